@@ -1,0 +1,25 @@
+# tq_program(NAME SOURCES... LIBS ...) - a program of the suite, built into bin/
+# and installed into bin/.
+function(tq_program name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TQ_BIN_DIR})
+  install(TARGETS ${name} RUNTIME DESTINATION bin)
+endfunction()
+
+# tq_test(NAME SOURCES... LIBS ... [LABELS ...]) - one GoogleTest binary; every
+# test case becomes a CTest test. TQ_BIN_DIR and TQ_SOURCE_DIR reach the tests
+# as environment variables so they can find the programs and fixtures.
+function(tq_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      LABELS "${T_LABELS}"
+      ENVIRONMENT "TQ_BIN_DIR=${TQ_BIN_DIR};TQ_SOURCE_DIR=${CMAKE_SOURCE_DIR};TQ_BUILD_DIR=${CMAKE_BINARY_DIR}"
+      TIMEOUT 120)
+endfunction()
