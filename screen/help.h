@@ -1,0 +1,36 @@
+// Help viewer: shows a help file from the HELP directory beside the program
+// a page at a time in a framed window over the current screen.
+#pragma once
+
+struct Window;
+struct Form;
+
+// Largest help directory path, with its NUL.
+enum { HELP_PATH_SIZE = 512 };
+
+// Display lines a help text may fill; longer texts are cut here.
+enum { HELP_LINES_MAX = 500 };
+
+// The help directory: the program's directory followed by "/HELP", worked out
+// on first use unless help_set_directory chose one.
+const char* help_directory();
+
+// Chooses the help directory (tests, or a program that keeps it elsewhere).
+// 1, or 0 when the path does not fit HELP_PATH_SIZE (the old one stays).
+int help_set_directory(const char* path);
+
+// Shows help file `name` from the help directory: narrow window (columns 20
+// to 60) for KEY_F9, wide (0 to 79) for any other key, until F10 or Esc. A
+// null or empty name, or a missing "...hlp" file, says "Sorry, Help not
+// available."; any other file that cannot be shown says "Could not display
+// file.". The screen image is restored afterwards; `window` is the caller's
+// form window and is not drawn on.
+void help_show(Window* window, const char* name, int key);
+
+// Pages through `text` (`length` bytes) in the open help form until KEY_F10;
+// returns 1 then.
+int help_view(Form* form, const char* text, long length);
+
+// Beeps, draws the help form inactive, shows `text` in a message box that
+// waits for a key, and draws the help form active again.
+void help_notice(const char* text);
