@@ -1,0 +1,115 @@
+// Personality file -> radio image: the writer's builders, the checks made
+// before building, and the comparison of a radio with the file.
+//
+// Everything works on caller-passed buffers and one BuildContext, so one
+// process can build any number of images; one build_image call gives what
+// one run of the writer program builds. No function here shows anything:
+// refusals come back as text in the context.
+#ifndef TQ_WRITER_BUILD_H
+#define TQ_WRITER_BUILD_H
+
+#include <cstddef>
+#include <cstdint>
+
+struct RadioImage;
+struct PersonalityFile;
+
+enum {
+    BUILD_MAX_RECORDS = 74,      // channel records that fit between 2320 and 4095
+    BUILD_MESSAGE_SIZE = 64,     // refusal text, fits one message box line
+};
+
+// Working state of one build.
+struct BuildContext {
+    int reference_index;        // synthesizer reference step index 0..2 (0.005, 0.00625, 0.0125 MHz)
+    int channel_name_counter;   // next channel name number; 1 when a build starts
+    char message[BUILD_MESSAGE_SIZE];   // why build_check_personality refused; empty otherwise
+};
+
+// Sets the context to the state of a fresh program run: reference index 0,
+// channel name counter 1, no message.
+void build_context_init(BuildContext& ctx);
+
+// The checks made before anything is built. Returns 1 when the personality
+// can be built; 0 when it holds more than BUILD_MAX_RECORDS channels in total
+// or a channel name in a slot that has no channel (past the end of its
+// mode's channel list, or in a mode past the end of the mode list). On 0,
+// ctx.message names the count or the mode and channel (1-based).
+int build_check_personality(const PersonalityFile& file, BuildContext& ctx);
+
+// The whole build: initialises ctx, runs build_check_personality, then
+// build_option_data, build_channel_data and build_name_data into image.
+// image must already hold what the radio gave (byte 0 and the tracking data
+// 6111..6142) and zeros elsewhere. Changes the defaults the builders set in
+// file (never saved by the writer). Returns 1 when built; 0 when refused,
+// with ctx.message set and image untouched.
+int build_image(PersonalityFile& file, RadioImage& image, int pst_set, BuildContext& ctx);
+
+// Option header, mode count and mode header entries (image 0..140).
+// pst_set is non-zero when TQ_PST is set to a non-empty text; it changes the
+// key map of four-key radios only. Sets power-up mode (1 on four-key radios,
+// 0 becomes 1) and power-up channel (0 becomes 1) in file first.
+void build_option_data(PersonalityFile& file, RadioImage& image, int pst_set);
+
+// Options block 2048..2319 and the channel records from 2320 on. Sets the
+// emergency mode (1 on four-key radios), the DTMF mode bits (bit 0 only on
+// four-key radios) and the tone D defaults in file first. Uses the tracking
+// data in image for the channel levels. Expects at most BUILD_MAX_RECORDS
+// channels (build_check_personality).
+void build_channel_data(PersonalityFile& file, RadioImage& image, BuildContext& ctx);
+
+// Name block 4096..6143: name table, DTMF constants and timing, phone
+// numbers, serial text, checksum (which covers the tracking data as it is).
+// Expects no channel name without a channel (build_check_personality).
+void build_name_data(const PersonalityFile& file, RadioImage& image);
+
+// Mode table bytes 0..2 of every existing mode and its channel records.
+void fill_mode_table(const PersonalityFile& file, RadioImage& image, BuildContext& ctx);
+
+// One 24-byte channel record at image offset record_offset (2320..4072)
+// from file channel `channel` (0..63) of mode `mode` (0..7).
+void build_channel_record(const PersonalityFile& file, RadioImage& image,
+                          int record_offset, int mode, int channel, BuildContext& ctx);
+
+// The 24-bit guard word of a digital code (octal digits read as decimal,
+// e.g. 23 for 023), found by main code or by one of its other codes; with
+// use_partner the word of the row's partner. 0 when no row holds the code.
+uint32_t lookup_guard_word(int code, int use_partner);
+
+// Key map of the option header: bits 4-0 of image bytes 1..32 (bits 7-5
+// kept). radio_type 0..3 (odd = sixteen-key); pst_set as for
+// build_option_data.
+void build_key_map(RadioImage& image, int radio_type, int pst_set);
+
+// The 4-byte KO Star ID word of a 14-bit id in form 0 or 1, check code
+// included, into out[0..3].
+void build_ko_star_word(unsigned id, int form, uint8_t out[4]);
+
+// The 6-bit check code of a KO Star word out of bytes 0..3 (bits 0-5 of
+// byte 3 and bits 7-4 of byte 0 are not part of the code).
+uint8_t build_ko_star_check_code(const uint8_t word[4]);
+
+// Radio check before a write, on the image as the prepare transfer left it
+// (byte 0 and the tracking data) against the file.
+enum {
+    BUILD_RADIO_NO_TRACKING = 0,   // the nine level points are all zero: refuse
+    BUILD_RADIO_MATCHES = 1,       // same type and range: go on
+    BUILD_RADIO_OTHER_TYPE = 2,    // ask; yes passes without a range question
+    BUILD_RADIO_OTHER_RANGE = 3,   // same type, other range: ask
+};
+
+// Texts shown for the results above (the questions take 'Y' or 'y').
+extern const char BUILD_TEXT_NO_TRACKING[];   // "The radio must have Tracking Data"
+extern const char BUILD_TEXT_OTHER_TYPE[];    // "Incorrect Radio Type - Press 'Y' to Overwrite"
+extern const char BUILD_TEXT_OTHER_RANGE[];   // "Incorrect Frequency Range - Press 'Y' to Overwrite"
+
+// 1 when at least one of image bytes 6112, 6114, 6116, 6117, 6119, 6121,
+// 6127, 6128, 6129 is non-zero.
+int build_has_tracking_data(const RadioImage& image);
+
+// One of BUILD_RADIO_*: tracking data first, then the type (high nibble of
+// byte 0 minus 1 against file byte 11750), then the range (low nibble
+// against file byte 11749).
+int build_radio_check(const RadioImage& image, const PersonalityFile& file);
+
+#endif
