@@ -1,0 +1,78 @@
+// radmaint: the service program. Program-wide state, the shared helpers of
+// the service screens, the header helper and the screen entry points.
+#pragma once
+
+#include <cstdint>
+
+struct RadioImage;
+
+// Header texts of every radmaint screen.
+extern const char MAINT_MAKER_LINE[];   // the maker line over the header frame
+extern const char MAINT_TITLE[];        // "ZAN TQ RADIO PROGRAMMING (3.0)"
+
+// Radio family code passed to every link operation.
+enum { MAINT_FAMILY = 3 };
+
+// The 9-byte record whose last two bytes are the working radio type and
+// frequency range. Initial value: "ZAN", NUL, 10h, 01h, 01h, 0, 0.
+struct MaintSettings {
+  char signature[4];   // offset 0: text from the settings file, NUL within the 4 bytes
+  uint8_t fixed[3];    // offset 4: 10h 01h 01h, not read
+  uint8_t radio_type;  // offset 7: radio type code 0-3
+  uint8_t freq_range;  // offset 8: frequency range code 0-10
+};
+static_assert(sizeof(MaintSettings) == 9, "MaintSettings is 9 bytes");
+
+extern MaintSettings maint_settings;
+// The two working codes, by their own names (aliases into maint_settings).
+extern uint8_t& maint_radio_type;
+extern uint8_t& maint_freq_range;
+
+// The image buffer shared by the service screens (a RadioImage, 6144 bytes).
+extern RadioImage maint_image;
+
+// The whole program: settings, screen start, menu until F10/Esc, screen end.
+// `program_path` is the program's own path (argv[0]); the settings file is
+// looked for beside it. The terminal backend must have been chosen before.
+// Returns the exit status: 0 after the menu ended, 1 when the screen or the
+// menu could not be started.
+int maint_run(const char* program_path);
+
+// Start-up step 4: reads the settings file `directory`/zantq.ovr into the
+// program-wide com_port (data/settings.h; the link operations take
+// com_port - 1) and the two working codes. Missing or short: com_port = 1,
+// the codes stay. Otherwise the signature (up to 3 characters and a NUL),
+// maint_freq_range, maint_radio_type and com_port (unchecked) are taken from
+// it. 1 when read, 0 otherwise.
+int maint_read_settings(const char* directory);
+
+// The low 8 bits of `value` as two upper-case hex digits, in a static buffer
+// that the next call overwrites.
+const char* hex_byte_text(unsigned value);
+
+// 16 x first + second of the first two characters of `text`, each "0"-"9"
+// counting 0-9, "A"-"F" 10-15 and anything else (the NUL too) 300; a result
+// above 255 means the text is not a two-digit upper-case hex number.
+unsigned hex_text_value(const char* text);
+
+// Paints the header window with the maker line, the title, `screen_name`
+// and `level_code`. Returns the result of screen_header.
+int maint_header(const char* screen_name, const char* level_code);
+
+// The menu's header: "Maintenance", "L0-A". Every screen calls it on its way
+// out.
+int maint_header_menu();
+
+// The service screens, the F1-F4 actions of the menu. Each reads what it needs
+// from the radio, runs its forms, restores every key-table entry it changed
+// and repaints the menu header. 1 when the screen ran, 0 when it stopped on a
+// failure (its message has been shown).
+int reconfigure_screen();
+int calibration_screen();
+int tracking_screen();
+int initialize_screen();
+
+// Reads the type/range byte and the tracking data (bytes 0 and 6111-6142)
+// into a zeroed maint_image with the prepare transfer. 1 when read (after
+// "G9"), 0 otherwise (the transfer has shown its message; no "G9").
+int tracking_read();
