@@ -15,16 +15,16 @@ enum { MAINT_FAMILY = 3 };
 
 // The 9-byte record whose last two bytes are the working radio type and
 // frequency range. Initial value: "ZAN", NUL, 10h, 01h, 01h, 0, 0.
-struct MaintSettings {
+struct MaintRecord {
   char signature[4];   // offset 0: text from the settings file, NUL within the 4 bytes
   uint8_t fixed[3];    // offset 4: 10h 01h 01h, not read
   uint8_t radio_type;  // offset 7: radio type code 0-3
   uint8_t freq_range;  // offset 8: frequency range code 0-10
 };
-static_assert(sizeof(MaintSettings) == 9, "MaintSettings is 9 bytes");
+static_assert(sizeof(MaintRecord) == 9, "MaintRecord is 9 bytes");
 
-extern MaintSettings maint_settings;
-// The two working codes, by their own names (aliases into maint_settings).
+extern MaintRecord maint_record;
+// The two working codes, by their own names (aliases into maint_record).
 extern uint8_t& maint_radio_type;
 extern uint8_t& maint_freq_range;
 
