@@ -1,0 +1,62 @@
+#pragma once
+// The settings file zantq.ovr: which COM port the radio is on, radmaint's
+// starting radio type and range, radwrite's verify switch. It lies in the
+// directory of the running program and is only ever read.
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr const char* SETTINGS_FILE_NAME = "zantq.ovr";
+constexpr int SETTINGS_RECORD_SIZE = 7;
+constexpr int SETTINGS_DIRECTORY_SIZE = 4096;
+constexpr uint8_t SETTINGS_SKIP_VERIFY_BIT = 0x80;
+
+// The 7-byte record as stored.
+struct SettingsRecord {
+    char signature[4];   // offset 0: NUL-terminated text, "ZAN" as installed
+    uint8_t com_port;    // offset 4: COM port number
+    uint8_t flags;       // offset 5: radmaint: radio type; others: bit 7 skip verify
+    uint8_t freq_range;  // offset 6: radmaint: frequency range
+};
+static_assert(sizeof(SettingsRecord) == SETTINGS_RECORD_SIZE);
+
+// What radmaint takes from the file.
+struct MaintSettings {
+    char signature[5];   // bytes 0-3 as text, always NUL-terminated
+    int com_port;        // byte 4, unchecked
+    int radio_type;      // byte 5
+    int freq_range;      // byte 6
+};
+
+// COM port number for comm_open/comm_close (link operations get com_port - 1).
+extern int com_port;
+// Set by settings_load when bit 7 of byte 5 is set: radwrite pauses instead
+// of reading the radio back.
+extern int skip_verify;
+
+// The directory of the settings file for a program started as
+// `program_path`: the path cut before its last '/', or the current working
+// directory when it holds none. Case is kept. Returns 1, or 0 when the
+// result does not fit in `size` bytes or the current directory is unknown
+// (directory = "").
+int settings_directory(const char* program_path, char* directory, size_t size);
+
+// The directory of the running executable (settings_directory of its real
+// path). Returns 1 or 0 as settings_directory.
+int settings_program_directory(char* directory, size_t size);
+
+// Reads the 7-byte record of directory/zantq.ovr, read-only.
+// Returns 1, or 0 when the file is missing, unreadable or shorter than 7
+// bytes (record untouched).
+int settings_read(const char* directory, SettingsRecord* record);
+
+// radwrite's and radread's reading: com_port = 1 and skip_verify = 0, then
+// from the file: com_port = byte 4 when it is 1 to 4 (else 1), skip_verify =
+// bit 7 of byte 5. Returns 1 when the file was read, 0 when it was not.
+int settings_load(const char* directory);
+
+// radmaint's reading: when the file cannot be read, com_port = 1 and
+// `settings` is left as it was; else the signature (bounded to 4 bytes),
+// radio type, range and com_port (unchecked) are set in `settings` and the
+// global com_port is set from byte 4. Returns 1 when the file was read.
+int settings_load_maint(const char* directory, MaintSettings* settings);

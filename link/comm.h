@@ -1,0 +1,103 @@
+#pragma once
+// Serial port driver: one CommPort per COM port, each with a receive ring
+// filled from the device. COM n (1 to 4) is the device named by the
+// environment variable TQ_COMn, else /dev/ttyS<n-1>.
+//
+// comm_open/comm_close take the port number (1-4); every other operation
+// takes the port index (port number - 1). Any other number or index selects
+// COM1.
+
+#include <cstdint>
+
+constexpr int COMM_PORT_COUNT = 4;
+constexpr uint16_t COMM_RX_CAPACITY = 0x3000;   // 12288 bytes
+constexpr int COMM_PATH_SIZE = 256;
+
+// Divisors of the 1.8432 MHz UART clock (baud = 115200 / divisor).
+constexpr int COMM_DIVISOR_9600 = 12;
+constexpr int COMM_DIVISOR_40 = 2880;
+constexpr int COMM_WORD_8BITS = 3;
+constexpr int COMM_PARITY_NONE = 0;
+constexpr int COMM_STOP_1 = 0;
+constexpr int COMM_STOP_2 = 1;
+
+// Line status bits as comm_line_status reports them.
+constexpr int COMM_LSR_DATA_READY = 0x01;
+constexpr int COMM_LSR_TX_EMPTY = 0x60;   // holding register and transmitter empty
+
+// Pause after the wake-up pulse, in hundredths.
+constexpr int COMM_PULSE_PAUSE_CS = 50;
+
+struct CommPort {
+    int fd;                       // device descriptor, -1 when closed
+    int baud;                     // line speed now, bits per second
+    uint16_t rx_count;            // bytes received and not yet taken
+    uint16_t rx_head;             // where the next received byte is stored
+    uint16_t rx_tail;             // where the next byte is taken
+    uint16_t rx_capacity;         // 12288: the index at which both wrap
+    uint8_t rx_buffer[COMM_RX_CAPACITY];
+    char path[COMM_PATH_SIZE];    // device path while open
+    unsigned char saved[64];      // the device's settings before comm_open
+    int saved_valid;              // 1 when `saved` holds them
+};
+
+extern CommPort comm_ports[COMM_PORT_COUNT];
+
+// Opens COM `port_number`: exclusive use (flock and TIOCEXCL), no controlling
+// terminal, no wait for carrier, raw 8N1 without flow control, DTR and RTS
+// on, stale input discarded. Speed is set by comm_set_line afterwards.
+// Returns 1, or 0 after "Failed to initialize Comm Port." (MSG_WAIT) whose
+// second line names the device and the reason.
+int comm_open(int port_number);
+
+// Waits (bounded) for pending output, restores the device's previous
+// settings, releases exclusivity and closes it. Returns 1, or 0 after
+// "Failed to Restore initialized Comm Port." / "   ERROR:  Interrupts still
+// active     " (MSG_WAIT) when the port was not open.
+int comm_close(int port_number);
+
+// Sets speed (115200 / divisor baud) and framing: word length code 3 = 8
+// bits, parity code 0 = none, stop code 0 = 1 stop bit, 1 = 2 stop bits.
+// Waits (bounded) for pending output first so that no queued byte changes
+// speed. Speeds without a standard code use an arbitrary rate when the
+// device takes it.
+void comm_set_line(int port_index, int divisor, int word_length_code, int parity_code,
+                   int stop_code);
+
+// A line status value: COMM_LSR_TX_EMPTY when nothing waits to be sent,
+// plus COMM_LSR_DATA_READY when received bytes are waiting (ring or device).
+int comm_line_status(int port_index);
+
+// Sends one byte. Returns 1, or 0 when the device would not take it within
+// the time the line needs plus a margin (or the port is not open).
+int comm_put_byte(int byte, int port_index);
+
+// Sends the characters of NUL-terminated `text` in one piece. Returns the
+// number of characters the device took (fewer on failure, as above).
+int comm_put_string(const char* text, int port_index);
+
+// Discards everything received and not yet taken (ring and device).
+void comm_flush_input(int port_index);
+
+// Bytes in the ring not yet taken.
+int comm_input_count(int port_index);
+
+// The oldest byte of the ring (0-255), or 0 when the ring is empty.
+int comm_take_byte(int port_index);
+
+// A received byte (0-255), or -1 when none arrives within `timeout_cs`
+// hundredths on the monotonic clock; 0 checks once without waiting.
+// Blocks in poll(), never spins.
+int comm_get_byte(int port_index, int timeout_cs);
+
+// Sleeps `count` hundredths of a second.
+void comm_delay(int count);
+
+// The wake-up pulse: the line at space level for at least nine bit times of
+// 40 baud (0x00 at 40 baud where the device runs at that rate, else a break
+// of 250 ms), the 50-hundredths pause, then 9600 baud 8N1.
+void comm_wake_fast(int port_index);
+
+// The device path of COM `port_number` (TQ_COMn or /dev/ttyS<n-1>) into
+// `path` of COMM_PATH_SIZE bytes.
+void comm_device_path(int port_number, char* path);

@@ -1,0 +1,70 @@
+#pragma once
+// Whole operations on the radio's memory: speed, wake-up handshake, type
+// check, and reading, preparing, writing and verifying a 6144-byte image.
+// The port is opened by comm_open before and the caller ends with "G9"
+// (link_end) and comm_close.
+
+#include <cstdint>
+
+// Handshake timing: tries per cycle, cycles, wait per try (hundredths).
+constexpr int LINK_HANDSHAKE_TRIES = 3;
+constexpr int LINK_HANDSHAKE_CYCLES = 4;
+constexpr int LINK_HANDSHAKE_WAIT_CS = 40;
+constexpr int LINK_PREPARE_ADDRESS = 6111;    // tracking data, 0x17DF
+constexpr int LINK_PREPARE_COUNT = 32;
+
+// What the last type check found.
+struct LinkIdentity {
+    char revision_text[7];   // first "G2" byte then second, in decimal
+};
+extern LinkIdentity link_identity;
+
+// Progress of a long transfer: `done` of `expected` bytes.
+typedef void (*LinkProgressHook)(int done, int expected, void* context);
+
+// Installs the progress hook (nullptr: none). It is called as reads and
+// writes go on, and once with done == expected at the end of each.
+void link_set_progress(LinkProgressHook hook, void* context);
+
+// 9600 baud 8N1. Returns 1.
+int link_set_speed(int port_index, int family);
+
+// Wakes the radio: flush, up to 4 cycles of 3 tries (wake-up character,
+// 40 hundredths for the prompt character), the pulse between cycles.
+// Returns 1 when the radio answered, 0 otherwise.
+int link_handshake(int port_index, int family);
+
+// Reads the revision ("G2", 60 hundredths per character) into
+// link_identity; a silent radio leaves it as it was. Returns 1.
+int link_check_type(int port_index, int family);
+
+// "G7" for `length` bytes at 60 hundredths per character.
+// Returns length or -3 (after the read's message).
+int link_read_image(uint8_t* buffer, int length, int port_index, int family);
+
+// Reads byte 0 ("G4", 60 hundredths), then 32 bytes at 6111 (20
+// hundredths); only these 33 bytes of the 6144-byte `buffer` change.
+// Returns 32 or -3.
+int link_prepare_image(uint8_t* buffer, int length, int port_index, int family);
+
+// Writes all 6144 bytes of `image` in 192 "G1" frames of 32 bytes at
+// 0000, 0020, ..., 17E0 (`length` is not used). Returns 1, or 0 after
+// "Write failed. Check Connection." (MSG_WAIT) when the device would not
+// take a frame.
+int link_write_image(const uint8_t* image, int length, int port_index, int family);
+
+// Flushes input, reads the radio into `readback` (6144 bytes) and compares
+// the first `length` bytes with `image`. Returns 1 when equal, 0 when they
+// differ or the read failed (after its message).
+int link_verify_image(const uint8_t* image, uint8_t* readback, int length, int port_index,
+                      int family);
+
+// Speed, "Beginning radio handshake sequence." (MSG_STANDBY), handshake
+// ("Error - Check Connections. Recycle power on radio.", MSG_WAIT, -3 on
+// failure), type check, "Reading radio personality." (MSG_STANDBY), then
+// link_read_image. Returns its result or -3.
+int transfer_read(uint8_t* buffer, int length, int family, int port_index);
+
+// As transfer_read with "Preparing radio personality." and
+// link_prepare_image. Returns 32 or -3.
+int transfer_prepare(uint8_t* buffer, int length, int family, int port_index);
