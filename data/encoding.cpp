@@ -1,0 +1,277 @@
+#include "data/encoding.h"
+
+#include <cmath>
+
+#include "data/guard_table.h"
+#include "data/personality.h"
+
+const FrequencyRange FREQ_RANGES[FREQ_RANGE_COUNT] = {
+    {"VHF", "136 - 160", 135.9875, 136.0, 148.0, 160.0},
+    {"VHF", "150 - 174", 149.9875, 150.0, 162.0, 174.0},
+    {"UHF", "403 - 423", 402.9875, 403.0, 413.0, 423.0},
+    {"UHF", "410 - 430", 409.9875, 410.0, 420.0, 430.0},
+    {"UHF", "420 - 440", 419.9875, 420.0, 430.0, 440.0},
+    {"UHF", "440 - 460", 439.9875, 440.0, 450.0, 460.0},
+    {"UHF", "450 - 470", 449.9875, 450.0, 460.0, 470.0},
+    {"UHF", "470 - 488", 469.9875, 470.0, 479.0, 488.0},
+    {"UHF", "482 - 500", 481.9875, 482.0, 491.0, 500.0},
+    {"UHF", "494 - 512", 493.9875, 494.0, 503.0, 512.0},
+    {"800", "806 - 870", 805.9875, 806.0, 815.5, 825.0},
+};
+
+const double FREQ_REFERENCE_STEPS[FREQ_REFERENCE_COUNT] = {0.005, 0.00625, 0.0125};
+
+namespace {
+
+constexpr double RANGE_800_UPPER_BASE = 849.9875;  // MHz, receive sub-band
+constexpr double BAND_LOW_ABOVE_BASE = 0.0125;     // MHz
+constexpr double WHOLE_MULTIPLE_SLACK = 2e-11;
+
+int is_vhf_low(int range) { return range == 0 || range == 1; }
+
+}  // namespace
+
+uint32_t trunc_low_bits(double x, int bits) {
+  if (!(x > -9.0e18 && x < 9.0e18)) return 0;
+  int64_t t = int64_t(x);
+  uint64_t mask = bits >= 32 ? 0xFFFFFFFFull : ((1ull << bits) - 1ull);
+  return uint32_t(uint64_t(t) & mask);
+}
+
+int freq_range_valid(int range) { return range >= 0 && range < FREQ_RANGE_COUNT; }
+
+double freq_step(int range) {
+  if (!freq_range_valid(range)) return 0.0;
+  return range == FREQ_RANGE_800 ? FREQ_STEP_800 : FREQ_STEP;
+}
+
+double freq_file_base(int range) {
+  if (!freq_range_valid(range)) return 0.0;
+  double base = FREQ_RANGES[range].base;
+  return range == FREQ_RANGE_800 ? base : base - 10.0;
+}
+
+double frequency_of_word(int range, unsigned code) {
+  if (!freq_range_valid(range)) return 0.0;
+  double step = freq_step(range);
+  double scaled = double(code) * step;
+  return freq_file_base(range) + scaled;
+}
+
+uint16_t word_of_frequency(int range, double mhz) {
+  if (!freq_range_valid(range)) return 0;
+  double offset = mhz - freq_file_base(range);
+  double steps = offset / freq_step(range);
+  return uint16_t(trunc_low_bits(steps + 0.1, 16));
+}
+
+int band_setup(int range, double tx_mhz, BandSetup *out) {
+  *out = BandSetup{};
+  if (!freq_range_valid(range)) return 0;
+  const FrequencyRange &r = FREQ_RANGES[range];
+  out->step = freq_step(range);
+  out->file_base = freq_file_base(range);
+  if (range != FREQ_RANGE_800) {
+    out->tx_low = r.base + BAND_LOW_ABOVE_BASE;
+    out->tx_middle = r.middle;
+    out->tx_top = r.top;
+    out->squelch_low = r.base;
+    out->squelch_middle = r.middle;
+    out->squelch_top = r.top;
+    return 1;
+  }
+  if (tx_mhz < FREQ_UPPER_POINTS_FROM) {
+    out->tx_low = r.base + BAND_LOW_ABOVE_BASE;
+    out->tx_middle = 815.5;
+    out->tx_top = 825.0;
+  } else {
+    out->tx_low = RANGE_800_UPPER_BASE + BAND_LOW_ABOVE_BASE;
+    out->tx_middle = 860.0;
+    out->tx_top = 870.0;
+  }
+  out->squelch_low = RANGE_800_UPPER_BASE;
+  out->squelch_middle = 860.0;
+  out->squelch_top = 870.0;
+  return 1;
+}
+
+double receive_oscillator(int range, double rx_mhz) {
+  if (is_vhf_low(range)) return rx_mhz + FREQ_RX_OFFSET;
+  if (range == FREQ_RANGE_800 || !freq_range_valid(range)) return rx_mhz - FREQ_RX_OFFSET_800;
+  return rx_mhz - FREQ_RX_OFFSET;
+}
+
+double frequency_of_receive_oscillator(int range, double oscillator_mhz) {
+  if (is_vhf_low(range)) return oscillator_mhz - FREQ_RX_OFFSET;
+  if (range == FREQ_RANGE_800 || !freq_range_valid(range)) return oscillator_mhz + FREQ_RX_OFFSET_800;
+  return oscillator_mhz + FREQ_RX_OFFSET;
+}
+
+Divider divider_of_frequency(int range, double oscillator_mhz) {
+  int reference = 2;
+  if (range != FREQ_RANGE_800) {
+    double q = std::fabs(oscillator_mhz / FREQ_REFERENCE_STEPS[0]);
+    double frac = q - std::trunc(q);
+    reference = (frac <= WHOLE_MULTIPLE_SLACK || frac >= 1.0 - WHOLE_MULTIPLE_SLACK) ? 0 : 1;
+  }
+  double steps = oscillator_mhz / FREQ_REFERENCE_STEPS[reference];
+  return Divider{reference, trunc_low_bits(steps + 0.5, 17)};
+}
+
+double frequency_of_divider(int reference, uint32_t n) {
+  if (reference < 0 || reference >= FREQ_REFERENCE_COUNT) return 0.0;
+  return FREQ_REFERENCE_STEPS[reference] * double(n);
+}
+
+int frequency_is_talkaround(int range, double tx_mhz) {
+  return range == FREQ_RANGE_800 && tx_mhz > FREQ_TALKAROUND_ABOVE;
+}
+
+unsigned guard_transmit_tone_count(unsigned tenths) {
+  double g = double(tenths) / 10.0;
+  double period = 11059200.0 / (g * 96.0) + 0.5;
+  return trunc_low_bits(65536.0 - period, 16);
+}
+
+void guard_receive_tone_bytes(unsigned tenths, uint8_t *byte5, uint8_t *byte6) {
+  double g = double(tenths) / 10.0;
+  int s = g < 122.6 ? 4 : 3;
+  double divisor = std::ldexp(1.0, s) * g * 16.0;
+  *byte6 = uint8_t(s);
+  *byte5 = uint8_t(trunc_low_bits(4000000.0 / divisor - 0.5, 8));
+}
+
+int guard_encode_transmit(uint8_t *record, int kind, unsigned value) {
+  chrec_put_guard_word(record, CHREC_TX_GUARD, 0);
+  record[22] = 0;
+  bits_put(record, CHREC_TX_LOW_TONE, 0);
+  if (value == 0) return 1;
+  if (kind == GUARD_TONE) {
+    unsigned t = guard_transmit_tone_count(value);
+    record[8] = uint8_t(t >> 8);
+    record[9] = uint8_t(t & 0xFFu);
+    record[10] = 0;
+    record[22] = uint8_t(value % 100u);
+    double g = double(value) / 10.0;
+    bits_put(record, CHREC_TX_LOW_TONE, g <= 105.0 ? 1u : 0u);
+    return 1;
+  }
+  uint32_t word = guard_word_of_code(value, 1);
+  chrec_put_guard_word(record, CHREC_TX_GUARD, word);
+  return word != 0;
+}
+
+int guard_encode_receive(uint8_t *record, int range, int kind, unsigned value) {
+  chrec_put_guard_word(record, CHREC_RX_GUARD, 0);
+  record[21] = 0;
+  if (value == 0) return 1;
+  if (kind == GUARD_TONE) {
+    guard_receive_tone_bytes(value, &record[5], &record[6]);
+    record[7] = 0;
+    record[21] = uint8_t(value % 100u);
+    return 1;
+  }
+  uint32_t word = guard_word_of_code(value, is_vhf_low(range) ? 0 : 1);
+  chrec_put_guard_word(record, CHREC_RX_GUARD, word);
+  return word != 0;
+}
+
+Guard guard_decode_transmit(const uint8_t *record) {
+  if (record[8] == 0 && record[9] == 0 && record[10] == 0) return Guard{GUARD_NONE, 0};
+  if (record[10] != 0) {
+    uint32_t word = chrec_guard_word(record, CHREC_TX_GUARD);
+    return Guard{GUARD_DIGITAL, guard_code_of_word(word, 1)};
+  }
+  unsigned d = unsigned(record[8]) * 256u + record[9];
+  double f = 11059200.0 / (double(65536u - d) * 96.0);
+  int64_t whole = int64_t(f);
+  int64_t hundreds = f < 5.0 ? 0 : int64_t(f / 10.0) * 100;
+  unsigned q = record[22] & 0x7Fu;
+  if (q < 10 && whole % 10 == 9) hundreds += 100;
+  return Guard{GUARD_TONE, unsigned(hundreds + q)};
+}
+
+Guard guard_decode_receive(const uint8_t *record, int range) {
+  if (record[5] == 0 && record[6] == 0 && record[7] == 0) return Guard{GUARD_NONE, 0};
+  if ((record[7] & 0x7Fu) != 0) {
+    uint32_t word = chrec_guard_word(record, CHREC_RX_GUARD);
+    return Guard{GUARD_DIGITAL, guard_code_of_word(word, is_vhf_low(range) ? 0 : 1)};
+  }
+  double c = (double(record[5]) + 1.0) * std::ldexp(1.0, record[6]) * 16.0;
+  double f = c > 0.0 ? 4000000.0 / c : 0.0;
+  unsigned q = record[21] & 0x7Fu;
+  int64_t whole = int64_t(f);
+  if (q >= 90 && whole % 10 == 0) f = f - 10.0;
+  else if (q < 10 && whole % 10 == 9) f = f + 10.0;
+  double tens = f / 10.0;
+  return Guard{GUARD_TONE, unsigned(int64_t(tens) * 100 + q)};
+}
+
+Type99Tone type99_encode(unsigned tenths) {
+  if (tenths == 0) return Type99Tone{0, 0, 0};
+  double q = TYPE99_PERIOD / (double(tenths) / 10.0);
+  double whole = std::trunc(q);
+  double frac = q - whole;
+  Type99Tone tone;
+  tone.count = uint16_t(trunc_low_bits(65535.0 - whole, 16));
+  tone.sixths = uint8_t(trunc_low_bits(frac * 6.0, 4));
+  tone.fine = uint8_t(trunc_low_bits(frac * 100.0, 8));
+  return tone;
+}
+
+unsigned type99_decode(const Type99Tone &tone) {
+  if (tone.count == 0 && tone.sixths == 0 && tone.fine == 0) return 0;
+  double big_n = 65535.0 - double(tone.count);
+  double n = std::trunc(big_n + double(tone.sixths) / 6.0);
+  double denominator = n + double(tone.fine) / 100.0;
+  if (denominator <= 0.0) return 0;
+  double result = TYPE99_PERIOD / denominator * 10.0;
+  unsigned value = trunc_low_bits(result, 32);
+  return value < TYPE99_LOWEST ? 0 : value;
+}
+
+Type99Tone image_type99_tone(const RadioImage &image, int group, int k) {
+  int record = image_tone_record_offset(group, k);
+  Type99Tone tone;
+  tone.count = uint16_t(image_get_word(image, record));
+  tone.sixths = uint8_t(image.bytes[record + 8] >> 4);
+  tone.fine = image.bytes[image_tone_fine_offset(group, k)];
+  return tone;
+}
+
+void image_put_type99_tone(RadioImage &image, int group, int k, const Type99Tone &tone) {
+  int record = image_tone_record_offset(group, k);
+  image_put_word(image, record, tone.count);
+  bits_put(image.bytes, BitField{uint16_t(record + 8), 4, 4}, tone.sixths);
+  image.bytes[image_tone_fine_offset(group, k)] = tone.fine;
+}
+
+unsigned kostar_delay_to_image(unsigned ms) { return trunc_low_bits(double(ms) / 10.0, 8); }
+unsigned kostar_delay_to_file(unsigned image) { return image * 10u; }
+unsigned data_delay_to_image(int ms) { return trunc_low_bits(double(ms) / DATA_DELAY_UNIT, 16); }
+unsigned data_delay_to_file(unsigned image) {
+  double ms = double(image) * DATA_DELAY_UNIT;
+  return trunc_low_bits(ms + 0.5, 16);
+}
+unsigned tone_length_to_image(unsigned half_ms) {
+  double units = double(half_ms) / 2.0 / 12.5;
+  return trunc_low_bits(units + 1e-6, 8);
+}
+unsigned tone_length_to_file(unsigned image) { return image * 25u; }
+unsigned dtmf_delay_to_image(unsigned ms) { return (ms / 50u) & 0xFFu; }
+unsigned dtmf_delay_to_file(unsigned image) { return image * 50u; }
+unsigned cct_to_image(unsigned value) { return trunc_low_bits(double(value) / 5.0, 6); }
+unsigned cct_to_file(unsigned image) { return (image & 0x3Fu) * 5u; }
+
+unsigned phone_nibble_of_char(char c) {
+  if (c >= '0' && c <= '9') return unsigned(c - '0');
+  if (c == '#') return 10;
+  if (c == '*') return 11;
+  if (c == '-') return 12;
+  return unsigned(static_cast<unsigned char>(c)) & 0x0Fu;
+}
+
+char phone_char_of_nibble(unsigned nibble) {
+  static const char chars[] = "0123456789#*-";
+  return nibble <= 12 ? chars[nibble] : 0;
+}

@@ -1,0 +1,133 @@
+#include "data/image.h"
+
+const uint8_t IMAGE_DTMF_CONSTANT_BYTES[IMAGE_DTMF_CONSTANT_COUNT] = {
+    8, 236, 9, 219, 10, 232, 12, 11, 15, 122, 17, 26, 18, 232, 20, 231};
+
+const uint8_t IMAGE_FIXED_NIBBLE_VALUES[IMAGE_FIXED_NIBBLE_COUNT] = {
+    0xF, 0xF, 0x6, 0x2, 0x3, 0x4, 0x5, 0x1, 0xF, 0xF, 0xF, 0xF};
+
+const uint8_t IMAGE_FIXED_TAIL_BYTES[IMAGE_FIXED_TAIL_COUNT] = {
+    0x40, 0x29, 0x00, 0x21, 0x80, 0x10, 0x00, 0x00};
+
+const uint8_t IMAGE_TONE_RECORD_FIXED[IMAGE_TONE_RECORD_SIZE] = {
+    0x00, 0x00, 0x02, 0x2C, 0x00, 0x64, 0x01, 0x96, 0x00, 0x32};
+
+const int16_t IMAGE_TRACK_HIGH_POWER[3] = {6117, 6119, 6121};
+const int16_t IMAGE_TRACK_LOW_POWER[3] = {6127, 6128, 6129};
+const int16_t IMAGE_TRACK_MODULATION[3] = {6122, 6124, 6126};
+const int16_t IMAGE_TRACK_SQUELCH[3] = {6112, 6114, 6116};
+const int16_t IMAGE_TRACK_TA_HIGH_POWER[3] = {6133, 6135, 6137};
+const int16_t IMAGE_TRACK_TA_LOW_POWER[3] = {6130, 6131, 6132};
+const int16_t IMAGE_TRACK_TA_MODULATION[3] = {6138, 6140, 6142};
+
+uint8_t image_checksum(const uint8_t *bytes, size_t count) {
+  unsigned sum = 0;
+  for (size_t i = 0; i < count; ++i) sum += bytes[i];
+  return uint8_t((256u - (sum & 0xFFu)) & 0xFFu);
+}
+
+void image_seal_area(RadioImage &image, const ImageArea &area) {
+  image.bytes[area.checksum] = image_checksum(image.bytes + area.first, area.count);
+}
+
+void image_seal_record(uint8_t *record) {
+  record[CHREC_CHECKSUM] = image_checksum(record, CHREC_CHECKSUM);
+}
+
+uint8_t image_type_range_byte(int radio_type, int range) {
+  return uint8_t((((radio_type + 1) & 0xF) << 4) | (range & 0xF));
+}
+
+int image_radio_type(uint8_t type_range) { return int(type_range >> 4) - 1; }
+
+int image_frequency_range(uint8_t type_range) { return type_range & 0xF; }
+
+unsigned image_get_split6(const RadioImage &image, int first) {
+  return ((unsigned(image.bytes[first]) >> 5) << 3) | (unsigned(image.bytes[first + 1]) >> 5);
+}
+
+void image_put_split6(RadioImage &image, int first, unsigned value) {
+  bits_put(image.bytes, BitField{uint16_t(first), 5, 3}, (value >> 3) & 7u);
+  bits_put(image.bytes, BitField{uint16_t(first + 1), 5, 3}, value & 7u);
+}
+
+unsigned image_get_word(const RadioImage &image, int offset) {
+  return (unsigned(image.bytes[offset]) << 8) | image.bytes[offset + 1];
+}
+
+void image_put_word(RadioImage &image, int offset, unsigned value) {
+  image.bytes[offset] = uint8_t((value >> 8) & 0xFFu);
+  image.bytes[offset + 1] = uint8_t(value & 0xFFu);
+}
+
+int image_mode_channels(const RadioImage &image, int i) {
+  if (i < 0 || i >= IMAGE_MODES) return 0;
+  return image.bytes[image_mode_entry_offset(i) + MODETAB_COUNT];
+}
+
+int image_mode_first_record(const RadioImage &image, int i) {
+  if (i < 0 || i >= IMAGE_MODES) return 0;
+  return int(image_get_word(image, image_mode_entry_offset(i) + MODETAB_FIRST));
+}
+
+int image_record_offset(const RadioImage &image, int i, int j) {
+  if (i < 0 || i >= IMAGE_MODES || j < 0 || j >= IMAGE_RECORDS_MAX) return -1;
+  long offset = long(image_mode_first_record(image, i)) + long(IMAGE_RECORD_SIZE) * j;
+  if (offset < IMAGE_CHANNEL_AREA || offset + IMAGE_RECORD_SIZE > IMAGE_CHANNEL_AREA_END) return -1;
+  return int(offset);
+}
+
+Divider chrec_rx_divider(const uint8_t *record) {
+  uint32_t n = (uint32_t((record[2] >> 2) & 3u) << 15) | (uint32_t(record[1]) << 7) |
+               (uint32_t(record[0]) >> 1);
+  return Divider{record[2] & 3, n};
+}
+
+void chrec_put_rx_divider(uint8_t *record, Divider divider) {
+  uint32_t n = divider.n;
+  record[0] = uint8_t(((n & 0x7Fu) << 1) | (record[0] & 1u));
+  record[1] = uint8_t((n >> 7) & 0xFFu);
+  record[2] = uint8_t((record[2] & 0xF0u) | (((n >> 15) & 3u) << 2) | (unsigned(divider.reference) & 3u));
+}
+
+Divider chrec_tx_divider(const uint8_t *record) {
+  uint32_t n = (uint32_t((record[2] >> 6) & 3u) << 15) | (uint32_t(record[4]) << 7) |
+               (uint32_t(record[3]) >> 1);
+  return Divider{(record[2] >> 4) & 3, n};
+}
+
+void chrec_put_tx_divider(uint8_t *record, Divider divider) {
+  uint32_t n = divider.n;
+  record[3] = uint8_t(((n & 0x7Fu) << 1) | (record[3] & 1u));
+  record[4] = uint8_t((n >> 7) & 0xFFu);
+  record[2] = uint8_t((record[2] & 0x0Fu) | (((n >> 15) & 3u) << 6) |
+                      ((unsigned(divider.reference) & 3u) << 4));
+}
+
+uint32_t chrec_guard_word(const uint8_t *record, int first) {
+  return (uint32_t(record[first]) << 16) | (uint32_t(record[first + 1]) << 8) | record[first + 2];
+}
+
+void chrec_put_guard_word(uint8_t *record, int first, uint32_t word) {
+  record[first] = uint8_t((word >> 16) & 0xFFu);
+  record[first + 1] = uint8_t((word >> 8) & 0xFFu);
+  record[first + 2] = uint8_t(word & 0xFFu);
+}
+
+unsigned image_kostar_id(const uint8_t *word) {
+  return (unsigned(word[2] >> 5) << 11) | (unsigned(word[0] & 7u) << 8) | word[1];
+}
+
+void image_put_kostar_word(uint8_t *word, unsigned id, int form) {
+  word[0] = uint8_t(0x70u | ((id >> 8) & 7u));
+  word[1] = uint8_t(id & 0xFFu);
+  word[2] = uint8_t((((id >> 11) & 7u) << 5) | (form ? 1u : 0u));
+  word[3] = form ? 0xC0 : 0x40;
+}
+
+int image_has_tracking(const RadioImage &image) {
+  static const int16_t points[] = {6112, 6114, 6116, 6117, 6119, 6121, 6127, 6128, 6129};
+  for (int16_t p : points)
+    if (image.bytes[p] != 0) return 1;
+  return 0;
+}
