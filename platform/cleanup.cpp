@@ -1,0 +1,76 @@
+#include "platform/cleanup.h"
+
+#include <signal.h>
+#include <stdlib.h>
+
+namespace {
+
+constexpr int CLEANUP_ENTRIES = 16;
+
+struct CleanupEntry {
+  void (*fn)(void*);
+  void* arg;
+};
+
+CleanupEntry entries[CLEANUP_ENTRIES];
+volatile sig_atomic_t running = 0;
+bool atexit_done = false;
+bool signals_done = false;
+
+void run_at_exit() { cleanup_run(); }
+
+void on_signal(int sig) {
+  cleanup_run();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+}  // namespace
+
+int cleanup_add(void (*fn)(void*), void* arg) {
+  if (fn == nullptr) return 0;
+  if (!atexit_done) {
+    atexit_done = true;
+    atexit(run_at_exit);
+  }
+  for (int i = 0; i < CLEANUP_ENTRIES; i++) {
+    if (entries[i].fn == nullptr) {
+      entries[i].arg = arg;
+      entries[i].fn = fn;
+      return i + 1;
+    }
+  }
+  return 0;
+}
+
+void cleanup_remove(int handle) {
+  if (handle < 1 || handle > CLEANUP_ENTRIES) return;
+  entries[handle - 1].fn = nullptr;
+  entries[handle - 1].arg = nullptr;
+}
+
+void cleanup_run(void) {
+  if (running) return;
+  running = 1;
+  for (int i = 0; i < CLEANUP_ENTRIES; i++) {
+    void (*fn)(void*) = entries[i].fn;
+    if (fn == nullptr) continue;
+    entries[i].fn = nullptr;
+    fn(entries[i].arg);
+  }
+  running = 0;
+}
+
+void cleanup_signals_install(void) {
+  if (signals_done) return;
+  signals_done = true;
+  struct sigaction action = {};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  sigaddset(&action.sa_mask, SIGHUP);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+}

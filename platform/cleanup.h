@@ -1,0 +1,23 @@
+#pragma once
+// Functions run once on every way out of the program: normal exit (exit or
+// return from main), and the signals SIGINT, SIGTERM and SIGHUP. The
+// terminal backend registers its restore here; the serial layer registers
+// the restore of its device the same way.
+
+// Adds fn(arg) to the list. Returns a handle (1 or more) for cleanup_remove,
+// or 0 when the list (16 entries) is full. The first call also registers the
+// list with atexit. A function may run inside a signal handler, so it should
+// only use async-signal-safe calls (tcsetattr, write, close).
+int cleanup_add(void (*fn)(void*), void* arg);
+
+// Takes an entry off the list (when its resource was released normally).
+void cleanup_remove(int handle);
+
+// Runs every entry still on the list once, in the order of their places in
+// the list (a freed place is reused), and empties the list. A call made while
+// the list is running (a signal during the run) returns at once.
+void cleanup_run(void);
+
+// Installs handlers for SIGINT, SIGTERM and SIGHUP that run cleanup_run and
+// then end the program by the same signal. Calling it again does nothing.
+void cleanup_signals_install(void);

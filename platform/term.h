@@ -1,0 +1,125 @@
+#pragma once
+// Terminal backends behind the text screen: the screen layer hands over the
+// whole 80x25 screen image (two bytes a cell: code page 437 character, PC
+// attribute) with the cursor, and takes keys back as DOS delivers them.
+//
+// Backends:
+//   TERM_CURSES   a real terminal through ncursesw (alternate screen, colours,
+//                 function keys); the program's terminal is restored on every
+//                 way out.
+//   TERM_HEADLESS an in-memory screen and a list of fed keys, for tests.
+//   TERM_LINE     scripts and pipes: nothing is drawn, each message box is
+//                 one line on standard error, keys come from standard input.
+#include <stdint.h>
+
+enum {
+  TERM_AUTO = 0,      // line mode when stdin or stdout is not a terminal, else curses
+  TERM_CURSES = 1,
+  TERM_HEADLESS = 2,
+  TERM_LINE = 3,
+};
+
+inline constexpr int TERM_ROWS = 25;
+inline constexpr int TERM_COLUMNS = 80;
+inline constexpr int TERM_CELLS = TERM_ROWS * TERM_COLUMNS;
+inline constexpr int TERM_IMAGE_BYTES = TERM_CELLS * 2;  // 4000
+
+// A key read from the backend is a DOS character (1 to 255) or an extended
+// key: TERM_SCAN plus its scan code (what DOS delivers after a 0 prefix).
+inline constexpr int TERM_SCAN = 0x100;
+
+// Cursor shape as BIOS scan lines: start in the high byte, end in the low
+// byte; start bit 5 (2000h) hides the cursor.
+inline constexpr int TERM_CURSOR_HIDDEN = 0x2000;
+
+// Chooses the backend for the next term_open (TERM_AUTO resolves at once by
+// the rule above). Returns the backend chosen. Must not be called while open.
+int term_select(int backend);
+
+// The backend chosen (never TERM_AUTO after term_select or term_open).
+int term_backend(void);
+
+// Starts the chosen backend. 1 on success. 0 when it cannot start (no
+// terminal, terminal smaller than 80x25, terminal set-up failed): a message
+// saying why is on standard error and line mode is in use from then on.
+int term_open(void);
+
+// Ends the backend: the terminal is as it was before term_open.
+void term_close(void);
+
+// 1 between a successful term_open and term_close.
+int term_is_open(void);
+
+// Video mode the screen layer runs in: 3 (colour) or 7 (monochrome: the
+// terminal has no colours, or NO_COLOR is set).
+int term_video_mode(void);
+
+// What the screen shows before the program draws anything: cells
+// (TERM_IMAGE_BYTES bytes), cursor position and shape. A real terminal's
+// alternate screen starts blank (blanks in attribute 07h).
+void term_capture(uint8_t* cells, int* cursor_row, int* cursor_column,
+                  int* cursor_shape);
+
+// Shows the whole screen image (TERM_IMAGE_BYTES bytes) with the hardware
+// cursor at (cursor_row, cursor_column). Nothing in line mode.
+void term_present(const uint8_t* cells, int cursor_row, int cursor_column);
+
+// Sets the hardware cursor shape (BIOS scan lines, see TERM_CURSOR_HIDDEN):
+// start 1, end 7 is the block of insert mode, 7-7 the line of overwrite mode.
+void term_cursor_shape(int shape);
+
+// Reads one key without echo, blocking (the line backend: one byte of
+// standard input, a line feed read as Enter 0Dh). When input has ended (line
+// backend: end of file; headless: the fed keys are used up) it answers 'N',
+// then Esc (1Bh), and so on in turn, so that every prompt loop ends.
+int term_read_key(void);
+
+// A short tone (nothing in line mode).
+void term_bell(void);
+
+// Line mode only: writes a message box as one line on standard error (line
+// 1, line 2 when not null, the prompt; control characters shown as '?') and
+// returns 1. Other backends return 0 and write nothing.
+int term_message(const char* line1, const char* line2, const char* prompt);
+
+// --- headless backend: test calls -----------------------------------------
+
+// Empties the screen (blanks in 07h), the key list and the counters; cursor
+// (0, 0) in overwrite shape; colour mode 3.
+void term_headless_reset(void);
+
+// Video mode the headless backend reports (3 or 7).
+void term_headless_set_mode(int mode);
+
+// Appends keys (see TERM_SCAN) to the list that term_read_key takes from.
+// Returns the number appended (the list holds 4096 keys at most).
+int term_headless_feed(const int* keys, int count);
+
+// Appends the characters of a text as keys.
+int term_headless_feed_text(const char* text);
+
+// Keys fed and not yet read.
+int term_headless_keys_left(void);
+
+// Reads of term_read_key that found the list used up.
+int term_headless_keys_missed(void);
+
+// Writes text into the headless screen directly, as if it had been on the
+// screen before the program started (for the start/end tests).
+void term_headless_put(int row, int column, const char* text, int attribute);
+
+// Character and attribute shown at a screen cell; -1 outside the screen.
+int term_headless_char(int row, int column);
+int term_headless_attr(int row, int column);
+
+// Copies length characters of a row from column into out (length + 1 bytes,
+// NUL-terminated; cut at the right edge). Returns out.
+char* term_headless_text(int row, int column, int length, char* out);
+
+// Cursor position and shape as last presented.
+void term_headless_cursor(int* row, int* column);
+int term_headless_cursor_shape(void);
+
+// Counters: term_bell calls, term_present calls.
+int term_headless_bells(void);
+int term_headless_presents(void);

@@ -1,0 +1,63 @@
+// The line backend: message boxes as lines on standard error, keys from
+// standard input.
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "platform/term.h"
+#include "platform/term_backend.h"
+
+namespace {
+
+int ended_reads = 0;
+bool input_ended = false;
+
+// Appends text to out (size bytes) without its leading and trailing blanks,
+// separated from what is there by two blanks; control characters become '?'.
+void append_piece(char* out, size_t size, const char* text) {
+  if (text == nullptr) return;
+  while (*text == ' ') text++;
+  size_t length = strlen(text);
+  while (length > 0 && text[length - 1] == ' ') length--;
+  if (length == 0) return;
+  size_t used = strlen(out);
+  if (used > 0) {
+    for (int i = 0; i < 2 && used + 1 < size; i++) out[used++] = ' ';
+  }
+  for (size_t i = 0; i < length && used + 1 < size; i++) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    out[used++] = (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
+  }
+  out[used] = 0;
+}
+
+}  // namespace
+
+int line_read_key(void) {
+  if (!input_ended) {
+    for (;;) {
+      unsigned char c;
+      ssize_t got = read(STDIN_FILENO, &c, 1);
+      if (got == 1) {
+        if (c == '\n') return 0x0D;
+        if (c == 0) continue;
+        return c;
+      }
+      if (got < 0 && errno == EINTR) continue;
+      input_ended = true;
+      break;
+    }
+  }
+  return term_ended_key(ended_reads++);
+}
+
+int line_message(const char* line1, const char* line2, const char* prompt) {
+  char line[512] = "";
+  append_piece(line, sizeof line, line1);
+  append_piece(line, sizeof line, line2);
+  append_piece(line, sizeof line, prompt);
+  fprintf(stderr, "%s\n", line);
+  fflush(stderr);
+  return 1;
+}
