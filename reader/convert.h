@@ -81,11 +81,8 @@ void decode_transmit_guard(ConvertContext& context, const uint8_t* record,
                            int mode, int channel);
 
 // Receive channel guard (record bytes 5 to 7 and 21) into the file channel:
-// guard value bits 0-11 and the receive guard kind.
+// guard value bits 0-11 and the receive guard kind. Digital words are looked
+// up with guard_code_of_word (data/guard_table.h): the partner code on the
+// transmit side and on ranges 2 to 10, the row's own code on ranges 0 and 1.
 void decode_receive_guard(ConvertContext& context, const uint8_t* record,
                           int mode, int channel);
-
-// The code (octal digits read as decimal, 23 for 023) of the first digital
-// guard table row whose 24-bit word is `word`: the row's partner code when
-// use_partner is set, else its own; 0 when no row has the word.
-unsigned guard_code_of_word(uint32_t word, bool use_partner);
