@@ -1,0 +1,84 @@
+// The whole build and the checks made before it.
+#include <cstdio>
+#include <cstring>
+
+#include "data/encoding.h"
+#include "data/image.h"
+#include "data/personality.h"
+#include "writer/build.h"
+
+void build_context_init(BuildContext& ctx)
+{
+    ctx.reference_index = 0;
+    ctx.channel_name_counter = 1;
+    ctx.message[0] = 0;
+}
+
+int build_check_personality(const PersonalityFile& file, BuildContext& ctx)
+{
+    int radio_type = int(personality_byte(file, PF_RADIO_TYPE));
+    if (radio_type > 3) {
+        std::snprintf(ctx.message, sizeof ctx.message,
+                      "Radio type %d in the file is not one of 0 to 3", radio_type);
+        return 0;
+    }
+    int range = personality_range(file);
+    if (!freq_range_valid(range)) {
+        std::snprintf(ctx.message, sizeof ctx.message,
+                      "Frequency range %d in the file is not one of 0 to 10", range);
+        return 0;
+    }
+
+    int total = personality_total_channels(file);
+    if (total > BUILD_MAX_RECORDS) {
+        std::snprintf(ctx.message, sizeof ctx.message,
+                      "%d channels in the file; the radio holds at most %d", total,
+                      BUILD_MAX_RECORDS);
+        return 0;
+    }
+
+    int modes = personality_mode_count(file);
+    for (int m = 0; m < PERS_MODES; m++) {
+        int channels = m < modes ? personality_channel_count(file, m + 1) : 0;
+        for (int c = channels; c < PERS_CHANNELS; c++) {
+            if (file.modes[m].channels[c].bytes[PCH_NAME] != 0) {
+                std::snprintf(ctx.message, sizeof ctx.message,
+                              "Mode %d channel %d has a name but no channel", m + 1, c + 1);
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+int build_image(PersonalityFile& file, RadioImage& image, int pst_set, BuildContext& ctx)
+{
+    build_context_init(ctx);
+    if (!build_check_personality(file, ctx))
+        return 0;
+    build_option_data(file, image, pst_set);
+    build_channel_data(file, image, ctx);
+    build_name_data(file, image);
+    return 1;
+}
+
+const char BUILD_TEXT_NO_TRACKING[] = "The radio must have Tracking Data";
+const char BUILD_TEXT_OTHER_TYPE[] = "Incorrect Radio Type - Press 'Y' to Overwrite";
+const char BUILD_TEXT_OTHER_RANGE[] = "Incorrect Frequency Range - Press 'Y' to Overwrite";
+
+int build_has_tracking_data(const RadioImage& image)
+{
+    return image_has_tracking(image);
+}
+
+int build_radio_check(const RadioImage& image, const PersonalityFile& file)
+{
+    if (!build_has_tracking_data(image))
+        return BUILD_RADIO_NO_TRACKING;
+    int radio_type = ((image.bytes[IMAGE_TYPE_RANGE] >> 4) - 1) & 0xFF;
+    if (unsigned(radio_type) != personality_byte(file, PF_RADIO_TYPE))
+        return BUILD_RADIO_OTHER_TYPE;
+    if (unsigned(image.bytes[IMAGE_TYPE_RANGE] & 0x0F) != personality_byte(file, PF_RANGE))
+        return BUILD_RADIO_OTHER_RANGE;
+    return BUILD_RADIO_MATCHES;
+}
