@@ -1,0 +1,196 @@
+// The Calibration screen: the warning form, the setup form for a radio whose
+// type/range byte cannot be trusted, and the write of the whole image.
+#include <cstring>
+
+#include "data/image.h"
+#include "data/settings.h"
+#include "link/comm.h"
+#include "link/link.h"
+#include "link/transfer.h"
+#include "maint/calibration.h"
+#include "maint/maint.h"
+#include "screen/field.h"
+#include "screen/form.h"
+#include "screen/keys.h"
+#include "screen/message.h"
+#include "writer/build.h"
+
+namespace {
+constexpr int TYPE_WIDTH = 10;
+constexpr int TYPE_COUNT = 4;
+constexpr int RANGE_MAX_NIBBLE = 10;
+constexpr int SETUP_RANGE_FIRST = 1;    // the setup form counts ranges from 1
+constexpr int SETUP_RANGE_LAST = 11;
+
+// Choice texts of the setup form, ended by an empty text.
+const char* const SETUP_TYPE_TEXTS[TYPE_COUNT + 1] = {"Lom Scan", "Lom System", "Rxn Scan",
+                                                       "Rxn System", ""};
+
+char warning_edit[2];
+char setup_type_value[TYPE_WIDTH + 1];
+char setup_type_edit[TYPE_WIDTH + 1];
+char setup_range_edit[3];
+
+constexpr Field label(uint8_t row, uint8_t column, uint8_t attribute, const char* text) {
+  return Field{FIELD_LABEL, 0, row, column, 0, 0, 0, 'c', attribute, 0,
+               nullptr, nullptr, text, nullptr, nullptr};
+}
+
+Field warning_fields[] = {
+    label(2, 11, 0x04, "* *  W A R N I N G  * *"),
+    label(4, 6, 0x02, "You are about to calibrate the"),
+    label(5, 6, 0x02, "radio. This action will result"),
+    label(6, 6, 0x02, "in loss of the personality within"),
+    label(7, 6, 0x02, "the radio. After calibration is"),
+    label(8, 6, 0x02, "completed, use the reconfigure"),
+    label(9, 6, 0x02, "option to adjust power, modulation,"),
+    label(10, 6, 0x02, "and squelch levels."),
+    {0, 0, 10, 25, 0, 1, 1, 'c', 0x00, 0x00, nullptr, nullptr, nullptr, warning_edit, nullptr},
+    label(12, 6, 0x02, "Are you sure?   Yes - Press F1"),
+    label(13, 22, 0x02, "No  - Press F2"),
+};
+
+Field setup_fields[] = {
+    label(1, 17, 0x04, "Calibration"),
+    label(3, 11, 0x02, "Radio Type :"),
+    {FIELD_CHOICE, 0, 3, 24, 0, TYPE_WIDTH, TYPE_WIDTH, 'c', 0x06, 0x08, setup_type_value,
+     "cal_rad.hlp", "Press TAB to toggle, F9 for help.", setup_type_edit,
+     calibration_type_handler},
+    label(5, 6, 0x02, "Frequency Range :"),
+    {0, 0, 5, 24, 0, 2, 2, 'b', 0x06, 0x08, &maint_record.freq_range, "cal_rng.hlp",
+     "Enter the frequency range for this radio", setup_range_edit, calibration_range_handler},
+    label(8, 6, 0x02, "1. 136 - 160       7. 450 - 470"),
+    label(9, 6, 0x02, "2. 150 - 174       8. 470 - 488"),
+    label(10, 6, 0x02, "3. 403 - 423       9. 482 - 500"),
+    label(11, 6, 0x02, "4. 410 - 430      10. 494 - 512"),
+    label(12, 6, 0x02, "5. 420 - 440      11. 806 - 870"),
+    label(13, 6, 0x02, "6. 440 - 460"),
+};
+constexpr int SETUP_TYPE_FIELD = 2;
+
+constexpr int WARNING_FIELD_COUNT = sizeof warning_fields / sizeof warning_fields[0];
+constexpr int SETUP_FIELD_COUNT = sizeof setup_fields / sizeof setup_fields[0];
+static_assert(WARNING_FIELD_COUNT == 11, "eleven warning fields");
+static_assert(SETUP_FIELD_COUNT == 11, "eleven setup fields");
+
+Field* warning_list[WARNING_FIELD_COUNT];
+Field* setup_list[SETUP_FIELD_COUNT];
+
+const char* const WARNING_KEY_LABELS[FORM_KEY_COUNT] = {
+    " Yes  ", " No   ", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, " Help ", " Back "};
+const char* const SETUP_KEY_LABELS[FORM_KEY_COUNT] = {
+    " Yes  ", "  No  ", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, " Help ", " Back "};
+const KeyAction NO_KEY_ACTIONS[FORM_KEY_COUNT] = {};
+
+Form warning_form = {nullptr, nullptr, 5, 17, 20, 62, WARNING_FIELD_COUNT, WARNING_KEY_LABELS,
+                     NO_KEY_ACTIONS, warning_list, nullptr, nullptr};
+Form setup_form = {nullptr, nullptr, 5, 17, 20, 62, SETUP_FIELD_COUNT, SETUP_KEY_LABELS,
+                   NO_KEY_ACTIONS, setup_list, "cal_set.hlp", nullptr};
+
+void link_lists() {
+  for (int i = 0; i < WARNING_FIELD_COUNT; i++) warning_list[i] = &warning_fields[i];
+  for (int i = 0; i < SETUP_FIELD_COUNT; i++) setup_list[i] = &setup_fields[i];
+}
+}  // namespace
+
+int calibration_type_handler(Window*, void*, char*, int key, int) {
+  if (key != KEY_TAB) return 1;
+  field_cycle_choice(&setup_form, SETUP_TYPE_FIELD, &maint_radio_type, SETUP_TYPE_TEXTS, key);
+  return 0;
+}
+
+int calibration_range_handler(Window*, void*, char*, int, int) {
+  if (maint_freq_range < SETUP_RANGE_FIRST || maint_freq_range > SETUP_RANGE_LAST) {
+    message_box(MSG_ATTRIBUTE, "Invalid range number", MSG_WAIT, nullptr);
+    return 0;
+  }
+  return 1;
+}
+
+int calibration_setup() {
+  link_lists();
+  message_box(MSG_ATTRIBUTE, "Personality corrupted - cannot determine radio type", MSG_WAIT,
+              nullptr);
+  if (!form_open(&setup_form)) return 0;
+  maint_freq_range = SETUP_RANGE_FIRST;
+  maint_radio_type = 0;
+  std::memset(setup_type_value, 0, sizeof setup_type_value);
+  std::memcpy(setup_type_value, SETUP_TYPE_TEXTS[0], std::strlen(SETUP_TYPE_TEXTS[0]));
+  maint_header("Setup", "L1-A");
+
+  key_table_set(KEY_ENTRY_F1, KEY_DO);
+  key_table_set(KEY_ENTRY_F2, KEY_DONT);
+  key_table_set(KEY_ENTRY_F10, KEY_DONE);
+  form_load(&setup_form);
+  form_paint(&setup_form);
+  int key = form_run(&setup_form, 0);
+  form_close(&setup_form);
+
+  maint_image.bytes[IMAGE_TYPE_RANGE] =
+      static_cast<uint8_t>((maint_radio_type + 1) * 16 + (maint_freq_range - 1));
+  maint_freq_range = static_cast<uint8_t>(maint_freq_range - 1);
+
+  key_table_set(KEY_ENTRY_F1, KEY_F1);
+  key_table_set(KEY_ENTRY_F2, KEY_F2);
+  key_table_set(KEY_ENTRY_F10, KEY_F10);
+  return key == KEY_DONT || key == KEY_DONE ? 0 : 1;
+}
+
+int calibration_check_radio() {
+  if (!build_has_tracking_data(maint_image)) {
+    message_box(MSG_ATTRIBUTE, "The radio must have Tracking Data", MSG_WAIT, nullptr);
+    return 0;
+  }
+  uint8_t type_range = maint_image.bytes[IMAGE_TYPE_RANGE];
+  int type_nibble = type_range >> 4;
+  int range_nibble = type_range & 0x0F;
+  // A type nibble of 0 names no radio type either.
+  if (type_nibble == 0 || type_nibble > TYPE_COUNT || range_nibble > RANGE_MAX_NIBBLE) {
+    return calibration_setup();
+  }
+  maint_freq_range = static_cast<uint8_t>(range_nibble);
+  return 1;
+}
+
+int calibration_write() {
+  if (!comm_open(com_port)) return 0;
+  int port = com_port - 1;
+  message_box(MSG_ATTRIBUTE, "Writing calibration data to radio", MSG_STANDBY, nullptr);
+  link_set_speed(port, MAINT_FAMILY);
+  int written = 0;
+  if (!link_handshake(port, MAINT_FAMILY)) {
+    message_box(MSG_ATTRIBUTE, " Error - Check Connections.  Recycle power on radio.", MSG_WAIT,
+                nullptr);
+  } else if (link_write_image(maint_image.bytes, IMAGE_SIZE, port, MAINT_FAMILY) > 0) {
+    link_end(port);
+    written = 1;
+  }
+  comm_close(com_port);
+  return written;
+}
+
+int calibration_screen() {
+  link_lists();
+  int ran = 0;
+  if (tracking_read() && calibration_check_radio()) {
+    calibration_fill_table();
+    maint_header("Calibration", "L1-A");
+    if (form_open(&warning_form)) {
+      form_load(&warning_form);
+      form_paint(&warning_form);
+      key_table_set(KEY_ENTRY_F1, KEY_DO);
+      key_table_set(KEY_ENTRY_F2, KEY_DONT);
+      int key = form_run(&warning_form, 0);
+      form_close(&warning_form);
+      if (key == KEY_DO) {
+        build_calibration_personality();
+        calibration_write();
+      }
+      key_table_set(KEY_ENTRY_F1, KEY_F1);
+      key_table_set(KEY_ENTRY_F2, KEY_F2);
+      ran = 1;
+    }
+  }
+  maint_header_menu();
+  return ran;
+}

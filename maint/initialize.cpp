@@ -1,0 +1,278 @@
+// The Initialize screen: the radio type form and the frequency range form
+// side by side.
+#include <cstring>
+
+#include "data/image.h"
+#include "data/settings.h"
+#include "link/comm.h"
+#include "link/link.h"
+#include "link/transfer.h"
+#include "maint/initialize.h"
+#include "maint/maint.h"
+#include "screen/form.h"
+#include "screen/keys.h"
+#include "screen/message.h"
+
+namespace {
+constexpr int TYPE_WIDTH = 19;
+constexpr int RANGE_WIDTH = 9;
+constexpr uint8_t RANGE_ATTRIBUTE = 0x06;
+constexpr uint8_t RANGE_CHOSEN_ATTRIBUTE = 0x66;
+constexpr int FRAME_PAUSE_CS = 30;
+
+const char* const TYPE_TEXTS[INITIALIZE_TYPES] = {
+    "LOM Scan   (4  Key)", "LOM System (16 Key)", "RXN Scan   (4  Key)", "RXN System (16 Key)"};
+const char* const RANGE_TEXTS[INITIALIZE_RANGES] = {
+    "136 - 160", "150 - 174", "403 - 423", "410 - 430", "420 - 440", "440 - 460",
+    "450 - 470", "470 - 488", "482 - 500", "494 - 512", "806 - 870"};
+
+char type_value[INITIALIZE_TYPES][TYPE_WIDTH + 1];
+char type_edit[INITIALIZE_TYPES][TYPE_WIDTH + 1];
+char range_value[INITIALIZE_RANGES][RANGE_WIDTH + 1];
+char range_edit[INITIALIZE_RANGES][RANGE_WIDTH + 1];
+
+constexpr Field label(uint8_t row, uint8_t column, uint8_t attribute, uint8_t highlight,
+                      const char* text) {
+  return Field{FIELD_LABEL, 0, row, column, 0, 0, 0, 'c', attribute, highlight,
+               nullptr, nullptr, text, nullptr, nullptr};
+}
+
+constexpr Field type_field(uint8_t row, int code) {
+  return Field{FIELD_CHOICE, 0, row, 10, 0, TYPE_WIDTH, TYPE_WIDTH, 'c', 0x06, 0x08,
+               type_value[code], "radtyp.hlp", "Use cursor keys to select type",
+               type_edit[code], radio_type_handler};
+}
+
+constexpr Field range_field(uint8_t row, int code) {
+  return Field{FIELD_CHOICE, 0, row, 17, 0, RANGE_WIDTH, RANGE_WIDTH, 'c', RANGE_ATTRIBUTE, 0x08,
+               range_value[code], "freq_rng.hlp", nullptr, range_edit[code], freq_range_handler};
+}
+
+Field type_fields[] = {
+    label(1, 14, 0x04, 0, "Radio Type"),
+    type_field(4, 0),
+    type_field(6, 1),
+    type_field(8, 2),
+    type_field(10, 3),
+};
+
+Field range_fields[] = {
+    label(1, 12, 0x04, 0, "Frequency Range"),
+    label(3, 11, 0x06, 0x08, "VHF -"),
+    range_field(3, 0),
+    range_field(4, 1),
+    label(5, 11, 0x06, 0x08, "UHF -"),
+    range_field(5, 2),
+    range_field(6, 3),
+    range_field(7, 4),
+    range_field(8, 5),
+    range_field(9, 6),
+    range_field(10, 7),
+    range_field(11, 8),
+    range_field(12, 9),
+    label(13, 11, 0x06, 0x08, "800 -"),
+    range_field(13, 10),
+    label(15, 4, 0x04, 0, "Use cursor keys to select range"),
+};
+
+constexpr int TYPE_FIELD_COUNT = sizeof type_fields / sizeof type_fields[0];
+constexpr int RANGE_FIELD_COUNT = sizeof range_fields / sizeof range_fields[0];
+static_assert(TYPE_FIELD_COUNT == 5, "five radio type fields");
+static_assert(RANGE_FIELD_COUNT == 16, "sixteen frequency range fields");
+
+// Form field index of each type and range code.
+constexpr int TYPE_FIELD[INITIALIZE_TYPES] = {1, 2, 3, 4};
+constexpr int RANGE_FIELD[INITIALIZE_RANGES] = {2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 14};
+
+Field* type_list[TYPE_FIELD_COUNT];
+Field* range_list[RANGE_FIELD_COUNT];
+
+const char* const KEY_LABELS[FORM_KEY_COUNT] = {
+    "Switch", nullptr, nullptr, nullptr, " Prog ", nullptr, nullptr, nullptr, " Help ", " Back "};
+const KeyAction KEY_ACTIONS[FORM_KEY_COUNT] = {initialize_switch};
+
+Form type_form = {nullptr, nullptr, 5, 0, 20, 38, TYPE_FIELD_COUNT, KEY_LABELS, KEY_ACTIONS,
+                  type_list, "setup.hlp", nullptr};
+Form range_form = {nullptr, nullptr, 5, 39, 20, 79, RANGE_FIELD_COUNT, KEY_LABELS, KEY_ACTIONS,
+                   range_list, "setup.hlp", nullptr};
+
+void prepare_fields() {
+  for (int i = 0; i < TYPE_FIELD_COUNT; i++) type_list[i] = &type_fields[i];
+  for (int i = 0; i < RANGE_FIELD_COUNT; i++) range_list[i] = &range_fields[i];
+  for (int code = 0; code < INITIALIZE_TYPES; code++) {
+    std::memset(type_value[code], 0, sizeof type_value[code]);
+    std::memcpy(type_value[code], TYPE_TEXTS[code], TYPE_WIDTH);
+  }
+  for (int code = 0; code < INITIALIZE_RANGES; code++) {
+    std::memset(range_value[code], 0, sizeof range_value[code]);
+    std::memcpy(range_value[code], RANGE_TEXTS[code], RANGE_WIDTH);
+  }
+}
+
+void send_end(int port) {
+  link_end(port);
+  comm_close(port + 1);
+}
+}  // namespace
+
+void mark_radio_type() {
+  for (int code = 0; code < INITIALIZE_TYPES; code++) {
+    Field& field = type_fields[TYPE_FIELD[code]];
+    field.flags = static_cast<uint8_t>(field.flags | FIELD_SKIP);
+    if (code == maint_radio_type) field.flags = static_cast<uint8_t>(field.flags & ~FIELD_SKIP);
+  }
+  mark_freq_range();
+}
+
+void mark_freq_range() {
+  for (int code = 0; code < INITIALIZE_RANGES; code++) {
+    Field& field = range_fields[RANGE_FIELD[code]];
+    field.flags = static_cast<uint8_t>(field.flags | FIELD_SKIP);
+    field.attribute = RANGE_ATTRIBUTE;
+    if (code == maint_freq_range) {
+      field.flags = static_cast<uint8_t>(field.flags & ~FIELD_SKIP);
+      field.attribute = RANGE_CHOSEN_ATTRIBUTE;
+    }
+  }
+}
+
+int radio_type_handler(Window*, void* value, char*, int, int) {
+  for (int code = 0; code < INITIALIZE_TYPES; code++) {
+    Field& field = type_fields[TYPE_FIELD[code]];
+    field.flags = static_cast<uint8_t>(field.flags & ~FIELD_SKIP);
+  }
+  for (int code = 0; code < INITIALIZE_TYPES; code++) {
+    if (std::strncmp(static_cast<const char*>(value), TYPE_TEXTS[code], TYPE_WIDTH) == 0) {
+      maint_radio_type = static_cast<uint8_t>(code);
+    }
+  }
+  return 1;
+}
+
+int freq_range_handler(Window*, void*, char*, int key, int) {
+  if (key == KEY_DO) return 1;
+  if (key == KEY_LEFT || key == KEY_UP) {
+    maint_freq_range = static_cast<uint8_t>(maint_freq_range == 0 ? INITIALIZE_RANGES - 1
+                                                                  : maint_freq_range - 1);
+  } else if (key != KEY_F10 && key != KEY_DONE) {
+    maint_freq_range = static_cast<uint8_t>(maint_freq_range >= INITIALIZE_RANGES - 1
+                                                ? 0
+                                                : maint_freq_range + 1);
+  }
+  mark_freq_range();
+  return 1;
+}
+
+int initialize_read() {
+  std::memset(maint_image.bytes, 0, sizeof maint_image.bytes);
+  if (!comm_open(com_port)) return 0;
+  int port = com_port - 1;
+  link_set_speed(port, MAINT_FAMILY);
+  message_box(MSG_ATTRIBUTE, "Beginning radio handshake sequence.", MSG_STANDBY, nullptr);
+  int result = LINK_READ_FAILED;
+  if (!link_handshake(port, MAINT_FAMILY)) {
+    message_box(MSG_ATTRIBUTE, "Error - Check Connections. Recycle power on radio.", MSG_WAIT,
+                nullptr);
+  } else {
+    link_check_type(port, MAINT_FAMILY);
+    result = link_read_hex_block(0, maint_image.bytes, INITIALIZE_READ_COUNT, port,
+                                 LINK_TIMEOUT_CS);
+  }
+  send_end(port);
+  return result;
+}
+
+int initialize_write() {
+  if (!comm_open(com_port)) return 0;
+  int port = com_port - 1;
+  message_box(MSG_ATTRIBUTE, "Writing initial data to the radio", MSG_STANDBY, nullptr);
+  link_set_speed(port, MAINT_FAMILY);
+  int sent = 0;
+  if (!link_handshake(port, MAINT_FAMILY)) {
+    message_box(MSG_ATTRIBUTE, "Error - Check Connections. Recycle power on radio.", MSG_WAIT,
+                nullptr);
+  } else {
+    uint8_t* b = maint_image.bytes;
+    b[IMAGE_TYPE_RANGE] =
+        static_cast<uint8_t>(((maint_radio_type + 1) & 0x0F) * 16 + (maint_freq_range & 0x0F));
+    b[IMAGE_HEADER_CHECKSUM] = image_checksum(b, IMAGE_HEADER_CHECKSUM);
+    static const int FRAME_ADDRESS[3] = {0, 32, 64};
+    static const int FRAME_COUNT[3] = {32, 32, 4};
+    sent = 1;
+    for (int i = 0; i < 3; i++) {
+      char frame[2 * 32 + 20];
+      int length = link_format_write(b + FRAME_ADDRESS[i], frame, sizeof frame, FRAME_COUNT[i],
+                                     FRAME_ADDRESS[i]);
+      if (length <= 0 || comm_put_string(frame, port) != length) sent = 0;
+      comm_delay(FRAME_PAUSE_CS);
+    }
+  }
+  send_end(port);
+  return sent;
+}
+
+int initialize_switch(char*, int, Form*, int) {
+  key_table_set(KEY_ENTRY_F1, KEY_DONE);
+  int key;
+  for (;;) {
+    key = form_run(&range_form, 0);
+    if (key == KEY_DO) {
+      initialize_write();
+    } else if (key == KEY_F10 || key == KEY_DONE) {
+      break;
+    }
+  }
+  key_table_set(KEY_ENTRY_F1, KEY_F1);
+  return key;
+}
+
+int initialize_screen() {
+  prepare_fields();
+  maint_radio_type = 0;
+  maint_freq_range = 0;
+  if (initialize_read() <= 0) return 0;
+  if (!form_open(&type_form)) return 0;
+  if (!form_open(&range_form)) {
+    form_close(&type_form);
+    return 0;
+  }
+
+  uint8_t type_range = maint_image.bytes[IMAGE_TYPE_RANGE];
+  int type_nibble = type_range >> 4;
+  int range_nibble = type_range & 0x0F;
+  int valid = type_nibble >= 1 && type_nibble <= INITIALIZE_TYPES &&
+              range_nibble < INITIALIZE_RANGES;
+  if (valid) {
+    maint_radio_type = static_cast<uint8_t>(type_nibble - 1);
+    maint_freq_range = static_cast<uint8_t>(range_nibble);
+  }
+  mark_radio_type();
+
+  maint_header("Initialize", "L1-A");
+  form_load(&type_form);
+  form_load(&range_form);
+  form_paint(&type_form);
+  form_paint(&range_form);
+  if (!valid) {
+    // Such a byte would leave no field to enter; this screen is the one that
+    // repairs it, so it starts from the first type and range.
+    message_box(MSG_ATTRIBUTE, "The radio's type and frequency range are not valid.", MSG_WAIT,
+                "Select both and press F5 to program them.");
+  }
+
+  for (;;) {
+    key_table_set(KEY_ENTRY_F5, KEY_DO);
+    int key = form_run(&type_form, maint_radio_type + 1);
+    key_table_set(KEY_ENTRY_F5, KEY_F5);
+    if (key == KEY_DO) {
+      initialize_write();
+    } else if (key == KEY_F10) {
+      break;
+    }
+  }
+  form_close(&type_form);
+  key_table_set(KEY_ENTRY_F5, KEY_F5);
+  form_close(&range_form);
+  maint_header_menu();
+  return 1;
+}

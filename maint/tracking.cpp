@@ -1,0 +1,277 @@
+// The Tracking Data screen and its forms.
+#include <cstring>
+
+#include "data/image.h"
+#include "data/settings.h"
+#include "link/comm.h"
+#include "link/link.h"
+#include "link/transfer.h"
+#include "maint/maint.h"
+#include "maint/tracking.h"
+#include "screen/form.h"
+#include "screen/keys.h"
+#include "screen/message.h"
+
+char tracking_text[TALKAROUND_LEVELS][3];
+
+const int TRACKING_TEXT_BYTES[TALKAROUND_LEVELS] = {
+    6117, 6119, 6121,   // Pwr-High
+    6127, 6128, 6129,   // Pwr-Low
+    6122, 6124, 6126,   // TX Mod
+    6112, 6114, 6116,   // Sqlch Op
+    6133, 6135, 6137,   // talkaround Pwr-High
+    6130, 6131, 6132,   // talkaround Pwr-Low
+    6138, 6140, 6142,   // talkaround TX Mod
+};
+
+namespace {
+constexpr int RANGE_800 = 10;
+constexpr unsigned LIMIT_FF = 256;
+constexpr unsigned LIMIT_1F = 32;
+
+char tracking_edit[TALKAROUND_LEVELS][3];
+char confirm_edit[2];
+
+constexpr const char PROMPT_FF[] = "Enter value 00 to FF. Press F9 for help.";
+constexpr const char PROMPT_1F[] = "Enter value 00 to 1F. Press F9 for help.";
+
+constexpr Field label(uint8_t row, uint8_t column, uint8_t attribute, const char* text) {
+  return Field{FIELD_LABEL, 0, row, column, 0, 0, 0, 'c', attribute, 0,
+               nullptr, nullptr, text, nullptr, nullptr};
+}
+
+// A level field showing tracking_text[slot]; `modulation` selects the 00-1F
+// check.
+constexpr Field level(uint8_t row, uint8_t column, int slot, const char* help, bool modulation) {
+  return Field{FIELD_UPPER, 0, row, column, 0, 2, 2, 'c', 0x06, 0x08,
+               tracking_text[slot], help, modulation ? PROMPT_1F : PROMPT_FF,
+               tracking_edit[slot], modulation ? tracking_check_1f : tracking_check_ff};
+}
+
+const char* const TRACKING_KEY_LABELS[FORM_KEY_COUNT] = {
+    nullptr, nullptr, nullptr, nullptr, " Prog ", nullptr, nullptr, nullptr, " Help ", " Back "};
+const KeyAction NO_KEY_ACTIONS[FORM_KEY_COUNT] = {};
+
+Field tracking_fields[] = {
+    label(1, 16, 0x04, "Tracking Data"),
+    label(4, 18, 0x02, "Low     Medium    High"),
+    label(6, 6, 0x02, "Pwr-High"),
+    level(6, 19, 0, "pwr_hi.hlp", false),
+    level(6, 28, 1, "pwr_hi.hlp", false),
+    level(6, 37, 2, "pwr_hi.hlp", false),
+    label(8, 6, 0x02, "Pwr-Low"),
+    level(8, 19, 3, "pwr_low.hlp", false),
+    level(8, 28, 4, "pwr_low.hlp", false),
+    level(8, 37, 5, "pwr_low.hlp", false),
+    label(10, 6, 0x02, "TX Mod"),
+    level(10, 19, 6, "tx_mod.hlp", true),
+    level(10, 28, 7, "tx_mod.hlp", true),
+    level(10, 37, 8, "tx_mod.hlp", true),
+    label(12, 6, 0x02, "Sqlch Op"),
+    level(12, 19, 9, "sq_op.hlp", false),
+    level(12, 28, 10, "sq_op.hlp", false),
+    level(12, 37, 11, "sq_op.hlp", false),
+};
+
+Field talkaround_fields[] = {
+    label(1, 16, 0x04, "Tracking Data"),
+    label(3, 18, 0x02, "Low     Medium    High"),
+    label(4, 6, 0x02, "Pwr-High"),
+    level(4, 19, 0, "pwr_hi.hlp", false),
+    level(4, 28, 1, "pwr_hi.hlp", false),
+    level(4, 37, 2, "pwr_hi.hlp", false),
+    label(5, 6, 0x02, "Pwr-Low"),
+    level(5, 19, 3, "pwr_low.hlp", false),
+    level(5, 28, 4, "pwr_low.hlp", false),
+    level(5, 37, 5, "pwr_low.hlp", false),
+    label(6, 6, 0x02, "TX Mod"),
+    level(6, 19, 6, "tx_mod.hlp", true),
+    level(6, 28, 7, "tx_mod.hlp", true),
+    level(6, 37, 8, "tx_mod.hlp", true),
+    label(7, 6, 0x02, "Sqlch Op"),
+    level(7, 19, 9, "sq_op.hlp", false),
+    level(7, 28, 10, "sq_op.hlp", false),
+    level(7, 37, 11, "sq_op.hlp", false),
+    label(9, 4, 0x04, "Talkaround: (800 band radios only)"),
+    label(10, 6, 0x02, "Pwr-High"),
+    level(10, 19, 12, "pwr_hi.hlp", false),
+    level(10, 28, 13, "pwr_hi.hlp", false),
+    level(10, 37, 14, "pwr_hi.hlp", false),
+    label(11, 6, 0x02, "Pwr-Low"),
+    level(11, 19, 15, "pwr_low.hlp", false),
+    level(11, 28, 16, "pwr_low.hlp", false),
+    level(11, 37, 17, "pwr_low.hlp", false),
+    label(12, 6, 0x02, "TX Mod"),
+    level(12, 19, 18, "tx_mod.hlp", true),
+    level(12, 28, 19, "tx_mod.hlp", true),
+    level(12, 37, 20, "tx_mod.hlp", true),
+};
+
+Field confirm_fields[] = {
+    label(2, 9, 0x04, "* *   W A R N I N G   * *"),
+    label(4, 3, 0x02, "You are about to program the tracking"),
+    label(5, 3, 0x02, "data in the radio. This does not update"),
+    label(6, 3, 0x02, "the power, modulation, or squelch levels"),
+    label(7, 3, 0x02, "on each channel. In order to update each"),
+    label(8, 3, 0x02, "channel write a saved personality to the"),
+    label(9, 3, 0x02, "radio or read the personality and write"),
+    label(10, 3, 0x02, "it back to the radio."),
+    {0, 0, 10, 24, 0, 1, 1, 'c', 0x00, 0x00, nullptr, nullptr, nullptr, confirm_edit, nullptr},
+    label(12, 7, 0x02, "Are you sure?  Yes - Press F1"),
+    label(13, 22, 0x02, "No  - Press F2"),
+};
+
+constexpr int TRACKING_FIELD_COUNT = sizeof tracking_fields / sizeof tracking_fields[0];
+constexpr int TALKAROUND_FIELD_COUNT = sizeof talkaround_fields / sizeof talkaround_fields[0];
+constexpr int CONFIRM_FIELD_COUNT = sizeof confirm_fields / sizeof confirm_fields[0];
+static_assert(TRACKING_FIELD_COUNT == 18, "eighteen tracking fields");
+static_assert(TALKAROUND_FIELD_COUNT == 31, "thirty-one talkaround fields");
+static_assert(CONFIRM_FIELD_COUNT == 11, "eleven confirmation fields");
+
+Field* tracking_list[TRACKING_FIELD_COUNT];
+Field* talkaround_list[TALKAROUND_FIELD_COUNT];
+Field* confirm_list[CONFIRM_FIELD_COUNT];
+
+const char* const CONFIRM_KEY_LABELS[FORM_KEY_COUNT] = {
+    " Yes  ", " No   ", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, " Help ", " Back "};
+
+Form tracking_form = {nullptr, nullptr, 5, 17, 20, 62, TRACKING_FIELD_COUNT, TRACKING_KEY_LABELS,
+                      NO_KEY_ACTIONS, tracking_list, "track.hlp", nullptr};
+Form talkaround_form = {nullptr, nullptr, 5, 17, 20, 62, TALKAROUND_FIELD_COUNT,
+                        TRACKING_KEY_LABELS, NO_KEY_ACTIONS, talkaround_list, "track.hlp",
+                        nullptr};
+Form confirm_form = {nullptr, nullptr, 5, 17, 20, 62, CONFIRM_FIELD_COUNT, CONFIRM_KEY_LABELS,
+                     NO_KEY_ACTIONS, confirm_list, nullptr, nullptr};
+
+void link_lists() {
+  for (int i = 0; i < TRACKING_FIELD_COUNT; i++) tracking_list[i] = &tracking_fields[i];
+  for (int i = 0; i < TALKAROUND_FIELD_COUNT; i++) talkaround_list[i] = &talkaround_fields[i];
+  for (int i = 0; i < CONFIRM_FIELD_COUNT; i++) confirm_list[i] = &confirm_fields[i];
+}
+
+int range_of_image() { return maint_image.bytes[IMAGE_TYPE_RANGE] & 0x0F; }
+
+int check_limit(const void* value, unsigned limit, const char* message) {
+  if (hex_text_value(static_cast<const char*>(value)) < limit) return 1;
+  message_box(MSG_ATTRIBUTE, message, MSG_WAIT, nullptr);
+  return 0;
+}
+
+// The block written at 6112: each edited byte from its text, every other
+// byte as read.
+void build_block(uint8_t* block, int count, int levels) {
+  for (int i = 0; i < count; i++) {
+    int address = TRACKING_WRITE_ADDRESS + i;
+    block[i] = maint_image.bytes[address];
+    for (int slot = 0; slot < levels; slot++) {
+      if (TRACKING_TEXT_BYTES[slot] == address) {
+        block[i] = static_cast<uint8_t>(hex_text_value(tracking_text[slot]) & 0xFF);
+      }
+    }
+  }
+}
+
+int write_block(int count, int levels, const char* handshake_message) {
+  if (!comm_open(com_port)) return 0;
+  int port = com_port - 1;
+  message_box(MSG_ATTRIBUTE, "Writing tracking data to the radio", MSG_STANDBY, nullptr);
+  link_set_speed(port, MAINT_FAMILY);
+  int sent = 0;
+  if (!link_handshake(port, MAINT_FAMILY)) {
+    message_box(MSG_ATTRIBUTE, handshake_message, MSG_WAIT, nullptr);
+  } else {
+    uint8_t block[TALKAROUND_WRITE_COUNT];
+    char frame[2 * TALKAROUND_WRITE_COUNT + 20];
+    build_block(block, count, levels);
+    int length = link_format_write(block, frame, sizeof frame, count, TRACKING_WRITE_ADDRESS);
+    sent = length > 0 && comm_put_string(frame, port) == length;
+  }
+  link_end(port);
+  comm_close(com_port);
+  return sent;
+}
+}  // namespace
+
+int tracking_check_ff(Window*, void* value, char*, int, int) {
+  return check_limit(value, LIMIT_FF, "Tracking Data out of range  00-FF");
+}
+
+int tracking_check_1f(Window*, void* value, char*, int, int) {
+  return check_limit(value, LIMIT_1F, "Tx Modulation out of range  00-1F");
+}
+
+int tracking_read() {
+  if (!comm_open(com_port)) return 0;
+  std::memset(maint_image.bytes, 0, sizeof maint_image.bytes);
+  int result = transfer_prepare(maint_image.bytes, IMAGE_SIZE, MAINT_FAMILY, com_port - 1);
+  if (result > 0) link_end(com_port - 1);
+  comm_close(com_port);
+  return result > 0 ? 1 : 0;
+}
+
+int tracking_write() {
+  return write_block(TRACKING_WRITE_COUNT, TRACKING_LEVELS,
+                     "Error - Check Connections.  Recycle power on radio.");
+}
+
+int talkaround_write() {
+  return write_block(TALKAROUND_WRITE_COUNT, TALKAROUND_LEVELS,
+                     "Check connections.  Recycle power on radio");
+}
+
+void tracking_confirm() {
+  link_lists();
+  if (!form_open(&confirm_form)) return;
+  form_load(&confirm_form);
+  form_paint(&confirm_form);
+  key_table_set(KEY_ENTRY_F1, KEY_DO);
+  key_table_set(KEY_ENTRY_F2, KEY_DONT);
+  int key = form_run(&confirm_form, 0);
+  form_close(&confirm_form);
+  key_table_set(KEY_ENTRY_F1, KEY_F1);
+  key_table_set(KEY_ENTRY_F2, KEY_F2);
+  if (key == KEY_DO) {
+    if (range_of_image() < RANGE_800) {
+      tracking_write();
+    } else {
+      talkaround_write();
+    }
+  }
+}
+
+int tracking_screen() {
+  link_lists();
+  if (!tracking_read()) return 0;
+  maint_header("Tracking Data", "L1-A");
+
+  // Which form is shown is decided once, from the byte as read; a range
+  // nibble of 11 to 15 gets the talkaround form.
+  int talkaround = range_of_image() >= RANGE_800;
+  Form* form = talkaround ? &talkaround_form : &tracking_form;
+  int levels = talkaround ? TALKAROUND_LEVELS : TRACKING_LEVELS;
+  for (int slot = 0; slot < levels; slot++) {
+    std::memcpy(tracking_text[slot], hex_byte_text(maint_image.bytes[TRACKING_TEXT_BYTES[slot]]),
+                3);
+  }
+
+  int ran = 0;
+  if (form_open(form)) {
+    ran = 1;
+    form_load(form);
+    form_paint(form);
+    for (;;) {
+      key_table_set(KEY_ENTRY_F5, KEY_DO);
+      int key = form_run(form, 0);
+      key_table_set(KEY_ENTRY_F5, KEY_F5);
+      if (key == KEY_DO) {
+        tracking_confirm();
+      } else if (key == KEY_F10 || key == KEY_DONE) {
+        break;
+      }
+    }
+    form_close(form);
+  }
+  key_table_set(KEY_ENTRY_F5, KEY_F5);
+  maint_header_menu();
+  return ran;
+}
