@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <pthread.h>
 
 constexpr int SIM_MEMORY_SIZE = 6144;
@@ -50,7 +51,13 @@ struct SimRadio {
     uint8_t output[SIM_OUTPUT_SIZE];
     int output_start;              // first pending reply character
     int output_end;                // one past the last
+    int save_due;                  // "G9" arrived: the server saves the memory
+    int stalled;                   // the stall limit was reached: silent from now on
+    FILE* log;                     // event log, nullptr when none
 };
+
+// Closes the radio's log.
+void sim_finish(SimRadio* radio);
 
 // Sets the radio up with `memory` (6144 bytes) and `options`; default
 // options: sim_default_options.

@@ -1,0 +1,259 @@
+// Serial port driver over platform/serial: a receive ring per port, filled
+// from the device whenever the program looks for input.
+#include "link/comm.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "link/trace.h"
+#include "platform/cleanup.h"
+#include "platform/clock.h"
+#include "platform/env.h"
+#include "platform/serial.h"
+#include "screen/message.h"
+
+static_assert(sizeof(CommPort::saved) >= SERIAL_SAVED_SIZE);
+static_assert(COMM_RX_CAPACITY == 12288);
+
+CommPort comm_ports[COMM_PORT_COUNT] = {
+    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0},
+    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0},
+    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0},
+    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0},
+};
+
+namespace {
+
+constexpr int COMM_UART_CLOCK = 115200;       // 1.8432 MHz / 16
+constexpr int COMM_BITS_PER_CHAR = 10;
+constexpr int COMM_WRITE_MARGIN_MS = 2000;    // beyond the time the bytes need
+constexpr int COMM_FIFO_CHARS = 16;           // a UART's transmit FIFO
+constexpr int COMM_BREAK_MS = 250;
+constexpr int COMM_PULSE_BAUD = 40;
+constexpr int COMM_PULSE_BAUD_TOLERANCE = 2;  // a device reporting 38-42 runs at 40
+
+int cleanup_handles[COMM_PORT_COUNT] = {};
+
+int index_of_number(int port_number) {
+    return port_number >= 1 && port_number <= COMM_PORT_COUNT ? port_number - 1 : 0;
+}
+
+CommPort* port_at(int port_index) {
+    if (port_index < 0 || port_index >= COMM_PORT_COUNT) port_index = 0;
+    return &comm_ports[port_index];
+}
+
+// Milliseconds that `chars` characters need on the line, plus the margin.
+int write_bound_ms(const CommPort* port, long chars) {
+    int baud = port->baud > 0 ? port->baud : 9600;
+    long pending = port->fd >= 0 ? serial_pending_output(port->fd) : 0;
+    long ms = (chars + pending) * COMM_BITS_PER_CHAR * 1000L / baud;
+    return static_cast<int>(ms + COMM_WRITE_MARGIN_MS);
+}
+
+void restore_on_signal(void* arg) {
+    CommPort* port = static_cast<CommPort*>(arg);
+    if (port->fd < 0) return;
+    serial_abandon(port->fd, port->saved_valid ? port->saved : nullptr);
+    port->fd = -1;
+}
+
+void reset_ring(CommPort* port) {
+    port->rx_head = 0;
+    port->rx_tail = 0;
+    port->rx_count = 0;
+}
+
+// Moves what the device has (waiting up to `timeout_ms`) into the ring.
+// Returns the number of bytes stored.
+long fill_ring(CommPort* port, int timeout_ms) {
+    if (port->fd < 0) {
+        clock_sleep_ms(timeout_ms);
+        return 0;
+    }
+    long room = port->rx_capacity - port->rx_count;
+    if (room <= 0) return 0;
+    long contiguous = port->rx_capacity - port->rx_head;
+    if (contiguous > room) contiguous = room;
+    long got = serial_read(port->fd, port->rx_buffer + port->rx_head,
+                           static_cast<size_t>(contiguous), timeout_ms);
+    if (got <= 0) return 0;
+    trace_bytes(TRACE_RECEIVED, port->rx_buffer + port->rx_head, static_cast<size_t>(got));
+    port->rx_head = static_cast<uint16_t>((port->rx_head + got) % port->rx_capacity);
+    port->rx_count = static_cast<uint16_t>(port->rx_count + got);
+    return got;
+}
+
+size_t send(CommPort* port, const uint8_t* bytes, size_t count) {
+    if (port->fd < 0) return 0;
+    size_t sent = serial_write(port->fd, bytes, count,
+                               write_bound_ms(port, static_cast<long>(count)));
+    trace_bytes(TRACE_SENT, bytes, sent);
+    if (sent < count) trace_event("write timed out");
+    return sent;
+}
+
+// Sets the line and returns the rate the device reports (0: refused).
+int set_line(CommPort* port, int divisor, int stop_code) {
+    if (port->fd < 0 || divisor <= 0) return 0;
+    int baud = COMM_UART_CLOCK / divisor;
+    int old_baud = port->baud > 0 ? port->baud : 9600;
+    // What is queued must leave at the old speed: the kernel's buffer, then
+    // the UART's FIFO.
+    serial_drain(port->fd, write_bound_ms(port, 0));
+    clock_sleep_ms(COMM_FIFO_CHARS * COMM_BITS_PER_CHAR * 1000 / old_baud + 1);
+    int effective = serial_set_speed(port->fd, baud, (stop_code & 1) != 0 ? 2 : 1);
+    port->baud = effective > 0 ? effective : baud;
+    char text[48];
+    snprintf(text, sizeof text, "line %d baud (device reports %d)", baud, effective);
+    trace_event(text);
+    return effective;
+}
+
+}  // namespace
+
+void comm_device_path(int port_number, char* path) {
+    int number = index_of_number(port_number) + 1;
+    char name[] = "TQ_COMn";
+    name[6] = static_cast<char>('0' + number);
+    const char* value = env_lookup(name);
+    if (value != nullptr)
+        snprintf(path, COMM_PATH_SIZE, "%s", value);
+    else
+        snprintf(path, COMM_PATH_SIZE, "/dev/ttyS%d", number - 1);
+}
+
+int comm_open(int port_number) {
+    int index = index_of_number(port_number);
+    CommPort* port = &comm_ports[index];
+    if (port->fd >= 0) comm_close(index + 1);
+    char path[COMM_PATH_SIZE];
+    comm_device_path(port_number, path);
+    trace_start();
+    SerialError error = SERIAL_OK;
+    char group[64];
+    int fd = serial_open(path, port->saved, &error, group, sizeof group);
+    if (fd < 0) {
+        char reason[160];
+        if (error == SERIAL_PERMISSION && group[0] != '\0')
+            snprintf(reason, sizeof reason, "%.40s: %s, join group %.20s", path,
+                     serial_error_text(error), group);
+        else
+            snprintf(reason, sizeof reason, "%.40s: %s", path, serial_error_text(error));
+        char event[200];
+        snprintf(event, sizeof event, "open failed: %s", reason);
+        trace_event(event);
+        message_box(MSG_ATTRIBUTE, "Failed to initialize Comm Port.", MSG_WAIT, reason);
+        return 0;
+    }
+    port->fd = fd;
+    port->saved_valid = 1;
+    port->baud = 9600;
+    snprintf(port->path, sizeof port->path, "%s", path);
+    reset_ring(port);
+    cleanup_handles[index] = cleanup_add(restore_on_signal, port);
+    char event[COMM_PATH_SIZE + 16];
+    snprintf(event, sizeof event, "open %s", path);
+    trace_event(event);
+    return 1;
+}
+
+int comm_close(int port_number) {
+    int index = index_of_number(port_number);
+    CommPort* port = &comm_ports[index];
+    if (port->fd < 0) {
+        message_box(MSG_ATTRIBUTE, "Failed to Restore initialized Comm Port.", MSG_WAIT,
+                    "   ERROR:  Interrupts still active     ");
+        return 0;
+    }
+    if (cleanup_handles[index] > 0) cleanup_remove(cleanup_handles[index]);
+    cleanup_handles[index] = 0;
+    serial_close(port->fd, port->saved_valid ? port->saved : nullptr, write_bound_ms(port, 0));
+    port->fd = -1;
+    port->saved_valid = 0;
+    trace_event("close");
+    return 1;
+}
+
+void comm_set_line(int port_index, int divisor, int word_length_code, int parity_code,
+                   int stop_code) {
+    // 8 data bits without parity is the only framing the radios use.
+    (void)word_length_code;
+    (void)parity_code;
+    set_line(port_at(port_index), divisor, stop_code);
+}
+
+int comm_line_status(int port_index) {
+    CommPort* port = port_at(port_index);
+    int status = 0;
+    if (port->fd < 0) return COMM_LSR_TX_EMPTY;
+    if (serial_pending_output(port->fd) == 0) status |= COMM_LSR_TX_EMPTY;
+    if (port->rx_count > 0 || serial_pending_input(port->fd) > 0) status |= COMM_LSR_DATA_READY;
+    return status;
+}
+
+int comm_put_byte(int byte, int port_index) {
+    uint8_t value = static_cast<uint8_t>(byte);
+    return send(port_at(port_index), &value, 1) == 1 ? 1 : 0;
+}
+
+int comm_put_string(const char* text, int port_index) {
+    return static_cast<int>(
+        send(port_at(port_index), reinterpret_cast<const uint8_t*>(text), strlen(text)));
+}
+
+void comm_flush_input(int port_index) {
+    CommPort* port = port_at(port_index);
+    reset_ring(port);
+    if (port->fd >= 0) serial_flush_input(port->fd);
+}
+
+int comm_input_count(int port_index) {
+    CommPort* port = port_at(port_index);
+    if (port->fd >= 0) fill_ring(port, 0);
+    return port->rx_count;
+}
+
+int comm_take_byte(int port_index) {
+    CommPort* port = port_at(port_index);
+    if (port->rx_count == 0 && port->fd >= 0) fill_ring(port, 0);
+    if (port->rx_count == 0) return 0;
+    int byte = port->rx_buffer[port->rx_tail];
+    port->rx_tail = static_cast<uint16_t>(port->rx_tail + 1);
+    if (port->rx_tail >= port->rx_capacity) port->rx_tail = 0;
+    port->rx_count = static_cast<uint16_t>(port->rx_count - 1);
+    return byte;
+}
+
+int comm_get_byte(int port_index, int timeout_cs) {
+    CommPort* port = port_at(port_index);
+    if (port->rx_count > 0) return comm_take_byte(port_index);
+    int64_t deadline = clock_milliseconds() + (timeout_cs > 0 ? timeout_cs * 10L : 0);
+    int64_t left = deadline - clock_milliseconds();
+    if (left < 0) left = 0;
+    // fill_ring returns early only with bytes; else the time is up.
+    if (fill_ring(port, static_cast<int>(left)) > 0) return comm_take_byte(port_index);
+    char text[32];
+    snprintf(text, sizeof text, "timeout %d", timeout_cs);
+    trace_event(text);
+    return -1;
+}
+
+void comm_delay(int count) { clock_sleep(count); }
+
+void comm_wake_fast(int port_index) {
+    CommPort* port = port_at(port_index);
+    int effective = set_line(port, COMM_DIVISOR_40, COMM_STOP_1);
+    if (effective >= COMM_PULSE_BAUD - COMM_PULSE_BAUD_TOLERANCE &&
+        effective <= COMM_PULSE_BAUD + COMM_PULSE_BAUD_TOLERANCE) {
+        trace_event("pulse: 00 at 40 baud");
+        uint8_t zero = 0;
+        send(port, &zero, 1);
+    } else {
+        trace_event("pulse: break 250 ms");
+        if (port->fd >= 0) serial_send_break(port->fd, COMM_BREAK_MS);
+    }
+    comm_delay(COMM_PULSE_PAUSE_CS);
+    set_line(port, COMM_DIVISOR_9600, COMM_STOP_1);
+}

@@ -1,0 +1,110 @@
+// Link protocol: "G" command frames and hex replies.
+#include "link/link.h"
+
+#include <cstdio>
+
+#include "link/comm.h"
+#include "link/progress.h"
+#include "screen/message.h"
+
+namespace {
+
+constexpr int LINK_BAD_DIGIT = -1;
+constexpr const char* LINK_READ_FAILED_TEXT = "Read failed. Check Connection.";
+constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+
+// The value of an upper-case hex digit, or LINK_BAD_DIGIT for anything else
+// (a damaged reply fails the read instead of becoming wrong bytes).
+int digit_value(int c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return LINK_BAD_DIGIT;
+}
+
+// Takes one hex digit; LINK_BAD_DIGIT on time-out or a non-hex character.
+int take_digit(int port_index, int timeout_cs) {
+    int c = comm_get_byte(port_index, timeout_cs);
+    if (c < 0) return LINK_BAD_DIGIT;
+    return digit_value(c);
+}
+
+// Decodes 2 * count characters into bytes[0 .. count-1], reporting progress
+// when `report` is set. Returns 1, or 0 at the first late or bad character
+// (bytes before it stay stored).
+int read_hex(uint8_t* bytes, int count, int port_index, int timeout_cs, bool report) {
+    for (int i = 0; i < count; ++i) {
+        int high = take_digit(port_index, timeout_cs);
+        if (high < 0) return 0;
+        int low = take_digit(port_index, timeout_cs);
+        if (low < 0) return 0;
+        bytes[i] = static_cast<uint8_t>(high * 16 + low);
+        if (report) link_progress_report(i + 1, count);
+    }
+    return 1;
+}
+
+void put_hex2(char* out, int value) {
+    out[0] = HEX_DIGITS[(value >> 4) & 0x0F];
+    out[1] = HEX_DIGITS[value & 0x0F];
+}
+
+int read_failed() {
+    message_box(MSG_ATTRIBUTE, LINK_READ_FAILED_TEXT, MSG_WAIT, nullptr);
+    return LINK_READ_FAILED;
+}
+
+}  // namespace
+
+int link_format_write(const uint8_t* data, char* frame, size_t frame_size, int count,
+                      int address) {
+    if (frame_size > 0) frame[0] = '\0';
+    if (count < 0) return 0;
+    size_t length = LINK_FRAME_HEADER + 2 * static_cast<size_t>(count);
+    if (length + 1 > frame_size) return 0;
+    frame[0] = 'G';
+    frame[1] = '1';
+    put_hex2(frame + 2, count > 255 ? 0 : count);
+    put_hex2(frame + 4, (address >> 8) & 0xFF);
+    put_hex2(frame + 6, address & 0xFF);
+    for (int i = 0; i < count; ++i) put_hex2(frame + LINK_FRAME_HEADER + 2 * i, data[i]);
+    frame[length] = '\0';
+    return static_cast<int>(length);
+}
+
+const char* link_hex4(unsigned value) {
+    static char text[5];
+    put_hex2(text, static_cast<int>((value >> 8) & 0xFF));
+    put_hex2(text + 2, static_cast<int>(value & 0xFF));
+    text[4] = '\0';
+    return text;
+}
+
+int link_read_id(uint8_t* buffer, int port_index, int timeout_cs) {
+    comm_put_string(LINK_CMD_READ_ID, port_index);
+    return read_hex(buffer, 2, port_index, timeout_cs, false) ? 2 : LINK_READ_FAILED;
+}
+
+int link_read_hex_block(int address, uint8_t* buffer, int count, int port_index,
+                        int timeout_cs) {
+    if (count < 1 || count > 255 || address < 0 || address + count > LINK_MEMORY_SIZE) return 0;
+    char frame[LINK_FRAME_HEADER + 1];
+    frame[0] = 'G';
+    frame[1] = '4';
+    put_hex2(frame + 2, count);
+    snprintf(frame + 4, 5, "%s", link_hex4(static_cast<unsigned>(address)));
+    comm_put_string(frame, port_index);
+    if (!read_hex(buffer + address, count, port_index, timeout_cs, false)) return read_failed();
+    return count;
+}
+
+int link_read_hex_all(uint8_t* buffer, int count, int port_index, int timeout_cs) {
+    if (count < 1 || count > LINK_MEMORY_SIZE) return 0;
+    comm_put_string(LINK_CMD_READ_ALL, port_index);
+    if (!read_hex(buffer, count, port_index, timeout_cs, true)) return read_failed();
+    comm_get_byte(port_index, timeout_cs);
+    return count;
+}
+
+int link_end(int port_index) {
+    return comm_put_string(LINK_CMD_END, port_index) == 2 ? 1 : 0;
+}

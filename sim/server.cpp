@@ -1,0 +1,200 @@
+// The simulated radio served on the master side of a pseudo-terminal, its
+// replies paced like a serial line.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <initializer_list>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/clock.h"
+#include "sim/sim.h"
+
+namespace {
+
+constexpr int SIM_BITS_PER_CHAR = 10;
+constexpr int SIM_MIN_BATCH_MS = 5;     // replies leave in batches at least this far apart
+constexpr int SIM_READ_CHUNK = 4096;
+
+int fail(const char* what) {
+    fprintf(stderr, "radsim: %s: %s\n", what, strerror(errno));
+    return 0;
+}
+
+void save_if_due(SimServer* server, bool at_exit) {
+    SimRadio* radio = &server->radio;
+    if (!radio->save_due && !at_exit) return;
+    radio->save_due = 0;
+    if (!radio->dirty || radio->options.save_path[0] == '\0') return;
+    if (sim_save_image(radio->options.save_path, radio->memory)) radio->dirty = 0;
+}
+
+void* serve_thread(void* arg) {
+    sim_server_run(static_cast<SimServer*>(arg));
+    return nullptr;
+}
+
+}  // namespace
+
+int sim_server_open(SimServer* server, const SimOptions* options, const uint8_t* memory) {
+    memset(server, 0, sizeof *server);
+    server->master_fd = -1;
+    server->slave_fd = -1;
+    server->stop_pipe[0] = server->stop_pipe[1] = -1;
+    pthread_mutex_init(&server->lock, nullptr);
+    sim_init(&server->radio, options, memory);
+
+    server->master_fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (server->master_fd < 0) return fail("cannot create a pseudo-terminal");
+    if (grantpt(server->master_fd) != 0 || unlockpt(server->master_fd) != 0 ||
+        ptsname_r(server->master_fd, server->slave_path, sizeof server->slave_path) != 0)
+        return fail("cannot set up the pseudo-terminal");
+    // Our own descriptor on the slave keeps the line up while programs
+    // close and reopen it.
+    server->slave_fd = open(server->slave_path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (server->slave_fd < 0) return fail("cannot open the pseudo-terminal");
+    termios settings{};
+    if (tcgetattr(server->slave_fd, &settings) == 0) {
+        cfmakeraw(&settings);
+        settings.c_cflag |= CLOCAL | CREAD;
+        cfsetispeed(&settings, B9600);
+        cfsetospeed(&settings, B9600);
+        tcsetattr(server->slave_fd, TCSANOW, &settings);
+    }
+    int flags = fcntl(server->master_fd, F_GETFL);
+    fcntl(server->master_fd, F_SETFL, flags | O_NONBLOCK);
+    if (pipe2(server->stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return fail("cannot create a pipe");
+    return 1;
+}
+
+int sim_server_run(SimServer* server) {
+    SimRadio* radio = &server->radio;
+    int64_t pace_origin = 0;      // when the current burst of replies began
+    long pace_sent = 0;           // characters of the burst sent
+    bool drained = true;          // the queue ran empty since the last send
+    int status = 1;
+    uint8_t chunk[SIM_READ_CHUNK];
+    for (;;) {
+        pthread_mutex_lock(&server->lock);
+        int pending = radio->output_end - radio->output_start;
+        pthread_mutex_unlock(&server->lock);
+        int baud = radio->options.baud;
+        int timeout = -1;
+        long due = pending;
+        if (pending > 0 && baud > 0) {
+            int64_t now = clock_milliseconds();
+            // A burst after an idle line starts its own schedule; one that
+            // follows before the last character has left goes on with it.
+            if (drained && now >= pace_origin + pace_sent * SIM_BITS_PER_CHAR * 1000 / baud) {
+                pace_origin = now;
+                pace_sent = 0;
+            }
+            drained = false;
+            long on_line = static_cast<long>((now - pace_origin) * baud / (SIM_BITS_PER_CHAR * 1000));
+            due = on_line - pace_sent;
+            if (due <= 0) {
+                due = 0;
+                int64_t next = pace_origin + (pace_sent + 1) * SIM_BITS_PER_CHAR * 1000 / baud;
+                timeout = static_cast<int>(next - now);
+                if (timeout < SIM_MIN_BATCH_MS) timeout = SIM_MIN_BATCH_MS;
+            }
+        }
+        pollfd entries[2] = {{server->master_fd, POLLIN, 0}, {server->stop_pipe[0], POLLIN, 0}};
+        if (due > 0) entries[0].events |= POLLOUT;
+        int ready = poll(entries, 2, due > 0 ? -1 : timeout);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            status = fail("poll");
+            break;
+        }
+        if (entries[1].revents != 0) break;
+        if ((entries[0].revents & POLLIN) != 0) {
+            ssize_t got = read(server->master_fd, chunk, sizeof chunk);
+            if (got > 0) {
+                pthread_mutex_lock(&server->lock);
+                sim_receive(radio, chunk, static_cast<size_t>(got));
+                save_if_due(server, false);
+                pthread_mutex_unlock(&server->lock);
+            }
+        }
+        if ((entries[0].revents & POLLOUT) != 0 && due > 0) {
+            pthread_mutex_lock(&server->lock);
+            long count = radio->output_end - radio->output_start;
+            if (count > due) count = due;
+            ssize_t written = write(server->master_fd, radio->output + radio->output_start,
+                                    static_cast<size_t>(count));
+            if (written > 0) {
+                radio->output_start += static_cast<int>(written);
+                pace_sent += written;
+                if (radio->output_start == radio->output_end) {
+                    radio->output_start = radio->output_end = 0;
+                    drained = true;
+                }
+            }
+            pthread_mutex_unlock(&server->lock);
+        }
+        if ((entries[0].revents & (POLLERR | POLLNVAL)) != 0) {
+            status = 0;
+            fprintf(stderr, "radsim: the pseudo-terminal failed\n");
+            break;
+        }
+    }
+    pthread_mutex_lock(&server->lock);
+    save_if_due(server, true);
+    pthread_mutex_unlock(&server->lock);
+    return status;
+}
+
+int sim_server_start(SimServer* server) {
+    if (pthread_create(&server->thread, nullptr, serve_thread, server) != 0) return 0;
+    server->thread_running = 1;
+    return 1;
+}
+
+void sim_server_stop(SimServer* server) {
+    if (server->stop_pipe[1] >= 0) {
+        char byte = 1;
+        ssize_t ignored = write(server->stop_pipe[1], &byte, 1);
+        (void)ignored;
+    }
+    if (server->thread_running) {
+        pthread_join(server->thread, nullptr);
+        server->thread_running = 0;
+    }
+}
+
+void sim_server_close(SimServer* server) {
+    sim_server_stop(server);
+    for (int* fd : {&server->master_fd, &server->slave_fd, &server->stop_pipe[0],
+                    &server->stop_pipe[1]}) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
+    sim_finish(&server->radio);
+    pthread_mutex_destroy(&server->lock);
+}
+
+void sim_server_snapshot(SimServer* server, uint8_t* memory, SimStats* stats) {
+    pthread_mutex_lock(&server->lock);
+    if (memory != nullptr) memcpy(memory, server->radio.memory, SIM_MEMORY_SIZE);
+    if (stats != nullptr) *stats = server->radio.stats;
+    pthread_mutex_unlock(&server->lock);
+}
+
+int sim_server_wait_idle(SimServer* server, int timeout_ms) {
+    int64_t start = clock_milliseconds();
+    for (;;) {
+        int unread = 0;
+        ioctl(server->master_fd, FIONREAD, &unread);
+        pthread_mutex_lock(&server->lock);
+        int pending = server->radio.output_end - server->radio.output_start;
+        pthread_mutex_unlock(&server->lock);
+        if (unread == 0 && pending == 0) return 1;
+        if (clock_milliseconds() - start >= timeout_ms) return 0;
+        clock_sleep_ms(2);
+    }
+}
