@@ -1,0 +1,10 @@
+tq_test(data_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/bits_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/image_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/personality_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/frequency_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/guard_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/units_test.cpp
+  LIBS tq_data
+  LABELS data)
