@@ -26,11 +26,20 @@ tq_install_deps() {
   fi
 }
 
-# tq_build DIR [cmake options...]: configure (once) and build one tree.
+# tq_build DIR [cmake options...] [--target T]: configure (once) and build
+# one tree, or only target T of it.
 tq_build() {
   dir=$1; shift
+  target=""
+  opts=""
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --target) target="--target $2"; shift 2 ;;
+      *) opts="$opts $1"; shift ;;
+    esac
+  done
   if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$TQ_ROOT" -B "$dir" -G Ninja "$@" >/dev/null || return 1
+    cmake -S "$TQ_ROOT" -B "$dir" -G Ninja $opts >/dev/null || return 1
   fi
-  cmake --build "$dir" -j "$(nproc)" || return 1
+  cmake --build "$dir" -j "$(nproc)" $target || return 1
 }

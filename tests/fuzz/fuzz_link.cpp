@@ -1,0 +1,46 @@
+// Whatever a radio sends back, the link's read primitives store only inside
+// the memory buffer and either decode it or fail cleanly.
+#include <cstdint>
+#include <cstring>
+
+#include "link/comm.h"
+#include "link/link.h"
+#include "platform/term.h"
+
+namespace {
+
+// Puts the reply bytes into COM1's receive ring as if they had arrived; the
+// port has no device, so nothing more comes and every wait ends at once.
+void arrive(const uint8_t* data, size_t size) {
+  CommPort& port = comm_ports[0];
+  port.fd = -1;
+  if (size > COMM_RX_CAPACITY) size = COMM_RX_CAPACITY;
+  std::memcpy(port.rx_buffer, data, size);
+  port.rx_capacity = COMM_RX_CAPACITY;
+  port.rx_tail = 0;
+  port.rx_count = static_cast<uint16_t>(size);
+  port.rx_head = static_cast<uint16_t>(size % COMM_RX_CAPACITY);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool started = false;
+  if (!started) {
+    term_select(TERM_HEADLESS);
+    started = true;
+  }
+  term_headless_reset();
+  if (size < 3) return 0;
+  // The first three bytes choose the read and its size and address.
+  int which = data[0] % 3;
+  int count = (data[1] << 8 | data[2]) % (LINK_MEMORY_SIZE + 2);
+  static uint8_t memory[LINK_MEMORY_SIZE];
+  arrive(data + 3, size - 3);
+  switch (which) {
+    case 0: link_read_id(memory, 0, 0); break;
+    case 1: link_read_hex_block(count, memory, count % 256, 0, 0); break;
+    default: link_read_hex_all(memory, count, 0, 0); break;
+  }
+  return 0;
+}
