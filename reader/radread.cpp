@@ -1,0 +1,146 @@
+// radread personality-file: reads the radio's whole memory over the serial
+// link, converts it into a personality file and stores it.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "data/image.h"
+#include "data/personality.h"
+#include "data/settings.h"
+#include "link/comm.h"
+#include "link/link.h"
+#include "link/transfer.h"
+#include "platform/clock.h"
+#include "platform/term.h"
+#include "reader/convert.h"
+#include "reader/store.h"
+#include "screen/keys.h"
+#include "screen/message.h"
+
+namespace {
+
+constexpr const char* OVERWRITE_PROMPT = "File exists. Press 'Y' to overwrite, 'N' to quit.";
+constexpr const char* READING_TEXT = "Reading radio personality.";
+constexpr int PROGRESS_CELLS = 30;
+constexpr int PROGRESS_PERIOD_CS = 25;  // at most four redraws a second
+
+// Exit statuses.
+constexpr int EXIT_DONE = 0;    // file stored, or the user kept the old one
+constexpr int EXIT_FAILED = 1;  // no radio, a failed read, or the store failed
+constexpr int EXIT_USAGE = 2;
+
+RadioImage image_buffer;
+PersonalityFile personality_buffer;
+
+struct Progress {
+  int shown_cells;   // cells of the bar last drawn, -1 before the first
+  int64_t shown_at;  // when, in hundredths
+};
+
+// Shows how far the read is on the stand-by box's free row. Nothing in line
+// mode: there each box is a line of its own.
+void show_progress(int done, int expected, void* context) {
+  if (term_backend() == TERM_LINE || !term_is_open() || expected <= 0) return;
+  Progress& progress = *static_cast<Progress*>(context);
+  const int cells = static_cast<int>(static_cast<long>(done) * PROGRESS_CELLS / expected);
+  const int64_t now = clock_hundredths();
+  if (cells == progress.shown_cells) return;
+  if (done != expected && progress.shown_cells >= 0 && now - progress.shown_at < PROGRESS_PERIOD_CS)
+    return;
+  progress.shown_cells = cells;
+  progress.shown_at = now;
+  char bar[PROGRESS_CELLS + 8];
+  int n = 0;
+  for (int i = 0; i < PROGRESS_CELLS; ++i) bar[n++] = i < cells ? '\xDB' : '\xB0';
+  std::snprintf(bar + n, sizeof bar - n, " %3d%%",
+                static_cast<int>(static_cast<long>(done) * 100 / expected));
+  message_box(MSG_ATTRIBUTE, READING_TEXT, MSG_STANDBY, bar);
+}
+
+void show_status(const char* status, void*) {
+  message_box(MSG_ATTRIBUTE, status, MSG_STANDBY, nullptr);
+}
+
+// Asks before an existing file is replaced: 1 on "Y" or "y", 0 on "N" or
+// "n"; other keys are ignored.
+int overwrite_confirmed() {
+  message_box(MSG_ATTRIBUTE, OVERWRITE_PROMPT, MSG_CHOICE, nullptr);
+  for (;;) {
+    const int key = key_read();
+    if (key == 'Y' || key == 'y') return 1;
+    if (key == 'N' || key == 'n') return 0;
+  }
+}
+
+int file_exists(const char* path) {
+  struct stat info;
+  return lstat(path, &info) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '\0') {
+    std::fprintf(stderr,
+                 "usage: radread personality-file\n"
+                 "Reads the radio on the programming cable and stores its personality\n"
+                 "in personality-file (the radio is on COM1 unless zantq.ovr beside the\n"
+                 "program says otherwise; TQ_COMn names the device of COM n).\n");
+    return EXIT_USAGE;
+  }
+  const char* path = argv[1];
+
+  screen_start();
+  std::memset(&image_buffer, 0, sizeof image_buffer);
+  std::memset(&personality_buffer, 0, sizeof personality_buffer);
+
+  if (file_exists(path) && !overwrite_confirmed()) {
+    screen_end();
+    std::fprintf(stderr, "radread: %s kept; the radio was not read\n", path);
+    return EXIT_DONE;
+  }
+
+  char directory[SETTINGS_DIRECTORY_SIZE];
+  if (!settings_program_directory(directory, sizeof directory)) directory[0] = '\0';
+  settings_load(directory);
+  const int port = com_port;
+  const int port_index = port - 1;
+
+  if (!comm_open(port)) {
+    screen_end();
+    char device[COMM_PATH_SIZE];
+    comm_device_path(port, device);
+    std::fprintf(stderr, "radread: cannot open COM%d (%s); nothing read\n", port, device);
+    return EXIT_FAILED;
+  }
+
+  Progress progress = {-1, 0};
+  link_set_progress(show_progress, &progress);
+  const int got = transfer_read(image_buffer.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, port_index);
+  link_set_progress(nullptr, nullptr);
+  if (got <= 0) {
+    comm_close(port);
+    screen_end();
+    std::fprintf(stderr, "radread: the radio did not answer or its memory could not be read;"
+                         " no file written\n");
+    return EXIT_FAILED;
+  }
+  link_end(port_index);
+
+  ConvertContext context;
+  convert_image(image_buffer, link_identity.revision_text, personality_buffer, context,
+                show_status, nullptr);
+  const int stored = convert_store_file(path, personality_buffer);
+  const int store_errno = errno;
+
+  comm_close(port);
+  screen_end();
+  if (!stored) {
+    std::fprintf(stderr, "radread: cannot write %s: %s; nothing changed\n", path,
+                 std::strerror(store_errno));
+    return EXIT_FAILED;
+  }
+  std::fprintf(stderr, "radread: radio read into %s (%d channels)\n", path, context.channels);
+  return EXIT_DONE;
+}

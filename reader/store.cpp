@@ -1,0 +1,140 @@
+// Atomic store of a personality file: temporary file, fsync, rename.
+#include "reader/store.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "data/personality.h"
+#include "platform/cleanup.h"
+
+namespace {
+
+constexpr size_t STORE_PATH_SIZE = PATH_MAX + 32;
+
+// The temporary file while it exists, for removal when the program is
+// interrupted (the removal runs from the exit and signal clean-up).
+char pending_temp[STORE_PATH_SIZE];
+
+void remove_pending(void*) {
+  if (pending_temp[0] != '\0') unlink(pending_temp);
+  pending_temp[0] = '\0';
+}
+
+int write_all(int fd, const uint8_t* bytes, size_t count) {
+  while (count > 0) {
+    const ssize_t n = write(fd, bytes, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return 0;
+    }
+    bytes += n;
+    count -= static_cast<size_t>(n);
+  }
+  return 1;
+}
+
+// The file the store replaces: `path`, or what a symbolic link there
+// points to. 0 (errno set) when it does not fit.
+int destination_of(const char* path, char* out) {
+  struct stat link_info;
+  if (lstat(path, &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
+    char resolved[PATH_MAX];
+    if (realpath(path, resolved) != nullptr) {
+      std::snprintf(out, STORE_PATH_SIZE, "%s", resolved);
+      return 1;
+    }
+  }
+  if (std::strlen(path) >= PATH_MAX) {
+    errno = ENAMETOOLONG;
+    return 0;
+  }
+  std::snprintf(out, STORE_PATH_SIZE, "%s", path);
+  return 1;
+}
+
+mode_t created_file_mode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+void fsync_directory(const char* temp) {
+  char directory[STORE_PATH_SIZE];
+  std::snprintf(directory, sizeof directory, "%s", temp);
+  char* slash = std::strrchr(directory, '/');
+  if (slash == nullptr) {
+    std::snprintf(directory, sizeof directory, ".");
+  } else if (slash == directory) {
+    slash[1] = '\0';
+  } else {
+    *slash = '\0';
+  }
+  const int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+int convert_store_file(const char* path, const PersonalityFile& file) {
+  char destination[STORE_PATH_SIZE];
+  if (!destination_of(path, destination)) return 0;
+
+  // The temporary file lies beside the destination: ".name.XXXXXX".
+  char temp[STORE_PATH_SIZE];
+  const char* slash = std::strrchr(destination, '/');
+  const size_t directory_length = slash == nullptr ? 0 : static_cast<size_t>(slash - destination + 1);
+  const size_t length = std::strlen(destination);
+  if (length + 9 > sizeof temp) {
+    errno = ENAMETOOLONG;
+    return 0;
+  }
+  std::memcpy(temp, destination, directory_length);
+  temp[directory_length] = '.';
+  std::memcpy(temp + directory_length + 1, destination + directory_length,
+              length - directory_length);
+  std::memcpy(temp + length + 1, ".XXXXXX", 8);
+
+  mode_t mode = created_file_mode();
+  struct stat old_info;
+  if (stat(destination, &old_info) == 0) {
+    if (S_ISDIR(old_info.st_mode)) {
+      errno = EISDIR;
+      return 0;
+    }
+    mode = old_info.st_mode & 07777;
+  }
+
+  const int fd = mkstemp(temp);
+  if (fd < 0) return 0;
+  std::snprintf(pending_temp, sizeof pending_temp, "%s", temp);
+  const int handle = cleanup_add(remove_pending, nullptr);
+
+  int ok = fchmod(fd, mode) == 0 &&
+           write_all(fd, personality_bytes(file), PERS_SIZE) && fsync(fd) == 0;
+  int saved_errno = errno;
+  if (close(fd) != 0 && ok) {
+    ok = 0;
+    saved_errno = errno;
+  }
+  if (ok && rename(temp, destination) != 0) {
+    ok = 0;
+    saved_errno = errno;
+  }
+  if (ok) {
+    pending_temp[0] = '\0';
+    fsync_directory(temp);
+  } else {
+    remove_pending(nullptr);
+  }
+  if (handle != 0) cleanup_remove(handle);
+  errno = saved_errno;
+  return ok;
+}
