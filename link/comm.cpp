@@ -17,10 +17,10 @@ static_assert(sizeof(CommPort::saved) >= SERIAL_SAVED_SIZE);
 static_assert(COMM_RX_CAPACITY == 12288);
 
 CommPort comm_ports[COMM_PORT_COUNT] = {
-    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0},
-    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0},
-    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0},
-    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0},
+    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0, 0, 0},
+    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0, 0, 0},
+    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0, 0, 0},
+    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0, 0, 0},
 };
 
 namespace {
@@ -89,6 +89,8 @@ size_t send(CommPort* port, const uint8_t* bytes, size_t count) {
     if (port->fd < 0) return 0;
     size_t sent = serial_write(port->fd, bytes, count,
                                write_bound_ms(port, static_cast<long>(count)));
+    port->last_write_ms = clock_milliseconds();
+    port->sent_at_speed += static_cast<long>(sent);
     trace_bytes(TRACE_SENT, bytes, sent);
     if (sent < count) trace_event("write timed out");
     return sent;
@@ -100,9 +102,14 @@ int set_line(CommPort* port, int divisor, int stop_code) {
     int baud = COMM_UART_CLOCK / divisor;
     int old_baud = port->baud > 0 ? port->baud : 9600;
     // What is queued must leave at the old speed: the kernel's buffer, then
-    // the UART's FIFO.
+    // what the UART's FIFO may still hold.
+    bool queued = serial_pending_output(port->fd) > 0;
     serial_drain(port->fd, write_bound_ms(port, 0));
-    clock_sleep_ms(COMM_FIFO_CHARS * COMM_BITS_PER_CHAR * 1000 / old_baud + 1);
+    long fifo = port->sent_at_speed < COMM_FIFO_CHARS ? port->sent_at_speed : COMM_FIFO_CHARS;
+    long fifo_ms = fifo * COMM_BITS_PER_CHAR * 1000 / old_baud + 1;
+    if (!queued) fifo_ms -= static_cast<long>(clock_milliseconds() - port->last_write_ms);
+    if (port->sent_at_speed > 0 && fifo_ms > 0) clock_sleep_ms(static_cast<int32_t>(fifo_ms));
+    port->sent_at_speed = 0;
     int effective = serial_set_speed(port->fd, baud, (stop_code & 1) != 0 ? 2 : 1);
     port->baud = effective > 0 ? effective : baud;
     char text[48];
@@ -150,6 +157,7 @@ int comm_open(int port_number) {
     port->fd = fd;
     port->saved_valid = 1;
     port->baud = 9600;
+    port->sent_at_speed = 0;
     snprintf(port->path, sizeof port->path, "%s", path);
     reset_ring(port);
     cleanup_handles[index] = cleanup_add(restore_on_signal, port);
@@ -173,6 +181,9 @@ int comm_close(int port_number) {
     port->fd = -1;
     port->saved_valid = 0;
     trace_event("close");
+    bool any_open = false;
+    for (const CommPort& other : comm_ports) any_open = any_open || other.fd >= 0;
+    if (!any_open) trace_stop();
     return 1;
 }
 

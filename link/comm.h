@@ -39,6 +39,8 @@ struct CommPort {
     char path[COMM_PATH_SIZE];    // device path while open
     unsigned char saved[64];      // the device's settings before comm_open
     int saved_valid;              // 1 when `saved` holds them
+    int64_t last_write_ms;        // monotonic time of the last write, milliseconds
+    long sent_at_speed;           // characters written since the speed was set
 };
 
 extern CommPort comm_ports[COMM_PORT_COUNT];

@@ -1,0 +1,251 @@
+// The serial driver over a bare pseudo-terminal: the ring, time-outs, open
+// and close failures, exclusivity, restored settings, the trace.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "link/comm.h"
+#include "tests/link/fixture.h"
+
+namespace {
+
+class CommTest : public ::testing::Test {
+protected:
+    RawPeer peer;
+
+    void SetUp() override {
+        term_select(TERM_LINE);
+        ASSERT_TRUE(peer.open_pair());
+        setenv("TQ_COM1", peer.slave.c_str(), 1);
+    }
+    void TearDown() override {
+        for (int n = 1; n <= COMM_PORT_COUNT; ++n)
+            if (comm_ports[n - 1].fd >= 0) comm_close(n);
+        peer.close_pair();
+        unsetenv("TQ_COM1");
+        unsetenv("TQ_COM2");
+        unsetenv("TQ_TRACE");
+    }
+};
+
+TEST_F(CommTest, GetByteWithTimeoutZeroChecksOnceAndTakesTheOldest) {
+    ASSERT_EQ(comm_open(1), 1);
+    EXPECT_EQ(comm_get_byte(0, 0), -1);
+    peer.send(std::string("A\xFF", 2));
+    usleep(50000);
+    EXPECT_EQ(comm_get_byte(0, 0), 'A');
+    EXPECT_EQ(comm_get_byte(0, 0), 255);   // distinct from the time-out
+    EXPECT_EQ(comm_get_byte(0, 0), -1);
+}
+
+TEST_F(CommTest, TakeByteOnAnEmptyRingGivesZeroAndChangesNothing) {
+    ASSERT_EQ(comm_open(1), 1);
+    const CommPort& port = comm_ports[0];
+    EXPECT_EQ(comm_take_byte(0), 0);
+    EXPECT_EQ(port.rx_count, 0);
+    EXPECT_EQ(port.rx_head, 0);
+    EXPECT_EQ(port.rx_tail, 0);
+}
+
+TEST_F(CommTest, RingWrapsAfter12288BytesKeepingTheirOrder) {
+    ASSERT_EQ(comm_open(1), 1);
+    const CommPort& port = comm_ports[0];
+    std::string first(COMM_RX_CAPACITY, '\0');
+    for (size_t i = 0; i < first.size(); ++i) first[i] = static_cast<char>(i % 251);
+    std::thread writer([&] { peer.send(first); });
+    for (size_t i = 0; i < first.size(); ++i) {
+        int byte = comm_get_byte(0, 100);
+        ASSERT_EQ(byte, static_cast<int>(i % 251)) << "at " << i;
+    }
+    writer.join();
+    EXPECT_EQ(port.rx_head, 0);
+    EXPECT_EQ(port.rx_tail, 0);
+    EXPECT_EQ(port.rx_count, 0);
+
+    peer.send("0123456789");
+    std::string again;
+    for (int i = 0; i < 10; ++i) again += static_cast<char>(comm_get_byte(0, 100));
+    EXPECT_EQ(again, "0123456789");
+    EXPECT_EQ(port.rx_head, 10);
+    EXPECT_EQ(port.rx_tail, 10);
+}
+
+TEST_F(CommTest, FlushDiscardsWhatWasReceived) {
+    ASSERT_EQ(comm_open(1), 1);
+    peer.send("stale");
+    usleep(50000);
+    EXPECT_EQ(comm_input_count(0), 5);
+    comm_flush_input(0);
+    EXPECT_EQ(comm_input_count(0), 0);
+    EXPECT_EQ(comm_get_byte(0, 0), -1);
+}
+
+TEST_F(CommTest, TimeOutWaitsAtLeastTheRequestedTime) {
+    ASSERT_EQ(comm_open(1), 1);
+    timespec before{}, after{};
+    clock_gettime(CLOCK_MONOTONIC, &before);
+    EXPECT_EQ(comm_get_byte(0, 15), -1);
+    clock_gettime(CLOCK_MONOTONIC, &after);
+    double waited = (after.tv_sec - before.tv_sec) + (after.tv_nsec - before.tv_nsec) / 1e9;
+    EXPECT_GE(waited, 0.145);
+}
+
+TEST_F(CommTest, FramesReachTheDeviceWhole) {
+    ASSERT_EQ(comm_open(1), 1);
+    EXPECT_EQ(comm_put_string("G10100000A", 0), 10);
+    EXPECT_EQ(comm_put_byte('W', 0), 1);
+    EXPECT_EQ(peer.receive(11), "G10100000AW");
+}
+
+TEST_F(CommTest, WakePulseArrivesAsOneZeroAndLeavesTheLineAt9600) {
+    ASSERT_EQ(comm_open(1), 1);
+    comm_set_line(0, COMM_DIVISOR_9600, COMM_WORD_8BITS, COMM_PARITY_NONE, COMM_STOP_1);
+    comm_wake_fast(0);
+    EXPECT_EQ(peer.receive(1), std::string(1, '\0'));
+    EXPECT_EQ(comm_ports[0].baud, 9600);
+    termios settings{};
+    ASSERT_EQ(tcgetattr(comm_ports[0].fd, &settings), 0);
+    EXPECT_EQ(cfgetospeed(&settings), static_cast<speed_t>(B9600));
+}
+
+TEST_F(CommTest, CloseRestoresTheDeviceSettings) {
+    int fd = open(peer.slave.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios before{};
+    tcgetattr(fd, &before);
+    before.c_lflag |= ECHO | ICANON;
+    cfsetospeed(&before, B1200);
+    cfsetispeed(&before, B1200);
+    ASSERT_EQ(tcsetattr(fd, TCSANOW, &before), 0);
+    tcgetattr(fd, &before);
+
+    ASSERT_EQ(comm_open(1), 1);
+    termios during{};
+    tcgetattr(fd, &during);
+    EXPECT_EQ(during.c_lflag & (ECHO | ICANON), 0u);
+    ASSERT_EQ(comm_close(1), 1);
+
+    termios after{};
+    tcgetattr(fd, &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    close(fd);
+}
+
+TEST_F(CommTest, SecondOpenOfTheSameDeviceIsRefusedUntilClosed) {
+    setenv("TQ_COM2", peer.slave.c_str(), 1);
+    ASSERT_EQ(comm_open(1), 1);
+    std::string shown = messages_of([] { EXPECT_EQ(comm_open(2), 0); });
+    EXPECT_NE(shown.find("Failed to initialize Comm Port."), std::string::npos) << shown;
+    EXPECT_NE(shown.find(peer.slave + ": port in use by another program"), std::string::npos)
+        << shown;
+    ASSERT_EQ(comm_close(1), 1);
+    EXPECT_EQ(comm_open(2), 1);
+    EXPECT_EQ(comm_close(2), 1);
+}
+
+TEST_F(CommTest, OpenFailuresNameTheDeviceAndTheReason) {
+    struct Case {
+        const char* path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"/nonexistent/ttyUSB9", "/nonexistent/ttyUSB9: no such device"},
+        {"/dev/null", "/dev/null: not a serial device"},
+    };
+    for (const Case& c : cases) {
+        setenv("TQ_COM2", c.path, 1);
+        std::string shown = messages_of([] { EXPECT_EQ(comm_open(2), 0); });
+        EXPECT_NE(shown.find("Failed to initialize Comm Port."), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
+        EXPECT_EQ(comm_ports[1].fd, -1);
+    }
+}
+
+TEST_F(CommTest, DeviceWithoutPermissionNamesTheGroupToJoin) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run a child as another user";
+    struct stat info {};
+    ASSERT_EQ(stat(peer.slave.c_str(), &info), 0);
+    ASSERT_EQ(chmod(peer.slave.c_str(), 0620), 0);
+    char out_path[] = "/tmp/tq_comm_permXXXXXX";
+    int out = mkstemp(out_path);
+    ASSERT_GE(out, 0);
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(out, 2);
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        _exit(comm_open(1) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::ifstream file(out_path);
+    std::stringstream text;
+    text << file.rdbuf();
+    unlink(out_path);
+    close(out);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 3) << "could not drop to another user";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(text.str().find("permission denied, join group"), std::string::npos) << text.str();
+}
+
+TEST_F(CommTest, CloseOfAPortThatIsNotOpenFailsWithItsMessage) {
+    std::string shown = messages_of([] { EXPECT_EQ(comm_close(2), 0); });
+    EXPECT_NE(shown.find("Failed to Restore initialized Comm Port.  ERROR:  Interrupts still active"),
+              std::string::npos)
+        << shown;
+}
+
+TEST_F(CommTest, PortNumbersOneToFourHaveTheirOwnDevices) {
+    setenv("TQ_COM2", "/dev/ttyUSB0", 1);
+    unsetenv("TQ_COM3");
+    unsetenv("TQ_COM4");
+    struct Case {
+        int number;
+        std::string path;
+    };
+    const Case cases[] = {
+        {1, peer.slave}, {2, "/dev/ttyUSB0"}, {3, "/dev/ttyS2"}, {4, "/dev/ttyS3"},
+        {0, peer.slave}, {7, peer.slave},   // anything else is COM1
+    };
+    for (const Case& c : cases) {
+        char path[COMM_PATH_SIZE];
+        comm_device_path(c.number, path);
+        EXPECT_EQ(path, c.path) << "COM" << c.number;
+    }
+}
+
+TEST_F(CommTest, TraceLogsBothDirectionsAndTimeOuts) {
+    char trace_path[] = "/tmp/tq_traceXXXXXX";
+    int fd = mkstemp(trace_path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    setenv("TQ_TRACE", trace_path, 1);
+    ASSERT_EQ(comm_open(1), 1);
+    comm_put_string("G2", 0);
+    EXPECT_EQ(peer.receive(2), "G2");
+    peer.send("0100");
+    for (int i = 0; i < 4; ++i) EXPECT_GE(comm_get_byte(0, 100), 0);
+    EXPECT_EQ(comm_get_byte(0, 1), -1);
+    comm_close(1);
+    std::ifstream file(trace_path);
+    std::stringstream text;
+    text << file.rdbuf();
+    unlink(trace_path);
+    const std::string log = text.str();
+    EXPECT_NE(log.find("> 47 32"), std::string::npos) << log;
+    EXPECT_NE(log.find("|G2|"), std::string::npos) << log;
+    EXPECT_NE(log.find("< 30 31 30 30"), std::string::npos) << log;
+    EXPECT_NE(log.find("* timeout 1"), std::string::npos) << log;
+}
+
+}  // namespace

@@ -1,0 +1,8 @@
+tq_test(link_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/peer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/comm_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/protocol_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/transfer_test.cpp
+  LIBS tq_link tq_sim
+  LABELS link)
