@@ -102,6 +102,12 @@ int form_frame(Form* inactive, Form* active);
 // field (nothing would ever end it).
 int form_run(Form* form, int first);
 
+// Sets a toggle field's edit buffer from bit `limit` of its value byte: the
+// first alternative of the label (its first width characters) when the bit is
+// set, the second (the width characters after the first and one separator)
+// when it is clear or the value is null.
+void form_toggle_text(Field* field);
+
 // The key that last moved the cursor in the running form (KEY_RIGHT at the
 // start of a run); field_edit returns it for a field it does not edit.
 int form_last_move();
