@@ -1,6 +1,5 @@
 // The calibration personality: the table of calibration channels and the
 // image built from it.
-#include <cstdio>
 #include <cstring>
 
 #include "data/encoding.h"
@@ -195,9 +194,9 @@ void build_calibration_personality() {
   put_name(0, "        ");
   put_name(1, "  MODE 1");
   put_name(2, "        ");
-  char name[IMAGE_NAME_ENTRY_SIZE + 1];
+  char name[] = "  CHAN 1";
   for (int k = 0; k < calibration_rows; k++) {
-    std::snprintf(name, sizeof name, "  CHAN %d", k + 1);
+    name[7] = static_cast<char>('1' + k);
     put_name(3 + k, name);
   }
   image_seal_area(maint_image, IMAGE_AREA_NAMES);

@@ -38,6 +38,15 @@ extern RadioImage maint_image;
 // menu could not be started.
 int maint_run(const char* program_path);
 
+// The three stages of maint_run. maint_start: settings, screen start, the
+// menu opened, loaded and painted (1; 0 when the screen or the menu could
+// not start, the screen then ended again). maint_menu: runs the menu until
+// F10 or Esc and returns that key. maint_end: closes the menu and ends the
+// screen.
+int maint_start(const char* program_path);
+int maint_menu();
+void maint_end();
+
 // Start-up step 4: reads the settings file `directory`/zantq.ovr into the
 // program-wide com_port (data/settings.h; the link operations take
 // com_port - 1) and the two working codes. Missing or short: com_port = 1,

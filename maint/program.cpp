@@ -112,15 +112,15 @@ int maint_header(const char* screen_name, const char* level_code) {
 
 int maint_header_menu() { return maint_header("Maintenance", "L0-A"); }
 
-int maint_run(const char* program_path) {
+int maint_start(const char* program_path) {
   char directory[SETTINGS_DIRECTORY_SIZE];
   if (!settings_directory(program_path ? program_path : "", directory, sizeof directory)) {
     directory[0] = '\0';
   }
-  if (!screen_start()) return 1;
+  if (!screen_start()) return 0;
   if (!form_open(&menu_form)) {
     screen_end();
-    return 1;
+    return 0;
   }
   maint_read_settings(directory);
   menu_com_port = static_cast<uint8_t>(com_port);
@@ -130,11 +130,21 @@ int maint_run(const char* program_path) {
   std::memcpy(warning_personnel_value, WARNING_PERSONNEL, sizeof WARNING_PERSONNEL);
   menu_fields[0].highlight = WARNING_HIGHLIGHT;
   menu_fields[5].highlight = WARNING_HIGHLIGHT;
-
   form_load(&menu_form);
   form_paint(&menu_form);
-  form_run(&menu_form, 0);
+  return 1;
+}
+
+int maint_menu() { return form_run(&menu_form, 0); }
+
+void maint_end() {
   form_close(&menu_form);
   screen_end();
+}
+
+int maint_run(const char* program_path) {
+  if (!maint_start(program_path)) return 1;
+  maint_menu();
+  maint_end();
   return 0;
 }

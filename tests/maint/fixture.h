@@ -1,0 +1,141 @@
+#pragma once
+// radmaint's screens run in-process on the headless screen against the
+// simulated radio (unpaced) on a pseudo-terminal that stands in as COM1.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "data/image.h"
+#include "data/settings.h"
+#include "link/comm.h"
+#include "maint/maint.h"
+#include "platform/term.h"
+#include "screen/keys.h"
+#include "screen/message.h"
+#include "screen/window.h"
+#include "sim/sim.h"
+
+// Keys as the terminal delivers them.
+namespace maint_keys {
+constexpr int ENTER = 0x0D;
+constexpr int TAB = 0x09;
+constexpr int ESC = 0x1B;
+constexpr int CTRL_X = 0x18;
+constexpr int UP = TERM_SCAN + 0x48;
+constexpr int DOWN = TERM_SCAN + 0x50;
+constexpr int LEFT = TERM_SCAN + 0x4B;
+constexpr int RIGHT = TERM_SCAN + 0x4D;
+constexpr int F(int n) { return TERM_SCAN + 0x3A + n; }   // F1 to F10
+}  // namespace maint_keys
+
+class MaintRadio : public ::testing::Test {
+ protected:
+  SimServer server_;
+  bool server_open_ = false;
+  std::string log_path_;
+  uint8_t initial_keys_[KEY_TABLE_SIZE];
+
+  // A memory with a recognisable pattern everywhere, byte 0 = type_range and
+  // the factory tracking points of its band.
+  static std::vector<uint8_t> patterned_memory(uint8_t type_range) {
+    std::vector<uint8_t> m(IMAGE_SIZE);
+    int range = type_range & 0x0F;
+    sim_factory_memory(m.data(), 0, range > 10 ? 10 : range);
+    std::vector<uint8_t> tracking(m.begin() + IMAGE_TRACKING, m.begin() + IMAGE_TRACKING + 32);
+    for (int i = 0; i < IMAGE_SIZE; i++) m[i] = static_cast<uint8_t>(i * 7 + 3);
+    for (int i = 0; i < 32; i++) {
+      // Points the factory leaves 0 (the bytes without a level) keep the pattern.
+      if (tracking[i] != 0) m[IMAGE_TRACKING + i] = tracking[i];
+    }
+    m[0] = type_range;
+    return m;
+  }
+
+  void start(const std::vector<uint8_t>& memory, bool silent = false) {
+    SimOptions options;
+    sim_default_options(&options);
+    options.baud = 0;
+    options.silent = silent ? 1 : 0;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    log_path_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/maint_" + name + "_" +
+                std::to_string(getpid()) + ".log";
+    std::remove(log_path_.c_str());
+    std::snprintf(options.log_path, sizeof options.log_path, "%s", log_path_.c_str());
+    ASSERT_EQ(sim_server_open(&server_, &options, memory.data()), 1);
+    ASSERT_EQ(sim_server_start(&server_), 1);
+    server_open_ = true;
+    setenv("TQ_COM1", server_.slave_path, 1);
+    com_port = 1;
+
+    term_select(TERM_HEADLESS);
+    term_headless_reset();
+    key_table_reset();
+    std::memcpy(initial_keys_, key_table, sizeof initial_keys_);
+    ASSERT_EQ(screen_start(), 1);
+  }
+
+  void TearDown() override {
+    if (header_window != nullptr) screen_end();
+    if (server_open_) {
+      sim_server_stop(&server_);
+      sim_server_close(&server_);
+    }
+    if (!log_path_.empty()) std::remove(log_path_.c_str());
+  }
+
+  static void keys(std::initializer_list<int> list) {
+    std::vector<int> v(list);
+    term_headless_feed(v.data(), static_cast<int>(v.size()));
+  }
+
+  std::vector<uint8_t> radio_memory(SimStats* stats = nullptr) {
+    sim_server_wait_idle(&server_, 3000);
+    std::vector<uint8_t> m(IMAGE_SIZE);
+    sim_server_snapshot(&server_, m.data(), stats);
+    return m;
+  }
+
+  std::vector<std::string> radio_log(const char* prefix = nullptr) {
+    sim_server_wait_idle(&server_, 3000);
+    std::vector<std::string> lines;
+    std::ifstream in(log_path_);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (prefix == nullptr || line.rfind(prefix, 0) == 0) lines.push_back(line);
+    }
+    return lines;
+  }
+
+  // True when the text is shown anywhere on the terminal.
+  static bool shown(const char* text) {
+    char row[TERM_COLUMNS + 1];
+    for (int r = 0; r < TERM_ROWS; r++) {
+      if (std::strstr(term_headless_text(r, 0, TERM_COLUMNS, row), text) != nullptr) return true;
+    }
+    return false;
+  }
+
+  static std::string shown_at(int row, int column, int length) {
+    char out[TERM_COLUMNS + 1];
+    return term_headless_text(row, column, length, out);
+  }
+
+  // Every way out of a screen leaves the key table and the port as they were.
+  void expect_clean_exit() {
+    EXPECT_EQ(std::memcmp(initial_keys_, key_table, sizeof initial_keys_), 0)
+        << "a key-table entry was not restored";
+    EXPECT_EQ(comm_ports[0].fd, -1) << "the port was left open";
+  }
+};

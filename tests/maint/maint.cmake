@@ -1,0 +1,19 @@
+if(TARGET tq_maint AND TARGET tq_sim)
+  tq_test(maint_screens_test
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/hex_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tracking_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/initialize_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/calibration_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/menu_test.cpp
+    LIBS tq_maint tq_sim
+    LABELS maint)
+endif()
+
+if(TARGET radmaint AND TARGET radsim)
+  tq_test(maint_tmux_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tmux_test.cpp
+    LIBS Threads::Threads
+    LABELS "maint;tmux")
+  add_dependencies(maint_tmux_test radmaint radsim)
+endif()
