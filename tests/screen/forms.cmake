@@ -6,3 +6,11 @@ tq_test(screen_field_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/field_test.cpp
   LIBS tq_screen
   LABELS screen)
+tq_test(screen_help_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/help_test.cpp
+  LIBS tq_screen
+  LABELS screen)
+tq_test(screen_help_files_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/help_files_test.cpp
+  LABELS screen)
+add_dependencies(screen_help_files_test tq_help)
