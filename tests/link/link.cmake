@@ -6,3 +6,8 @@ tq_test(link_test
     ${CMAKE_CURRENT_LIST_DIR}/transfer_test.cpp
   LIBS tq_link tq_sim
   LABELS link)
+
+tq_test(settings_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_test.cpp
+  LIBS tq_data
+  LABELS link)
