@@ -8,3 +8,8 @@ tq_test(data_test
     ${CMAKE_CURRENT_LIST_DIR}/units_test.cpp
   LIBS tq_data
   LABELS data)
+
+tq_test(examples_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/examples_test.cpp
+  LIBS tq_examples
+  LABELS data)

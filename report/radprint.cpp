@@ -1,0 +1,70 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "report/report.h"
+
+namespace {
+
+// 1 when `a` and `b` name the same existing file.
+int same_file(const char *a, const char *b) {
+  struct stat sa, sb;
+  if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return 0;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+int report_main(int argc, char **argv, FILE *err) {
+  if (argc < 2) {
+    std::fprintf(err, "usage: radprint personality-file [output-file]\n");
+    return 1;
+  }
+  const char *input = argv[1];
+  const char *output = argc > 2 ? argv[2] : nullptr;
+
+  static PersonalityFile pf;
+  long got = 0;
+  if (!personality_load(input, pf, &got)) {
+    std::fprintf(err, "radprint: cannot read personality file %s: %s\n", input, std::strerror(errno));
+    return 1;
+  }
+  struct stat st;
+  if (stat(input, &st) == 0 && S_ISREG(st.st_mode) && st.st_size != PERS_SIZE) {
+    if (st.st_size < PERS_SIZE)
+      std::fprintf(err, "radprint: %s holds %ld bytes, not %d; the missing bytes are printed as zero\n", input,
+                   got, PERS_SIZE);
+    else
+      std::fprintf(err, "radprint: %s holds more than %d bytes; only the first %d are printed\n", input,
+                   PERS_SIZE, PERS_SIZE);
+  }
+
+  FILE *out = stdout;
+  if (output) {
+    if (same_file(input, output)) {
+      std::fprintf(err, "radprint: output file %s is the personality file itself; it is left as it is\n", output);
+      return 1;
+    }
+    out = std::fopen(output, "w");
+    if (!out) {
+      std::fprintf(err, "radprint: cannot create output file %s: %s\n", output, std::strerror(errno));
+      return 1;
+    }
+  }
+
+  ReportDate date;
+  report_today(&date);
+  int ok = report_print(out, pf, input, date);
+  int saved = errno;
+  if (output && std::fclose(out) != 0 && ok) {
+    ok = 0;
+    saved = errno;
+  }
+  if (!ok) {
+    std::fprintf(err, "radprint: cannot write the report to %s: %s\n", output ? output : "standard output",
+                 std::strerror(saved));
+    return 1;
+  }
+  return 0;
+}
