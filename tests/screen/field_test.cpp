@@ -143,13 +143,14 @@ struct Seen {
   int field_attribute = 0;
   int shape = 0;
   int refusals = 0;  // how many calls to refuse
+  bool double_value = false;  // the value is a double to look at
 };
 Seen seen;
 
 int watch(Window* window, void* value, char* edit, int key, int) {
   ++seen.calls;
   seen.text = edit;
-  seen.value = value ? *static_cast<double*>(value) : 0;
+  seen.value = (value && seen.double_value) ? *static_cast<double*>(value) : 0;
   seen.key = key;
   seen.prompt.clear();
   for (int c = 3; c < 30; ++c) seen.prompt += static_cast<char>(window->cells[2 * ((window->rows - 2) * window->columns + c)]);
@@ -161,6 +162,7 @@ int watch(Window* window, void* value, char* edit, int key, int) {
 TEST_F(FieldTest, HandlerSeesTheConvertedValueAndARefusalRestartsAtTheFirstCharacter) {
   seen = Seen{};
   seen.refusals = 1;
+  seen.double_value = true;
   double value = 150.0;
   TestForm t;
   int i = t.add(3, 10, 9, 'd');
