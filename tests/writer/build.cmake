@@ -7,3 +7,8 @@ tq_test(writer_build_test
     ${CMAKE_CURRENT_LIST_DIR}/build_test.cpp
   LIBS tq_writer
   LABELS writer)
+
+tq_test(writer_roundtrip_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/roundtrip_test.cpp
+  LIBS tq_writer tq_reader
+  LABELS writer)

@@ -1,0 +1,444 @@
+// Build then convert back: generated personalities over all radio types and
+// frequency ranges come back from their image field for field, except the
+// fields listed in BY_DESIGN.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "data/guard_table.h"
+#include "reader/convert.h"
+#include "tests/writer/fixture.h"
+
+namespace {
+
+const unsigned CTCSS_TONES[] = {
+    670,  693,  719,  744,  770,  797,  825,  854,  885,  915,  948,  974,  1000, 1035, 1072, 1109, 1148,
+    1188, 1230, 1273, 1318, 1365, 1413, 1462, 1514, 1567, 1598, 1622, 1655, 1679, 1713, 1738, 1773, 1799,
+    1835, 1862, 1899, 1928, 1966, 1995, 2035, 2065, 2107, 2181, 2257, 2291, 2336, 2418, 2503, 2541,
+};
+
+struct Generator {
+    std::mt19937 rng;
+    explicit Generator(unsigned seed) : rng(seed) {}
+    int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+    bool chance(double p) { return std::bernoulli_distribution(p)(rng); }
+
+    void text(char* out, int max, const char* alphabet)
+    {
+        int n = uniform(1, max);
+        int size = int(std::char_traits<char>::length(alphabet));
+        for (int k = 0; k < n; k++)
+            out[k] = alphabet[uniform(0, size - 1)];
+        out[n] = 0;
+    }
+
+    // A frequency code of `range` between lo and hi MHz, on a 5 kHz or
+    // 6.25 kHz raster (12.5 kHz on range 10), as a radio can tune it.
+    unsigned code_between(int range, double lo, double hi)
+    {
+        double step = range == FREQ_RANGE_800 ? 0.0125 : chance(0.5) ? 0.005 : 0.00625;
+        long first = long(std::ceil(lo / step - 1e-9)), last = long(std::floor(hi / step + 1e-9));
+        long k = std::uniform_int_distribution<long>(first, last)(rng);
+        return word_of_frequency(range, double(k) * step);
+    }
+
+    void guard(int& kind, unsigned& value)
+    {
+        switch (uniform(0, 3)) {
+        case 0:
+            kind = GUARD_NONE;
+            value = 0;
+            break;
+        case 1:
+            kind = GUARD_TONE;
+            value = CTCSS_TONES[uniform(0, int(sizeof CTCSS_TONES / sizeof *CTCSS_TONES) - 1)];
+            break;
+        default: {
+            const DigitalGuardRow& row = digital_guard_table[uniform(0, GUARD_TABLE_ROWS - 1)];
+            kind = chance(0.2) ? GUARD_DIGITAL_I : GUARD_DIGITAL;
+            value = row.code;
+            if (row.others[0] && chance(0.2))
+                value = row.others[0];
+        }
+        }
+    }
+
+    void channel(PersonalityChannel& ch, int range)
+    {
+        const FrequencyRange& band = FREQ_RANGES[range];
+        if (range == FREQ_RANGE_800) {
+            channel_set_rx_code(ch, code_between(range, 851.0, 870.0));
+            if (!chance(0.15))
+                channel_set_tx_code(ch, chance(0.7) ? code_between(range, 806.0, 825.0)
+                                                     : code_between(range, 851.0, 870.0));
+        } else {
+            channel_set_rx_code(ch, code_between(range, band.low, band.top));
+            if (!chance(0.15))
+                channel_set_tx_code(ch, code_between(range, band.low, band.top));
+        }
+        int kind;
+        unsigned value;
+        guard(kind, value);
+        channel_set_tx_guard_kind(ch, kind);
+        channel_set_tx_guard_value(ch, value);
+        guard(kind, value);
+        channel_set_rx_guard_kind(ch, kind);
+        channel_set_rx_guard_value(ch, value);
+        for (const BitField& flag : {PCH_TNE, PCH_HI, PCH_KOSTAR, PCH_SCN, PCH_LIT, PCH_OS, PCH_T99, PCH_TQ})
+            channel_set_bits(ch, flag, chance(0.5));
+        // PC-only bits the radio has no room for.
+        ch.bytes[PCH_RX_GUARD + 1] = uint8_t(ch.bytes[PCH_RX_GUARD + 1] | (chance(0.3) ? 0x80 : 0));
+        ch.bytes[PCH_KINDS] = uint8_t(ch.bytes[PCH_KINDS] | (uniform(0, 7) << 5));
+        ch.bytes[9] = uint8_t(uniform(0, 255));
+        channel_set_cct(ch, unsigned(5 * uniform(0, 63)));
+        channel_set_key(ch, unsigned(uniform(0, 7)));
+        channel_set_ta(ch, unsigned(uniform(0, 255)));
+        channel_set_ra(ch, unsigned(uniform(0, 255)));
+        if (chance(0.6)) {
+            char name[7];
+            text(name, 6, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -");
+            channel_set_name(ch, name);
+        }
+    }
+
+    void personality(PersonalityFile& pf, int radio_type, int range)
+    {
+        fixture::personality(pf, radio_type, range);
+        uint8_t* b = personality_bytes(pf);
+
+        int modes = uniform(1, 8);
+        int budget = uniform(modes, 74);
+        for (int m = 1; m <= modes; m++) {
+            int left_for_others = modes - m;
+            int n = m == modes ? budget : uniform(1, std::min(64, budget - left_for_others));
+            n = std::min(n, 64);
+            budget -= n;
+            for (int c = 1; c <= n; c++)
+                channel(*personality_channel(pf, m, c), range);
+            if (n < 64 && chance(0.3))  // leftovers behind the end of the list
+                channel_set_tx_code(*personality_channel(pf, m, n + 1), 1234);
+            if (chance(0.6)) {
+                char name[9];
+                text(name, 8, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ");
+                personality_set_text(pf, pf_mode_name_text(m), name);
+            }
+        }
+        if (modes < 8 && chance(0.3))
+            personality_set_text(pf, pf_mode_name_text(modes + 1), "GHOST");
+
+        b[PF_DTMF_FLAGS] = uint8_t(uniform(0, 3));
+        b[PF_DTMF_MODES] = uint8_t(uniform(0, 255));
+        personality_set_word(pf, PF_DTMF_DIGIT_LENGTH, unsigned(25 * uniform(0, 255)));
+        personality_set_word(pf, PF_DTMF_STAR_LENGTH, unsigned(25 * uniform(0, 255)));
+        personality_set_word(pf, PF_DTMF_PAUSE_DELAY, unsigned(50 * uniform(0, 255)));
+        personality_set_word(pf, PF_DTMF_START_DELAY, unsigned(50 * uniform(0, 255)));
+        personality_set_word(pf, PF_DTMF_INTERDIGIT, unsigned(uniform(0, 255)));
+        for (int n = 1; n <= PF_PHONE_COUNT; n++) {
+            if (chance(0.5)) {
+                char phone[31];
+                text(phone, 30, "0123456789*#-");
+                personality_set_text(pf, pf_phone_text(n), phone);
+            }
+        }
+
+        b[PF_SCAN_FLAGS] = uint8_t(uniform(0, 127));
+        b[11667] = uint8_t(uniform(0, 255));
+        personality_set_word(pf, PF_RX_HANG_DELAY, unsigned(uniform(0, 255)));
+        personality_set_word(pf, PF_RESUME_DELAY, unsigned(uniform(0, 255)));
+        for (int i = 0; i < 8; i++) {
+            b[PF_PRIORITY1 + i] = uint8_t(uniform(0, 64));
+            b[PF_PRIORITY2 + i] = uint8_t(uniform(0, 64));
+            b[PF_HOME_CHANNELS + i] = uint8_t(uniform(0, 64));
+        }
+
+        b[PF_KOSTAR_FLAGS] = uint8_t(uniform(0, 31));
+        b[PF_EMERGENCY_CHANNEL] = uint8_t(uniform(0, 64));
+        b[PF_EMERGENCY_MODE] = uint8_t(uniform(0, 8));
+        personality_set_word(pf, PF_KOSTAR_ID, unsigned(uniform(0, 16383)));
+        personality_set_word(pf, PF_KOSTAR_DELAY, unsigned(10 * uniform(0, 255)));
+
+        for (int group = 1; group <= 2; group++)
+            for (int k = 0; k < 4; k++)
+                personality_set_tone(pf, group, k, chance(0.2) ? 0 : unsigned(uniform(2885, 30000)));
+        for (int offset = PF_MODE_GROUP; offset <= PF_MODE_INDV; offset++)
+            b[offset] = uint8_t(uniform(0, 255));
+
+        char serial[13];
+        text(serial, 12, "0123456789ABCDEF");
+        personality_set_text(pf, PF_SERIAL_TEXT, serial);
+        b[PF_MIN_VOLUME] = uint8_t(uniform(0, 63));
+        b[PF_CHANNEL_COUNT] = uint8_t(uniform(0, 255));
+        b[PF_POWERUP_MODE] = uint8_t(uniform(0, 63));
+        b[PF_POWERUP_CHANNEL] = uint8_t(uniform(0, 63));
+        b[PF_HOME_MODE] = uint8_t(uniform(0, 8));
+        b[PF_RADIO_FLAGS] = uint8_t(uniform(0, 255));
+        personality_set_text(pf, PF_PROGRAMMED_DATE_TEXT, "010203");
+        personality_set_text(pf, PF_REVISION_TEXT, "12");
+        personality_set_text(pf, pf_radio_text_line(1), "radio text");
+
+        for (int k = 0; k < PF_CUE_COUNT; k++)
+            b[PF_CUE_BYTES + k] = uint8_t(uniform(0, 255));
+        b[12019] = uint8_t(uniform(0, 255));
+        personality_set_word(pf, PF_DATA_DELAY, unsigned(uniform(0, 30000)));
+        for (int k = PF_RESERVED; k < PERS_SIZE; k += 97)
+            b[k] = uint8_t(uniform(0, 255));
+    }
+};
+
+// ---- The fields that differ by design ---------------------------------------
+// Each entry turns the personality as the builders left it into what the
+// conversion gives back. `back` is the converted file, for entries whose
+// value only the radio's units decide.
+struct ByDesign {
+    const char* reason;
+    void (*apply)(PersonalityFile& want, const PersonalityFile& back);
+};
+
+int modes_of(const PersonalityFile& pf) { return personality_mode_count(pf); }
+
+void for_each_channel(PersonalityFile& pf, void (*fn)(PersonalityFile&, PersonalityChannel&))
+{
+    for (int m = 1; m <= modes_of(pf); m++)
+        for (int c = 1; c <= personality_channel_count(pf, m); c++)
+            fn(pf, *personality_channel(pf, m, c));
+}
+
+const ByDesign BY_DESIGN[] = {
+    {"PC-only fields are not in the image: reserved bytes and bits, the software revision "
+     "(taken from the radio's answer), the last programmed date (never written) and the radio text",
+     [](PersonalityFile& want, const PersonalityFile&) {
+         uint8_t* b = personality_bytes(want);
+         for (int k : {11667, 11691, 11694, 11695, 11721, 12019})
+             b[k] = 0;
+         for (int k = PF_RESERVED; k < PERS_SIZE; k++)
+             b[k] = 0;
+         for (int k = PF_PROGRAMMED_DATE; k < PF_RADIO_TEXT + 7 * PF_RADIO_TEXT_SIZE; k++)
+             b[k] = 0;
+         for (int m = 1; m <= PERS_MODES; m++)
+             for (int c = 1; c <= PERS_CHANNELS; c++) {
+                 PersonalityChannel& ch = *personality_channel(want, m, c);
+                 ch.bytes[9] = 0;
+                 ch.bytes[PCH_RX_GUARD + 1] &= 0x7F;
+                 ch.bytes[PCH_KINDS] &= 0x1F;
+             }
+     }},
+    {"slots behind the end of a mode's list, and the names of modes past the end of the mode "
+     "list, are not built",
+     [](PersonalityFile& want, const PersonalityFile&) {
+         int modes = modes_of(want);
+         for (int m = 1; m <= PERS_MODES; m++) {
+             int n = m <= modes ? personality_channel_count(want, m) : 0;
+             for (int c = n + 1; c <= PERS_CHANNELS; c++)
+                 memset(personality_channel(want, m, c), 0, PERS_CHANNEL_SIZE);
+             if (m > modes)
+                 memset(want.modes[m - 1].name, 0, PERS_MODE_NAME_SIZE);
+         }
+     }},
+    {"the channel count is the reader's count of converted channels",
+     [](PersonalityFile& want, const PersonalityFile&) {
+         personality_set_byte(want, PF_CHANNEL_COUNT, unsigned(personality_total_channels(want)));
+     }},
+    {"radio option bits 1 and 2 are byte 16 bits 1 and 0 of the last record: always 1, and "
+     "1 on ranges 0 and 1",
+     [](PersonalityFile& want, const PersonalityFile&) {
+         personality_set_bits(want, PF_LAST_RECORD_BIT1, 1);
+         personality_set_bits(want, PF_LAST_RECORD_BIT0, personality_range(want) <= 1);
+     }},
+    {"an unnamed channel comes back with the six blanks of the blank name entry",
+     [](PersonalityFile& want, const PersonalityFile&) {
+         for_each_channel(want, [](PersonalityFile&, PersonalityChannel& ch) {
+             if (ch.bytes[PCH_NAME] == 0)
+                 channel_set_name(ch, "      ");
+         });
+     }},
+    {"guard kind 3 is built like kind 1 and read as kind 1; a digital code given by one of its "
+     "other codes comes back as the row's code",
+     [](PersonalityFile& want, const PersonalityFile&) {
+         for_each_channel(want, [](PersonalityFile&, PersonalityChannel& ch) {
+             if (channel_tx_guard_kind(ch) == GUARD_DIGITAL_I)
+                 channel_set_tx_guard_kind(ch, GUARD_DIGITAL);
+             if (channel_rx_guard_kind(ch) == GUARD_DIGITAL_I)
+                 channel_set_rx_guard_kind(ch, GUARD_DIGITAL);
+             if (channel_tx_guard_kind(ch) == GUARD_DIGITAL)
+                 channel_set_tx_guard_value(ch, guard_row_of_code(channel_tx_guard_value(ch))->code);
+             if (channel_rx_guard_kind(ch) == GUARD_DIGITAL)
+                 channel_set_rx_guard_value(ch, guard_row_of_code(channel_rx_guard_value(ch))->code);
+         });
+     }},
+    {"Ko* is written only while KO Star is enabled, and KO Star counts as enabled when a channel "
+     "has Ko*",
+     [](PersonalityFile& want, const PersonalityFile&) {
+         int enabled = int(personality_bits(want, PF_KOSTAR_ENABLED));
+         int any = 0;
+         for (int m = 1; m <= modes_of(want); m++)
+             for (int c = 1; c <= personality_channel_count(want, m); c++) {
+                 PersonalityChannel& ch = *personality_channel(want, m, c);
+                 if (!enabled)
+                     channel_set_bits(ch, PCH_KOSTAR, 0);
+                 any |= int(channel_bits(ch, PCH_KOSTAR));
+             }
+         personality_set_bits(want, PF_KOSTAR_ENABLED, unsigned(any));
+     }},
+    {"the emergency mode and channel are written only when programmed, and read as programmed "
+     "when either is non-zero",
+     [](PersonalityFile& want, const PersonalityFile&) {
+         if (!personality_bits(want, PF_EMERGENCY_PROGRAMMED)) {
+             personality_set_byte(want, PF_EMERGENCY_MODE, 0);
+             personality_set_byte(want, PF_EMERGENCY_CHANNEL, 0);
+         }
+         personality_set_bits(want, PF_EMERGENCY_PROGRAMMED,
+                              personality_byte(want, PF_EMERGENCY_MODE) ||
+                                  personality_byte(want, PF_EMERGENCY_CHANNEL));
+     }},
+    {"the radio-wide home mode is written only on sixteen-key radios, and read as radio-wide "
+     "when it is non-zero",
+     [](PersonalityFile& want, const PersonalityFile&) {
+         if (!personality_is_system(want) || !personality_bits(want, PF_HOME_RADIO_WIDE))
+             personality_set_byte(want, PF_HOME_MODE, 0);
+         personality_set_bits(want, PF_HOME_RADIO_WIDE, personality_byte(want, PF_HOME_MODE) != 0);
+     }},
+    {"priority-1 channels are written as 0 while the priority-1 channel is selected",
+     [](PersonalityFile& want, const PersonalityFile&) {
+         if (personality_bits(want, PF_SCAN_P1_SELECTED))
+             for (int i = 0; i < 8; i++)
+                 personality_set_byte(want, PF_PRIORITY1 + i, 0);
+     }},
+    {"scan flag bit 4 is not written back",
+     [](PersonalityFile& want, const PersonalityFile&) { personality_set_bits(want, PF_SCAN_FURTHER, 0); }},
+    {"DTMF mode bits come back for existing modes only, and DTMF counts as enabled when one of "
+     "them is set",
+     [](PersonalityFile& want, const PersonalityFile&) {
+         unsigned mask = (1u << modes_of(want)) - 1;
+         unsigned modes = personality_byte(want, PF_DTMF_MODES) & mask;
+         personality_set_byte(want, PF_DTMF_MODES, modes);
+         personality_set_bits(want, PF_DTMF_ENABLED, modes != 0);
+     }},
+    {"super decode is kept only for modes in the KO format",
+     [](PersonalityFile& want, const PersonalityFile&) {
+         personality_set_byte(want, PF_MODE_SUPER,
+                              personality_byte(want, PF_MODE_SUPER) & personality_byte(want, PF_MODE_KOFMT));
+     }},
+    {"four-key radios get no group 2 tones",
+     [](PersonalityFile& want, const PersonalityFile&) {
+         if (!personality_is_system(want))
+             for (int k = 0; k < 4; k++)
+                 personality_set_tone(want, 2, k, 0);
+     }},
+    {"Type 99 tones are kept as a period count in hundredths, which resolves a tone of x tenths "
+     "of a hertz to about x * x / 1.5e8 tenths: they come back that much higher at most",
+     [](PersonalityFile& want, const PersonalityFile& back) {
+         for (int group = 1; group <= 2; group++)
+             for (int k = 0; k < 4; k++) {
+                 double a = personality_tone(want, group, k), b = personality_tone(back, group, k);
+                 if (a != 0 && b >= a && b - a <= a * a / (TYPE99_PERIOD * 1000.0) + 1.0)
+                     personality_set_tone(want, group, k, unsigned(b));
+             }
+     }},
+    {"the additional data delay is kept in units of 0.8333 ms; it comes back within 1 ms",
+     [](PersonalityFile& want, const PersonalityFile& back) {
+         int a = int(personality_word(want, PF_DATA_DELAY)), b = int(personality_word(back, PF_DATA_DELAY));
+         if (std::abs(a - b) <= 1)
+             personality_set_word(want, PF_DATA_DELAY, unsigned(b));
+     }},
+};
+
+// Where a file offset lies, for failure messages.
+std::string field_of(int offset)
+{
+    char text[80];
+    if (offset < PERS_OPTIONS) {
+        int m = offset / PERS_MODE_SIZE, in = offset % PERS_MODE_SIZE;
+        if (in >= PERS_MODE_NAME)
+            std::snprintf(text, sizeof text, "mode %d name byte %d", m + 1, in - PERS_MODE_NAME);
+        else
+            std::snprintf(text, sizeof text, "mode %d channel %d byte %d", m + 1, in / PERS_CHANNEL_SIZE + 1,
+                          in % PERS_CHANNEL_SIZE);
+    } else {
+        std::snprintf(text, sizeof text, "file offset %d", offset);
+    }
+    return text;
+}
+
+TEST(RoundTrip, GeneratedPersonalitiesComeBack)
+{
+    int built = 0;
+    for (unsigned seed = 1; seed <= 1100; seed++) {
+        int radio_type = int(seed % 4), range = int(seed / 4 % 11);
+        Generator gen(seed);
+        PersonalityFile pf;
+        gen.personality(pf, radio_type, range);
+
+        RadioImage image;
+        fixture::prepared_image(image, radio_type, range, uint8_t(seed));
+        BuildContext build;
+        ASSERT_EQ(build_image(pf, image, int(seed & 8), build), 1) << "seed " << seed << ": " << build.message;
+        built++;
+
+        PersonalityFile back;
+        ConvertContext convert;
+        convert_image(image, "", back, convert);
+
+        PersonalityFile want = pf;  // as the builders left it
+        for (const ByDesign& rule : BY_DESIGN)
+            rule.apply(want, back);
+
+        const uint8_t* w = personality_bytes(want);
+        const uint8_t* g = personality_bytes(back);
+        for (int k = 0; k < PERS_SIZE; k++) {
+            if (w[k] != g[k]) {
+                ADD_FAILURE() << "seed " << seed << " (type " << radio_type << ", range " << range << "): "
+                              << field_of(k) << " is " << int(g[k]) << ", want " << int(w[k]);
+                return;
+            }
+        }
+    }
+    EXPECT_EQ(built, 1100);
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged personalities: random bytes anywhere in a generated one. Every
+// build either refuses with a message or gives an image whose checked areas
+// add up and whose radio bytes are kept.
+TEST(DamagedPersonality, BuildsOrRefusesCleanly)
+{
+    int refused = 0;
+    for (unsigned seed = 1; seed <= 3000; seed++) {
+        Generator gen(seed);
+        PersonalityFile pf;
+        gen.personality(pf, int(seed % 4), int(seed / 4 % 11));
+        uint8_t* b = personality_bytes(pf);
+        int hits = gen.uniform(1, 60);
+        for (int k = 0; k < hits; k++)
+            b[gen.uniform(0, PERS_SIZE - 1)] = uint8_t(gen.uniform(0, 255));
+        if (seed % 10 == 0)
+            for (int k = 0; k < PERS_SIZE; k++)
+                b[k] = uint8_t(gen.uniform(0, 255));
+
+        RadioImage image;
+        fixture::prepared_image(image, 1, 0, uint8_t(seed | 1));
+        BuildContext ctx;
+        if (!build_image(pf, image, 1, ctx)) {
+            ASSERT_NE(ctx.message[0], 0) << "seed " << seed;
+            refused++;
+            continue;
+        }
+        ASSERT_EQ(fixture::area_sum(image, 0, 67), 0u) << "seed " << seed;
+        ASSERT_EQ(fixture::area_sum(image, 2048, 2319), 0u) << "seed " << seed;
+        ASSERT_EQ(fixture::area_sum(image, 4096, 6143), 0u) << "seed " << seed;
+        for (int k = IMAGE_TRACKING; k < IMAGE_TRACKING + IMAGE_TRACKING_SIZE; k++)
+            ASSERT_EQ(image.bytes[k], uint8_t(seed | 1)) << "seed " << seed;
+        for (int k = 141; k < 2048; k++)
+            ASSERT_EQ(image.bytes[k], 0) << "seed " << seed;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_LT(refused, 3000);
+}
+
+}  // namespace
