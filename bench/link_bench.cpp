@@ -1,0 +1,131 @@
+// transfer_read from radsim: paced at 9600 baud (wall time against the
+// time the characters need on the line, CPU time against wall time) and
+// unpaced (the cost of a whole read).
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "link/comm.h"
+#include "link/link.h"
+#include "link/transfer.h"
+#include "platform/term.h"
+#include "sim/sim.h"
+
+namespace {
+
+constexpr int BENCH_BITS_PER_CHAR = 10;
+constexpr double BENCH_G7_CHARS = 2.0 * SIM_MEMORY_SIZE + 1;   // 12289
+constexpr double BENCH_PREAMBLE_CHARS = 1 + 4;                 // prompt, "G2" reply
+
+struct Radsim {
+    pid_t pid = -1;
+    std::string device;
+};
+
+Radsim start_radsim(int baud) {
+    Radsim sim;
+    char image[] = "/tmp/tq_benchXXXXXX";
+    int fd = mkstemp(image);
+    close(fd);
+    unlink(image);   // radsim creates it as a factory radio
+    int out[2];
+    if (pipe(out) != 0) return sim;
+    std::string rate = std::to_string(baud);
+    sim.pid = fork();
+    if (sim.pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        execl(TQ_RADSIM_PATH, "radsim", "--factory", "1,3", "--baud", rate.c_str(), image,
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    char line[256] = "";
+    FILE* text = fdopen(out[0], "r");
+    if (fgets(line, sizeof line, text) != nullptr) line[strcspn(line, "\n")] = '\0';
+    fclose(text);
+    sim.device = line;
+    return sim;
+}
+
+void stop_radsim(const Radsim& sim) {
+    if (sim.pid <= 0) return;
+    kill(sim.pid, SIGTERM);
+    waitpid(sim.pid, nullptr, 0);
+}
+
+double seconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// One whole read per iteration: handshake, "G2", "G7", "G9".
+void read_from_radsim(benchmark::State& state, int baud, bool image_only) {
+    term_select(TERM_LINE);
+    Radsim sim = start_radsim(baud);
+    if (sim.device.empty()) {
+        state.SkipWithError("radsim did not start");
+        return;
+    }
+    setenv("TQ_COM1", sim.device.c_str(), 1);
+    static uint8_t memory[SIM_MEMORY_SIZE];
+    double wall = 0, cpu = 0;
+    for (auto _ : state) {
+        if (comm_open(1) != 1) {
+            state.SkipWithError("cannot open the radio");
+            break;
+        }
+        int result = 0;
+        double wall0 = seconds(CLOCK_MONOTONIC), cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
+        if (image_only) {
+            state.PauseTiming();
+            link_set_speed(0, 3);
+            link_handshake(0, 3);
+            state.ResumeTiming();
+            wall0 = seconds(CLOCK_MONOTONIC);
+            cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
+            result = link_read_image(memory, SIM_MEMORY_SIZE, 0, 3);
+        } else {
+            result = transfer_read(memory, SIM_MEMORY_SIZE, 3, 0);
+        }
+        wall += seconds(CLOCK_MONOTONIC) - wall0;
+        cpu += seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+        link_end(0);
+        comm_close(1);
+        if (result != SIM_MEMORY_SIZE) {
+            state.SkipWithError("read failed");
+            break;
+        }
+    }
+    stop_radsim(sim);
+    double n = static_cast<double>(state.iterations());
+    if (n > 0 && baud > 0) {
+        double chars = BENCH_G7_CHARS + (image_only ? 0 : BENCH_PREAMBLE_CHARS);
+        double wire = chars * BENCH_BITS_PER_CHAR / baud;
+        state.counters["wire_s"] = wire;
+        state.counters["wall_over_wire"] = wall / n / wire;
+    }
+    if (n > 0) {
+        state.counters["wall_s"] = wall / n;
+        state.counters["cpu_over_wall"] = cpu / wall;
+    }
+}
+
+void BM_TransferRead9600(benchmark::State& state) { read_from_radsim(state, 9600, false); }
+void BM_ReadImage9600(benchmark::State& state) { read_from_radsim(state, 9600, true); }
+void BM_TransferReadUnpaced(benchmark::State& state) { read_from_radsim(state, 0, false); }
+
+BENCHMARK(BM_TransferRead9600)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadImage9600)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransferReadUnpaced)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
