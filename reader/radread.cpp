@@ -34,27 +34,29 @@ RadioImage image_buffer;
 PersonalityFile personality_buffer;
 
 struct Progress {
-  int shown_cells;   // cells of the bar last drawn, -1 before the first
-  int64_t shown_at;  // when, in hundredths
+  int shown_percent;  // percentage last drawn, -1 before the first
+  int64_t shown_at;   // when, in hundredths
 };
 
-// Shows how far the read is on the stand-by box's free row. Nothing in line
-// mode: there each box is a line of its own.
+// Shows how far the read is on the stand-by box's free row, whenever the
+// percentage changes but at most four times a second (and at the end).
+// Nothing in line mode: there each box is a line of its own.
 void show_progress(int done, int expected, void* context) {
   if (term_backend() == TERM_LINE || !term_is_open() || expected <= 0) return;
   Progress& progress = *static_cast<Progress*>(context);
-  const int cells = static_cast<int>(static_cast<long>(done) * PROGRESS_CELLS / expected);
+  const int percent = static_cast<int>(static_cast<long>(done) * 100 / expected);
   const int64_t now = clock_hundredths();
-  if (cells == progress.shown_cells) return;
-  if (done != expected && progress.shown_cells >= 0 && now - progress.shown_at < PROGRESS_PERIOD_CS)
+  if (percent == progress.shown_percent) return;
+  if (done != expected && progress.shown_percent >= 0 &&
+      now - progress.shown_at < PROGRESS_PERIOD_CS)
     return;
-  progress.shown_cells = cells;
+  progress.shown_percent = percent;
   progress.shown_at = now;
+  const int cells = static_cast<int>(static_cast<long>(done) * PROGRESS_CELLS / expected);
   char bar[PROGRESS_CELLS + 8];
   int n = 0;
   for (int i = 0; i < PROGRESS_CELLS; ++i) bar[n++] = i < cells ? '\xDB' : '\xB0';
-  std::snprintf(bar + n, sizeof bar - n, " %3d%%",
-                static_cast<int>(static_cast<long>(done) * 100 / expected));
+  std::snprintf(bar + n, sizeof bar - n, " %3d%%", percent);
   message_box(MSG_ATTRIBUTE, READING_TEXT, MSG_STANDBY, bar);
 }
 

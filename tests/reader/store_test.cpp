@@ -1,0 +1,133 @@
+// The atomic store: the old file survives every failure, no temporary file
+// is left behind, and a replaced file keeps its permissions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "data/personality.h"
+#include "reader/store.h"
+
+namespace {
+
+class StoreTest : public ::testing::Test {
+ protected:
+  std::string dir;
+  PersonalityFile file;
+
+  void SetUp() override {
+    char pattern[] = "/tmp/reader_store.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    for (int i = 0; i < PERS_SIZE; ++i) personality_bytes(file)[i] = static_cast<uint8_t>(i * 7);
+  }
+
+  void TearDown() override {
+    for (const std::string& name : names()) {
+      const std::string path = dir + "/" + name;
+      if (rmdir(path.c_str()) != 0) unlink(path.c_str());
+    }
+    rmdir(dir.c_str());
+  }
+
+  std::vector<std::string> names() {
+    std::vector<std::string> out;
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        out.push_back(e->d_name);
+    closedir(d);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  std::string contents(const std::string& path) {
+    std::string text;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return "<missing>";
+    int c;
+    while ((c = std::fgetc(f)) != EOF) text.push_back(static_cast<char>(c));
+    std::fclose(f);
+    return text;
+  }
+
+  void put(const std::string& path, const char* text, mode_t mode) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fputs(text, f);
+    std::fclose(f);
+    chmod(path.c_str(), mode);
+  }
+
+  std::string record() {
+    return std::string(reinterpret_cast<const char*>(personality_bytes(file)), PERS_SIZE);
+  }
+};
+
+TEST_F(StoreTest, NewAndReplacedFiles) {
+  const std::string path = dir + "/radio.pf";
+  ASSERT_EQ(convert_store_file(path.c_str(), file), 1);
+  EXPECT_EQ(contents(path), record());
+  struct stat info;
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(info.st_mode & 0777, 0666u & ~mask);
+
+  put(path, "old", 0604);
+  ASSERT_EQ(convert_store_file(path.c_str(), file), 1);
+  EXPECT_EQ(contents(path), record());
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0604u);
+  EXPECT_EQ(names(), std::vector<std::string>{"radio.pf"});
+}
+
+TEST_F(StoreTest, ASymbolicLinkKeepsPointingAtTheReplacedFile) {
+  put(dir + "/target.pf", "old", 0644);
+  ASSERT_EQ(symlink("target.pf", (dir + "/link.pf").c_str()), 0);
+  ASSERT_EQ(convert_store_file((dir + "/link.pf").c_str(), file), 1);
+  struct stat info;
+  ASSERT_EQ(lstat((dir + "/link.pf").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(contents(dir + "/target.pf"), record());
+}
+
+TEST_F(StoreTest, FailuresLeaveEverythingAsItWas) {
+  const std::string path = dir + "/radio.pf";
+  put(path, "old", 0644);
+
+  // A disk that fills up in the middle of the write.
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  errno = 0;
+  const int stored = convert_store_file(path.c_str(), file);
+  const int why = errno;
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(stored, 0);
+  EXPECT_EQ(why, EFBIG);
+  EXPECT_EQ(contents(path), "old");
+  EXPECT_EQ(names(), std::vector<std::string>{"radio.pf"});
+
+  // A directory of that name, and a directory that does not exist.
+  ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+  EXPECT_EQ(convert_store_file((dir + "/sub").c_str(), file), 0);
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_EQ(convert_store_file((dir + "/none/radio.pf").c_str(), file), 0);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(names(), (std::vector<std::string>{"radio.pf", "sub"}));
+}
+
+}  // namespace
