@@ -224,9 +224,19 @@ Form recon_form = {nullptr,           nullptr,           5,           0,
                    "recon.hlp",       page_handler};
 
 // ---- Pages ------------------------------------------------------------------------
-const ChannelWork& work_at(int mode, int row) {
-  return recon_table[mode][page_top - 1 + row];
+// The work entry shown on `row` of the page; an empty entry for a place
+// outside the table.
+ChannelWork* work_entry(int mode, int row) {
+  static ChannelWork none;
+  const int channel = page_top - 1 + row;
+  if (mode < 0 || mode >= RECON_MODES || channel < 0 || channel >= RECON_CHANNELS) {
+    none = ChannelWork{};
+    return &none;
+  }
+  return &recon_table[mode][channel];
 }
+
+const ChannelWork& work_at(int mode, int row) { return *work_entry(mode, row); }
 
 bool row_has_channel(int mode, int row) { return work_at(mode, row).receive != 0.0; }
 
@@ -264,7 +274,7 @@ void store_level(uint16_t* level, const char* text, int k) {
 // Copies the rows back into the work table of the mode they show.
 void store_page() {
   for (int r = 0; r < RECON_ROWS; ++r) {
-    ChannelWork& w = recon_table[shown_mode][page_top - 1 + r];
+    ChannelWork& w = *work_entry(shown_mode, r);
     if (w.receive == 0.0) break;
     const ReconRow& row = recon_rows[r];
     if (row.transmit != 0.0) w.transmit = row.transmit;
@@ -407,7 +417,7 @@ void write_current_channel() {
   store_page();
   if (!cursor_on_row || current_row < 0 || current_row >= RECON_ROWS) return;
   const int channel = page_top - 1 + current_row;
-  ChannelWork& work = recon_table[shown_mode][channel];
+  ChannelWork& work = *work_entry(shown_mode, current_row);
   const int offset = reconfigure_record_offset(maint_image, shown_mode, channel);
   if (work.receive == 0.0 || offset < 0) return;
 

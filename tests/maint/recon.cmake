@@ -1,0 +1,10 @@
+# The Reconfigure screen: the image side on its own, then the whole screen
+# against the simulated radio with scripted keys on the headless screen.
+if(TARGET tq_maint AND TARGET tq_sim)
+  tq_test(maint_recon_test
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/recon_fixture.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/recon_decode_test.cpp
+    LIBS tq_maint tq_sim
+    LABELS maint)
+endif()
