@@ -93,7 +93,7 @@ std::vector<uint8_t> calibration_image(const std::vector<uint8_t>& radio, uint8_
   for (int i = 0; i < 12; i++) m[6071 + i] = '0';
   m[4097] = 2;
   m[4099] = static_cast<uint8_t>(channels.size());
-  std::string names = "          MODE 1          ";
+  std::string names = std::string(8, ' ') + "  MODE 1" + std::string(8, ' ');
   for (size_t k = 0; k < channels.size(); k++) names += "  CHAN " + std::to_string(k + 1);
   for (size_t i = 0; i < names.size(); i++) m[4100 + i] = static_cast<uint8_t>(names[i]);
   m[6143] = checksum_of(m, 4096, 6142);

@@ -107,7 +107,20 @@ class MaintRadio : public ::testing::Test {
     return m;
   }
 
+  // The radio's log; read again until it stops growing (the last command
+  // may still be on its way through the pseudo-terminal).
   std::vector<std::string> radio_log(const char* prefix = nullptr) {
+    std::vector<std::string> lines = read_log(prefix);
+    for (int i = 0; i < 20; i++) {
+      usleep(20000);
+      std::vector<std::string> again = read_log(prefix);
+      if (again == lines) break;
+      lines = again;
+    }
+    return lines;
+  }
+
+  std::vector<std::string> read_log(const char* prefix) {
     sim_server_wait_idle(&server_, 3000);
     std::vector<std::string> lines;
     std::ifstream in(log_path_);

@@ -48,7 +48,8 @@ TEST_F(MaintMenu, ShowsTheWarningThePortAndTheKeyLabels) {
   const uint8_t record[7] = {'Z', 'A', 'N', 0, 2, 1, 4};
   setenv("TQ_COM2", server_.slave_path, 1);
   ASSERT_EQ(maint_start(program_in(record).c_str()), 1);
-  EXPECT_EQ(maint_menu(), KEY_F10);   // input exhausted: 'N', then Esc
+  keys({ESC});
+  EXPECT_EQ(maint_menu(), KEY_F10);
 
   EXPECT_EQ(shown_at(2, 25, 30), "ZAN TQ RADIO PROGRAMMING (3.0)");
   EXPECT_EQ(shown_at(2, 5, 11), "Maintenance");
@@ -77,6 +78,7 @@ TEST_F(MaintMenu, WithoutSettingsFileUsesCom1) {
   start_radio();
   com_port = 3;
   ASSERT_EQ(maint_start(program_in(nullptr).c_str()), 1);
+  keys({ESC});
   maint_menu();
   EXPECT_EQ(shown_at(5 + 12, 18, 4), "COM1");
   EXPECT_EQ(com_port, 1);

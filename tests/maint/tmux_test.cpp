@@ -148,7 +148,7 @@ TEST_F(RadmaintInTmux, TrackingValueChangedAndWrittenThroughTheMenu) {
   EXPECT_EQ(at(17, 18, 4), "COM1");
   EXPECT_EQ(at(23, 1, 6), "Recon ");
   EXPECT_EQ(at(23, 25, 6), "RadTyp");
-  EXPECT_EQ(at(23, 73, 6), " Back ");
+  EXPECT_EQ(at(23, 73, 5), " Back");   // capture-pane drops trailing blanks
 
   send("F3");
   ASSERT_TRUE(wait_for([&] { return screen_has("Pwr-High"); })) << "no tracking form";
