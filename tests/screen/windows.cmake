@@ -7,3 +7,14 @@ tq_test(screen_message_test
           ${CMAKE_CURRENT_LIST_DIR}/line_mode_test.cpp
   LIBS tq_screen
   LABELS screen)
+
+# The real terminal, through tmux.
+add_executable(screen_demo ${CMAKE_CURRENT_LIST_DIR}/screen_demo.cpp)
+target_link_libraries(screen_demo PRIVATE tq_screen)
+tq_test(screen_tmux_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tmux_test.cpp
+  LIBS tq_screen
+  LABELS screen tmux)
+add_dependencies(screen_tmux_test screen_demo)
+target_compile_definitions(screen_tmux_test PRIVATE
+  SCREEN_DEMO="$<TARGET_FILE:screen_demo>")
