@@ -13,3 +13,4 @@ tq_test(examples_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/examples_test.cpp
   LIBS tq_examples
   LABELS data)
+target_compile_definitions(examples_test PRIVATE TQ_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -10,7 +10,7 @@
 
 TEST(Examples, CommittedFilesAreWhatTheCodeMakes) {
   const char *root = getenv("TQ_SOURCE_DIR");
-  ASSERT_NE(root, nullptr);
+  if (!root) root = TQ_TEST_SOURCE_DIR;
   for (const ExamplePersonality &example : EXAMPLES) {
     static PersonalityFile made, committed;
     personality_clear(made);

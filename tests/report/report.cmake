@@ -2,3 +2,4 @@ tq_test(report_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/report_test.cpp
   LIBS tq_report
   LABELS report)
+target_compile_definitions(report_test PRIVATE TQ_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

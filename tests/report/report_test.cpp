@@ -39,7 +39,7 @@ void write_all(const std::string &path, const void *bytes, size_t count) {
 
 std::string source_path(const char *relative) {
   const char *root = getenv("TQ_SOURCE_DIR");
-  return std::string(root ? root : ".") + "/" + relative;
+  return std::string(root ? root : TQ_TEST_SOURCE_DIR) + "/" + relative;
 }
 
 // The report of `pf` as text.
