@@ -67,11 +67,11 @@ TEST(HelpFiles, EveryFileIsDosTextThatFitsItsWindow) {
 // Every ".hlp" name written in the maintenance sources is one of the files
 // above, so a form cannot name a help text that is not installed.
 TEST(HelpFiles, EveryNameTheMaintenanceFormsGiveExists) {
-  std::string source = environment("TQ_SOURCE_DIR") + "/maint/";
+  std::string source = std::string(FORMS_SOURCE_DIR) + "/maint/";
   std::set<std::string> known;
   for (auto& h : help_files) known.insert(h.name);
   DIR* dir = opendir(source.c_str());
-  if (!dir) GTEST_SKIP() << "no maint sources";
+  ASSERT_NE(dir, nullptr) << source;
   std::set<std::string> named;
   while (dirent* entry = readdir(dir)) {
     std::string file = entry->d_name;
