@@ -8,3 +8,14 @@ if(TARGET tq_maint AND TARGET tq_sim)
     LIBS tq_maint tq_sim
     LABELS maint)
 endif()
+
+# A whole session in a real terminal: radmaint under tmux against radsim.
+if(TARGET radmaint AND TARGET radsim)
+  tq_test(maint_recon_tmux_test
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/recon_fixture.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/recon_tmux_test.cpp
+    LIBS tq_data
+    LABELS "maint;tmux")
+  add_dependencies(maint_recon_tmux_test radmaint radsim tq_help)
+endif()
