@@ -112,7 +112,8 @@ bool have_tmux() { return system("tmux -V >/dev/null 2>&1") == 0; }
 #define REQUIRE_TMUX() \
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed"
 
-void start_demo(Tmux& t, const std::string& arguments, bool echo_exit = true);
+void start_demo(Tmux& t, const std::string& arguments, bool echo_exit = true,
+                const std::string& environment = "");
 
 TEST(Tmux, HeaderKeyBarAndBoxThenTheShellComesBack) {
   REQUIRE_TMUX();
@@ -158,13 +159,27 @@ TEST(Tmux, HeaderKeyBarAndBoxThenTheShellComesBack) {
   EXPECT_EQ(after.find("L0-A"), std::string::npos);
 }
 
-void start_demo(Tmux& t, const std::string& arguments, bool echo_exit) {
+void start_demo(Tmux& t, const std::string& arguments, bool echo_exit,
+                const std::string& environment) {
   ASSERT_TRUE(t.wait_for("$"));
   t.type("echo SHELL-SCREEN-MARK");
   t.send("Enter");
   ASSERT_TRUE(t.wait_for("SHELL-SCREEN-MARK\n"));
-  t.type(std::string(SCREEN_DEMO) + " " + arguments + (echo_exit ? "; echo DEMO-EXIT=$?" : ""));
+  t.type(environment + SCREEN_DEMO + " " + arguments + (echo_exit ? "; echo DEMO-EXIT=$?" : ""));
   t.send("Enter");
+}
+
+TEST(Tmux, NoColourGivesMonochrome) {
+  REQUIRE_TMUX();
+  Tmux t(80, 25);
+  start_demo(t, "draw", true, "NO_COLOR=1 ");
+  ASSERT_TRUE(t.wait_for("Press enter to continue."));
+  EXPECT_EQ(t.at(10, 10, 1), U"┌");
+  EXPECT_FALSE(t.has_sgr("41"));
+  EXPECT_FALSE(t.has_sgr("46"));
+  EXPECT_TRUE(t.has_sgr("7"));  // the key names (30h) in reverse video
+  t.send("Enter");
+  EXPECT_TRUE(t.wait_for("DEMO-EXIT=0"));
 }
 
 TEST(Tmux, InterruptRestoresTheTerminal) {

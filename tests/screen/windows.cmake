@@ -7,6 +7,10 @@ tq_test(screen_message_test
           ${CMAKE_CURRENT_LIST_DIR}/line_mode_test.cpp
   LIBS tq_screen
   LABELS screen)
+tq_test(screen_cleanup_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/cleanup_test.cpp
+  LIBS tq_platform_cleanup
+  LABELS screen)
 
 # The real terminal, through tmux.
 add_executable(screen_demo ${CMAKE_CURRENT_LIST_DIR}/screen_demo.cpp)

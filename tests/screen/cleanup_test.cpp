@@ -1,0 +1,103 @@
+// The exit clean-up list, in child processes: every way out runs the
+// registered functions once, in list order, and a signal still ends the
+// program by that signal.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/cleanup.h"
+
+namespace {
+
+int report_fd = -1;
+
+void say(void* arg) {
+  const char* text = static_cast<const char*>(arg);
+  ssize_t ignored = write(report_fd, text, strlen(text));
+  (void)ignored;
+}
+
+enum class Exit { RETURN, SIGNAL_TERM, SIGNAL_INT, SIGNAL_HUP };
+
+struct Outcome {
+  std::string said;
+  int status;
+};
+
+Outcome run_child(Exit how) {
+  int fds[2];
+  if (pipe(fds) != 0) return {"pipe failed", 0};
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    report_fd = fds[1];
+    cleanup_add(say, const_cast<char*>("terminal "));
+    int serial = cleanup_add(say, const_cast<char*>("serial "));
+    cleanup_add(say, const_cast<char*>("removed "));
+    cleanup_remove(serial + 1);
+    cleanup_signals_install();
+    switch (how) {
+      case Exit::RETURN: exit(3);
+      case Exit::SIGNAL_TERM: raise(SIGTERM); break;
+      case Exit::SIGNAL_INT: raise(SIGINT); break;
+      case Exit::SIGNAL_HUP: raise(SIGHUP); break;
+    }
+    _exit(99);
+  }
+  close(fds[1]);
+  std::string said;
+  char buffer[128];
+  ssize_t got;
+  while ((got = read(fds[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<size_t>(got));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {said, status};
+}
+
+TEST(Cleanup, EveryWayOutRunsTheListOnce) {
+  const struct {
+    Exit how;
+    int signal;  // 0: normal exit with status 3
+  } cases[] = {
+      {Exit::RETURN, 0},
+      {Exit::SIGNAL_TERM, SIGTERM},
+      {Exit::SIGNAL_INT, SIGINT},
+      {Exit::SIGNAL_HUP, SIGHUP},
+  };
+  for (const auto& c : cases) {
+    Outcome o = run_child(c.how);
+    EXPECT_EQ(o.said, "terminal serial ") << c.signal;
+    if (c.signal == 0) {
+      ASSERT_TRUE(WIFEXITED(o.status));
+      EXPECT_EQ(WEXITSTATUS(o.status), 3);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(o.status)) << c.signal;
+      EXPECT_EQ(WTERMSIG(o.status), c.signal);
+    }
+  }
+}
+
+TEST(Cleanup, HandlesAndAFullList) {
+  EXPECT_EQ(cleanup_add(nullptr, nullptr), 0);
+  int handles[16];
+  for (int& h : handles) {
+    h = cleanup_add(say, nullptr);
+    EXPECT_GT(h, 0);
+  }
+  EXPECT_EQ(cleanup_add(say, nullptr), 0);
+  for (int h : handles) cleanup_remove(h);
+  cleanup_remove(0);
+  cleanup_remove(1000);
+  int again = cleanup_add(say, nullptr);
+  EXPECT_EQ(again, 1);
+  cleanup_remove(again);
+}
+
+}  // namespace
