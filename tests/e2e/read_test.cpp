@@ -145,8 +145,12 @@ class RadreadTest : public ::testing::Test {
     serving = true;
   }
 
+  // What the radio saw once it has obeyed everything sent to it (idle
+  // twice: a chunk just read may still be on its way to the radio).
   SimStats stats() {
     SimStats s{};
+    sim_server_wait_idle(&server, 1000);
+    usleep(50000);
     sim_server_wait_idle(&server, 1000);
     sim_server_snapshot(&server, nullptr, &s);
     return s;
@@ -230,6 +234,7 @@ TEST_F(RadreadTest, ReadsTheRadioIntoANewFile) {
   EXPECT_EQ(leftovers(), std::vector<std::string>{"radio.pf"});
 
   // One handshake, the revision, one "G7", one "G9", nothing else.
+  const SimStats s = stats();
   const std::string events = read_text(log);
   EXPECT_EQ(count_lines(events, "wake"), 1) << events;
   EXPECT_EQ(count_lines(events, "prompt"), 1);
@@ -237,7 +242,6 @@ TEST_F(RadreadTest, ReadsTheRadioIntoANewFile) {
   EXPECT_EQ(count_lines(events, "G7"), 1);
   EXPECT_EQ(count_lines(events, "G9"), 1);
   EXPECT_EQ(count_lines(events, "pulse"), 0);
-  const SimStats s = stats();
   EXPECT_EQ(s.reads, 1);
   EXPECT_EQ(s.ends, 1);
   EXPECT_EQ(s.writes, 0);
