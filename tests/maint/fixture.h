@@ -101,7 +101,7 @@ class MaintRadio : public ::testing::Test {
   }
 
   std::vector<uint8_t> radio_memory(SimStats* stats = nullptr) {
-    sim_server_wait_idle(&server_, 3000);
+    radio_log();   // every command the radio logged has been obeyed
     std::vector<uint8_t> m(IMAGE_SIZE);
     sim_server_snapshot(&server_, m.data(), stats);
     return m;
