@@ -1,0 +1,238 @@
+// radwrite personality-file: builds the radio's memory from a personality
+// file around the radio's own type byte and tracking data, writes it into
+// the radio and reads it back to verify it.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "data/image.h"
+#include "data/personality.h"
+#include "data/settings.h"
+#include "link/comm.h"
+#include "link/link.h"
+#include "link/transfer.h"
+#include "platform/clock.h"
+#include "platform/env.h"
+#include "platform/term.h"
+#include "screen/keys.h"
+#include "screen/message.h"
+#include "writer/build.h"
+
+namespace {
+
+constexpr int EXIT_STATUS = 1;         // in every case, success or failure
+constexpr int PST_SETTING_MAX = 25;    // characters of TQ_PST kept
+constexpr int VERIFY_SKIP_PAUSE_CS = 30;
+constexpr int PROGRESS_CELLS = 30;
+constexpr int PROGRESS_PERIOD_CS = 25;  // at most four redraws a second
+
+constexpr const char* TEXT_NO_FILE = "File does not exist. Cannot continue";
+constexpr const char* TEXT_UNREADABLE = "Cannot read the personality file. Cannot continue";
+constexpr const char* TEXT_SHORT = "Personality file is too short. Cannot continue";
+constexpr const char* TEXT_BUILD_OPTIONS = "Building option data";
+constexpr const char* TEXT_BUILD_CHANNELS = "Building channel data";
+constexpr const char* TEXT_BUILD_NAMES = "Building name data";
+constexpr const char* TEXT_WRITING = "Writing personality to radio";
+constexpr const char* TEXT_VERIFYING = "Verifying write";
+constexpr const char* TEXT_VERIFY_FAILED = "Verify Failed";
+
+PersonalityFile personality_buffer;
+RadioImage image_buffer;
+RadioImage readback_buffer;
+char pst_setting[PST_SETTING_MAX + 1];
+
+struct Progress {
+    const char* status;  // line 1 of the stand-by box
+    int shown_percent;   // percentage last drawn, -1 before the first
+    int64_t shown_at;    // when, in hundredths
+};
+
+// Shows how far a transfer is on the stand-by box's free row whenever the
+// percentage changes, at most four times a second (and at the end). Nothing
+// in line mode, where each box is a line of its own.
+void show_progress(int done, int expected, void* context)
+{
+    if (term_backend() == TERM_LINE || !term_is_open() || expected <= 0)
+        return;
+    Progress& progress = *static_cast<Progress*>(context);
+    int percent = int(long(done) * 100 / expected);
+    int64_t now = clock_hundredths();
+    if (percent == progress.shown_percent)
+        return;
+    if (done != expected && progress.shown_percent >= 0 && now - progress.shown_at < PROGRESS_PERIOD_CS)
+        return;
+    progress.shown_percent = percent;
+    progress.shown_at = now;
+    int cells = int(long(done) * PROGRESS_CELLS / expected);
+    char bar[PROGRESS_CELLS + 8];
+    int n = 0;
+    for (int i = 0; i < PROGRESS_CELLS; i++)
+        bar[n++] = i < cells ? '\xDB' : '\xB0';
+    std::snprintf(bar + n, sizeof bar - n, " %3d%%", percent);
+    message_box(MSG_ATTRIBUTE, progress.status, MSG_STANDBY, bar);
+}
+
+void status(const char* text)
+{
+    message_box(MSG_ATTRIBUTE, text, MSG_STANDBY, nullptr);
+}
+
+// Shows a question about overwriting the radio and reads one key: 1 for
+// 'Y' or 'y', 0 for any other key.
+int overwrite_confirmed(const char* question)
+{
+    message_box(MSG_ATTRIBUTE, question, MSG_CHOICE, nullptr);
+    int key = key_read();
+    return key == 'Y' || key == 'y';
+}
+
+// The radio check on the prepared image. Returns 1 to go on; 0 with the
+// reason in `why` to stop.
+int radio_check(const char** why)
+{
+    switch (build_radio_check(image_buffer, personality_buffer)) {
+    case BUILD_RADIO_NO_TRACKING:
+        message_box(MSG_ATTRIBUTE, BUILD_TEXT_NO_TRACKING, MSG_WAIT, nullptr);
+        *why = "the radio has no tracking data";
+        return 0;
+    case BUILD_RADIO_OTHER_TYPE:
+        *why = "the radio is of another type";
+        return overwrite_confirmed(BUILD_TEXT_OTHER_TYPE);
+    case BUILD_RADIO_OTHER_RANGE:
+        *why = "the radio is on another frequency range";
+        return overwrite_confirmed(BUILD_TEXT_OTHER_RANGE);
+    default:
+        return 1;
+    }
+}
+
+// Loads the personality file read-only. Returns 1 when all 14060 bytes
+// were read; 0 after its error box, with the outcome line in `outcome`.
+int load_personality(const char* path, char* outcome, size_t size)
+{
+    struct stat info;
+    if (stat(path, &info) != 0 || S_ISDIR(info.st_mode)) {
+        message_box(MSG_ATTRIBUTE, TEXT_NO_FILE, MSG_WAIT, nullptr);
+        std::snprintf(outcome, size, "%s does not exist; nothing written", path);
+        return 0;
+    }
+    long got = 0;
+    if (!personality_load(path, personality_buffer, &got)) {
+        const char* reason = std::strerror(errno);
+        message_box(MSG_ATTRIBUTE, TEXT_UNREADABLE, MSG_WAIT, reason);
+        std::snprintf(outcome, size, "cannot read %s: %s; nothing written", path, reason);
+        return 0;
+    }
+    if (got < PERS_SIZE) {
+        char line2[64];
+        std::snprintf(line2, sizeof line2, "%ld of %d bytes", got, PERS_SIZE);
+        message_box(MSG_ATTRIBUTE, TEXT_SHORT, MSG_WAIT, line2);
+        std::snprintf(outcome, size, "%s holds %ld of %d bytes; nothing written", path, got, PERS_SIZE);
+        return 0;
+    }
+    return 1;
+}
+
+// Everything from the open port to "G9"; the port is open on entry and is
+// closed by the caller. Returns the outcome line.
+void program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size)
+{
+    if (transfer_prepare(image_buffer.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, port_index) <= 0) {
+        std::snprintf(outcome, size, "no answer from the radio; nothing written");
+        return;
+    }
+
+    const char* why = nullptr;
+    if (!radio_check(&why)) {
+        std::snprintf(outcome, size, "refused: %s; nothing written", why);
+        link_end(port_index);
+        return;
+    }
+
+    status(TEXT_BUILD_OPTIONS);
+    build_option_data(personality_buffer, image_buffer, pst_setting[0] != 0);
+    status(TEXT_BUILD_CHANNELS);
+    build_channel_data(personality_buffer, image_buffer, ctx);
+    status(TEXT_BUILD_NAMES);
+    build_name_data(personality_buffer, image_buffer);
+
+    status(TEXT_WRITING);
+    Progress progress = {TEXT_WRITING, -1, 0};
+    link_set_progress(show_progress, &progress);
+    int written = link_write_image(image_buffer.bytes, IMAGE_SIZE, port_index, LINK_FAMILY_TQ);
+    link_set_progress(nullptr, nullptr);
+    if (written <= 0) {
+        std::snprintf(outcome, size, "the write did not complete; the radio's memory is incomplete");
+        link_end(port_index);
+        return;
+    }
+
+    if (skip_verify) {
+        comm_delay(VERIFY_SKIP_PAUSE_CS);
+        std::snprintf(outcome, size, "written to the radio; verify skipped (zantq.ovr)");
+    } else {
+        status(TEXT_VERIFYING);
+        progress = {TEXT_VERIFYING, -1, 0};
+        link_set_progress(show_progress, &progress);
+        int same = link_verify_image(image_buffer.bytes, readback_buffer.bytes, IMAGE_SIZE, port_index,
+                                     LINK_FAMILY_TQ);
+        link_set_progress(nullptr, nullptr);
+        if (same) {
+            std::snprintf(outcome, size, "written to the radio and verified");
+        } else {
+            message_box(MSG_ATTRIBUTE, TEXT_VERIFY_FAILED, MSG_WAIT, nullptr);
+            std::snprintf(outcome, size, "verify failed: the radio's memory does not read back as written");
+        }
+    }
+    link_end(port_index);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const char* path = argc >= 2 ? argv[1] : "";
+    pst_setting[0] = 0;
+    if (const char* pst = env_lookup("TQ_PST"))
+        std::snprintf(pst_setting, sizeof pst_setting, "%s", pst);
+
+    screen_start();
+
+    char outcome[256];
+    std::memset(&image_buffer, 0, sizeof image_buffer);
+    personality_clear(personality_buffer);
+    if (!load_personality(path, outcome, sizeof outcome)) {
+        screen_end();
+        std::fprintf(stderr, "radwrite: %s\n", outcome);
+        return EXIT_STATUS;
+    }
+
+    BuildContext ctx;
+    build_context_init(ctx);
+    if (!build_check_personality(personality_buffer, ctx)) {
+        message_box(MSG_ATTRIBUTE, ctx.message, MSG_WAIT, "Cannot continue");
+        screen_end();
+        std::fprintf(stderr, "radwrite: refused: %s; nothing written\n", ctx.message);
+        return EXIT_STATUS;
+    }
+
+    char directory[SETTINGS_DIRECTORY_SIZE];
+    if (!settings_program_directory(directory, sizeof directory))
+        directory[0] = 0;
+    settings_load(directory);
+    int port = com_port;
+
+    if (!comm_open(port)) {
+        screen_end();
+        char device[COMM_PATH_SIZE];
+        comm_device_path(port, device);
+        std::fprintf(stderr, "radwrite: cannot open COM%d (%s); nothing written\n", port, device);
+        return EXIT_STATUS;
+    }
+    program_radio(port - 1, ctx, outcome, sizeof outcome);
+    comm_close(port);
+    screen_end();
+    std::fprintf(stderr, "radwrite: %s: %s\n", path, outcome);
+    return EXIT_STATUS;
+}
