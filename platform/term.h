@@ -85,7 +85,7 @@ int term_message(const char* line1, const char* line2, const char* prompt);
 // --- headless backend: test calls -----------------------------------------
 
 // Empties the screen (blanks in 07h), the key list and the counters; cursor
-// (0, 0) in overwrite shape; colour mode 3.
+// (0, 0) in overwrite shape; colour mode 3; no read hook.
 void term_headless_reset(void);
 
 // Video mode the headless backend reports (3 or 7).
@@ -100,6 +100,11 @@ int term_headless_feed_text(const char* text);
 
 // Keys fed and not yet read.
 int term_headless_keys_left(void);
+
+// Calls hook(context) at the start of every headless key read, before a key
+// is taken (a test can look at the screen while a message box waits). A
+// null hook clears it.
+void term_headless_set_read_hook(void (*hook)(void* context), void* context);
 
 // Reads of term_read_key that found the list used up.
 int term_headless_keys_missed(void);

@@ -24,6 +24,8 @@ struct HeadlessState {
 
 HeadlessState state;
 bool state_ready = false;
+void (*read_hook)(void*) = nullptr;
+void* read_hook_context = nullptr;
 
 void ensure_ready() {
   if (!state_ready) term_headless_reset();
@@ -50,6 +52,8 @@ void term_headless_reset(void) {
   state.bells = 0;
   state.presents = 0;
   state_ready = true;
+  read_hook = nullptr;
+  read_hook_context = nullptr;
 }
 
 void term_headless_set_mode(int mode) {
@@ -80,6 +84,11 @@ int term_headless_feed_text(const char* text) {
 int term_headless_keys_left(void) {
   ensure_ready();
   return state.key_count - state.key_next;
+}
+
+void term_headless_set_read_hook(void (*hook)(void* context), void* context) {
+  read_hook = hook;
+  read_hook_context = hook != nullptr ? context : nullptr;
 }
 
 int term_headless_keys_missed(void) {
@@ -167,6 +176,7 @@ void headless_cursor_shape(int shape) {
 
 int headless_read_key(void) {
   ensure_ready();
+  if (read_hook != nullptr) read_hook(read_hook_context);
   if (state.key_next < state.key_count) return state.keys[state.key_next++];
   return term_ended_key(state.missed++);
 }

@@ -52,6 +52,25 @@ TEST_F(MessageTest, WaitBoxGeometryPromptBeepAndKey) {
   win_delete(w);
 }
 
+TEST_F(MessageTest, ReadHookSeesTheWaitingBox) {
+  struct Seen {
+    std::string text;
+    int calls = 0;
+  } seen;
+  term_headless_set_read_hook(
+      [](void* context) {
+        Seen* s = static_cast<Seen*>(context);
+        s->calls++;
+        s->text = shown(12, 30, 20);
+      },
+      &seen);
+  message_box(0x0E, "Cannot page down.", MSG_WAIT, nullptr);
+  term_headless_set_read_hook(nullptr, nullptr);
+  message_box(0x0E, "Again", MSG_WAIT, nullptr);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.text, "  Cannot page down. ");
+}
+
 TEST_F(MessageTest, SecondLineMakesTheBoxTaller) {
   struct Case {
     const char* line1;
