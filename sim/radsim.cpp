@@ -29,7 +29,8 @@ const char USAGE[] =
     "  --silent               never answer\n"
     "  --answer-after-pulse   ignore wake-ups until a pulse arrived\n"
     "  --stall-after N        stop replying after N reply characters\n"
-    "  --corrupt-at N         make the Nth reply character a non-hex character\n";
+    "  --corrupt-at N         make the Nth reply character a non-hex character\n"
+    "  --drop-write N         take the Nth \"G1\" frame without storing it\n";
 
 void on_signal(int) {
     char byte = 1;
@@ -130,6 +131,11 @@ int main(int argc, char** argv) {
             if (!parse_number(value, 1, 1000000000, &a))
                 return usage_error("--corrupt-at needs a position from 1", value);
             options.corrupt_at = a;
+            ++i;
+        } else if (strcmp(arg, "--drop-write") == 0) {
+            if (!parse_number(value, 1, 1000000000, &a))
+                return usage_error("--drop-write needs a frame number from 1", value);
+            options.drop_write = a;
             ++i;
         } else if (arg[0] == '-' && arg[1] != '\0') {
             return usage_error("unknown option", arg);

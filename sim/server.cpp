@@ -113,13 +113,15 @@ int sim_server_run(SimServer* server) {
         }
         if (entries[1].revents != 0) break;
         if ((entries[0].revents & POLLIN) != 0) {
+            // Read and obey under the lock, so that sim_server_wait_idle never
+            // sees input that has left the line but is not yet obeyed.
+            pthread_mutex_lock(&server->lock);
             ssize_t got = read(server->master_fd, chunk, sizeof chunk);
             if (got > 0) {
-                pthread_mutex_lock(&server->lock);
                 sim_receive(radio, chunk, static_cast<size_t>(got));
                 save_if_due(server, false);
-                pthread_mutex_unlock(&server->lock);
             }
+            pthread_mutex_unlock(&server->lock);
         }
         if ((entries[0].revents & POLLOUT) != 0 && due > 0) {
             pthread_mutex_lock(&server->lock);
@@ -186,15 +188,25 @@ void sim_server_snapshot(SimServer* server, uint8_t* memory, SimStats* stats) {
 }
 
 int sim_server_wait_idle(SimServer* server, int timeout_ms) {
+    // Bytes a program wrote reach the master a moment later, so the radio
+    // counts as idle only when it stayed so for a while.
+    constexpr int SIM_IDLE_MS = 20;
     int64_t start = clock_milliseconds();
+    int64_t idle_since = -1;
     for (;;) {
         int unread = 0;
-        ioctl(server->master_fd, FIONREAD, &unread);
         pthread_mutex_lock(&server->lock);
+        ioctl(server->master_fd, FIONREAD, &unread);
         int pending = server->radio.output_end - server->radio.output_start;
         pthread_mutex_unlock(&server->lock);
-        if (unread == 0 && pending == 0) return 1;
-        if (clock_milliseconds() - start >= timeout_ms) return 0;
+        int64_t now = clock_milliseconds();
+        if (unread == 0 && pending == 0) {
+            if (idle_since < 0) idle_since = now;
+            if (now - idle_since >= SIM_IDLE_MS) return 1;
+        } else {
+            idle_since = -1;
+        }
+        if (now - start >= timeout_ms) return 0;
         clock_sleep_ms(2);
     }
 }

@@ -125,13 +125,14 @@ void obey(SimRadio* radio) {
         int count = command_byte(radio, 2);
         int address = command_byte(radio, 4) * 256 + command_byte(radio, 6);
         int bytes = count == 0 ? 256 : count;
+        ++radio->stats.writes;
+        if (radio->stats.writes == radio->options.drop_write) bytes = 0;
         for (int i = 0; i < bytes; ++i) {
             int at = address + i;
             if (at < SIM_MEMORY_SIZE) radio->memory[at] =
                 static_cast<uint8_t>(command_byte(radio, LINK_FRAME_HEADER + 2 * i));
         }
-        radio->dirty = 1;
-        ++radio->stats.writes;
+        if (bytes > 0) radio->dirty = 1;
         snprintf(text, sizeof text, "G1 %.2s %.4s len=%d", command + 2, command + 4,
                  radio->command_length);
         log_event(radio, text);

@@ -23,6 +23,7 @@ struct SimOptions {
     int answer_after_pulse;    // 1: wake-ups are ignored until a pulse arrived
     long stall_after;          // stop replying after this many reply characters; -1 never
     long corrupt_at;           // this reply character (from 1) becomes non-hex; 0 never
+    long drop_write;           // this "G1" frame (from 1) is taken but not stored; 0 never
     uint8_t revision[2];       // the "G2" answer
     char log_path[SIM_PATH_SIZE];    // event log appended to; "" none
     char save_path[SIM_PATH_SIZE];   // memory saved here after "G9" and at exit; "" none
@@ -33,7 +34,7 @@ struct SimStats {
     long wakes;          // wake-up characters received
     long pulses;         // pulses received
     long prompts;        // prompt characters sent
-    long writes;         // "G1" frames obeyed
+    long writes;         // "G1" frames received (a dropped one included)
     long reads;          // "G4" and "G7" obeyed
     long ends;           // "G9" obeyed
     long reply_chars;    // characters of command replies sent (prompts not counted)
@@ -115,6 +116,7 @@ void sim_server_close(SimServer* server);
 // Copies the radio's memory and counts under the lock (either may be nullptr).
 void sim_server_snapshot(SimServer* server, uint8_t* memory, SimStats* stats);
 
-// Waits up to `timeout_ms` until the radio has no unread input and no
-// pending output. Returns 1 when idle, 0 on time-out.
+// Waits up to `timeout_ms` until the radio has had no unread input and no
+// pending output for 20 ms (everything sent to it is obeyed). Returns 1 when
+// idle, 0 on time-out.
 int sim_server_wait_idle(SimServer* server, int timeout_ms);

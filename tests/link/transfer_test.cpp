@@ -228,6 +228,19 @@ TEST_F(TransferTest, VerifyFindsAnySingleDifference) {
     }
 }
 
+TEST_F(TransferTest, VerifyFailsWhenTheRadioLostAFrame) {
+    SimOptions options = unpaced();
+    options.drop_write = 100;
+    start(&options, nullptr);
+    link_set_speed(0, 3);
+    ASSERT_EQ(link_handshake(0, 3), 1);
+    ASSERT_EQ(link_write_image(memory, SIM_MEMORY_SIZE, 0, 3), 1);
+    uint8_t readback[SIM_MEMORY_SIZE];
+    EXPECT_EQ(link_verify_image(memory, readback, SIM_MEMORY_SIZE, 0, 3), 0);
+    EXPECT_EQ(memcmp(readback, memory, 99 * 32), 0);
+    EXPECT_EQ(readback[99 * 32], 0);
+}
+
 TEST_F(TransferTest, StalledOrCorruptedReplyFailsWithTheMessage) {
     struct Case {
         const char* name;
