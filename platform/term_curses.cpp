@@ -328,6 +328,16 @@ int curses_open(void) {
             name != nullptr ? name : "");
     return 0;
   }
+  set_escdelay(ESCAPE_DELAY_MS);
+  if (string_capability("cup") == nullptr) {
+    const char* name = getenv("TERM");
+    endwin();
+    delscreen(cs.screen);
+    cs.screen = nullptr;
+    fprintf(stderr, "The terminal \"%s\" cannot place the cursor; the screen needs one that can.\n",
+            name != nullptr ? name : "");
+    return 0;
+  }
   if (!big_enough()) {
     int have_rows = LINES, have_columns = COLS;
     endwin();

@@ -35,6 +35,9 @@ TEST_F(WindowTest, NewWindowSizesAndDefaults) {
     EXPECT_EQ(held_attr(w, w->rows - 1, w->columns - 1), 7);
     win_delete(w);
   }
+  // Sizes left for the window below 1: no window.
+  EXPECT_EQ(win_new(0, 10, 30, 0), nullptr);
+  EXPECT_EQ(win_new(5, 0, 0, 85), nullptr);
   Window* r = win_new_rect(5, 21, 2, 77);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->rows, 17);
