@@ -71,6 +71,9 @@ void put_phone(PersonalityFile &pf, int n, const char *number) { personality_set
 
 void put_identity(PersonalityFile &pf, int radio_type, int range, const char *serial, const char *date,
                   const char *revision) {
+  // What a read of the radio leaves from its last channel record.
+  personality_set_bits(pf, PF_LAST_RECORD_BIT1, 1);
+  personality_set_bits(pf, PF_LAST_RECORD_BIT0, range == 0 || range == 1);
   personality_set_byte(pf, PF_RADIO_TYPE, unsigned(radio_type));
   personality_set_byte(pf, PF_RANGE, unsigned(range));
   personality_set_text(pf, PF_SERIAL_TEXT, serial);
@@ -101,7 +104,7 @@ void example_vhf_system(PersonalityFile &pf) {
       {153.8300, 154.2800, tone(1567), tone(1567), TNE | HI | SCN, 60, 1, 0x00, 0x00, "FG 1"},
       {154.2650, 154.2650, tone(1567), tone(1567), TNE | HI | SCN, 60, 1, 0x00, 0x00, "FG 2"},
       {154.2950, 154.2950, NONE, NONE, TNE | SCN | LIT, 60, 1, 0x00, 0x00, "FG 3"},
-      {0.0, 154.3025, NONE, tone(1862), SCN | OS, 0, 0, 0x00, 0x00, "PAGE"},
+      {0.0, 154.3700, NONE, tone(1862), SCN | OS, 0, 0, 0x00, 0x00, "PAGE"},
       {154.1150, 154.1150, tone(1000), tone(1000), TNE | HI | KO, 120, 2, 0x0A, 0x00, "TAC 1"},
   };
   static const ChannelPlan ems[] = {
@@ -111,16 +114,16 @@ void example_vhf_system(PersonalityFile &pf) {
       {155.3850, 155.3850, NONE, NONE, TNE | HI, 90, 1, 0x00, 0x00, "HOSP"},
   };
   static const ChannelPlan works[] = {
-      {159.0900, 158.9850, code(244), code(244), TNE | HI | SCN | TQ, 180, 3, 0x1F, 0x20, "ROADS"},
-      {159.1050, 159.0150, code(411), code(411), TNE | HI | SCN | TQ, 180, 3, 0x1F, 0x20, "WATER"},
+      {159.0900, 158.9850, code(245), code(245), TNE | HI | SCN | TQ, 180, 3, 0x1F, 0x20, "ROADS"},
+      {159.1050, 159.0150, code(311), code(311), TNE | HI | SCN | TQ, 180, 3, 0x1F, 0x20, "WATER"},
       {153.9800, 153.9800, code(71), code(71), TNE | SCN, 180, 3, 0x00, 0x00, "PARKS"},
   };
   static const ChannelPlan mutual[] = {
-      {155.7525, 155.7525, tone(1567), tone(1567), TNE | HI | SCN, 300, 0, 0x00, 0x00, "VCALL"},
-      {151.1375, 151.1375, tone(1567), tone(1567), TNE | HI | SCN, 300, 0, 0x00, 0x00, "VTAC11"},
-      {154.4525, 154.4525, tone(1567), tone(1567), TNE | HI | SCN, 300, 0, 0x00, 0x00, "VTAC12"},
-      {158.7375, 158.7375, tone(1567), tone(1567), TNE | HI | SCN, 300, 0, 0x00, 0x00, "VTAC13"},
-      {159.4725, 159.4725, tone(1567), tone(1567), TNE | HI | SCN, 300, 0, 0x00, 0x00, "VTAC14"},
+      {154.2800, 154.2800, NONE, NONE, TNE | HI | SCN, 300, 0, 0x00, 0x00, "FMA 1"},
+      {151.1375, 151.1375, tone(1567), tone(1567), TNE | HI | SCN, 300, 0, 0x00, 0x00, "ICS 1"},
+      {158.7375, 158.7375, tone(1567), tone(1567), TNE | HI | SCN, 300, 0, 0x00, 0x00, "ICS 2"},
+      {155.1600, 155.1600, tone(1273), tone(1273), TNE | HI | SCN, 300, 0, 0x00, 0x00, "SAR"},
+      {154.9200, 154.9200, tone(1318), tone(1318), TNE | HI | SCN, 300, 0, 0x00, 0x00, "STATE"},
       {155.4750, 155.4750, NONE, NONE, TNE | HI | LIT, 300, 0, 0x00, 0x00, "NLEEC"},
   };
   put_mode(pf, range, 1, "FIRE", fire);
@@ -139,8 +142,8 @@ void example_vhf_system(PersonalityFile &pf) {
   for (int m = 0; m < PERS_MODES; ++m) personality_set_byte(pf, PF_HOME_CHANNELS + m, home[m]);
 
   // Two-tone paging: group 1 for the fire stations, group 2 for EMS.
-  put_tones(pf, 1, 3497, 4213, 5529, 6765);
-  put_tones(pf, 2, 3308, 3718, 4566, 5180);
+  put_tones(pf, 1, 3497, 4213, 5529, 4213);  // Type 99 format: D repeats B
+  put_tones(pf, 2, 3308, 3718, 4566, 3718);
   personality_set_mode_bit(pf, PF_MODE_GROUP, 2, 1);
   for (int m : {1, 2}) {
     personality_set_mode_bit(pf, PF_MODE_INDV, m, 1);
@@ -211,7 +214,7 @@ void example_uhf_scan(PersonalityFile &pf) {
       {464.5000, 464.5000, code(131), code(131), TNE | SCN | LIT, 60, 2, 0x00, 0x00, "SHOP"},
       {464.5500, 464.5500, code(131), code(131), TNE | SCN | LIT, 60, 2, 0x00, 0x00, "SCALE"},
       {462.5625, 462.5625, tone(670), tone(670), TNE, 60, 0, 0x00, 0x00, "CALL"},
-      {467.5625, 462.5625, tone(670), NONE, TNE, 60, 0, 0x00, 0x00, ""},
+      {467.5625, 462.5625, tone(670), NONE, TNE, 60, 0, 0x00, 0x00, "RPT IN"},
       {469.5000, 464.5000, code(25), code(25), TNE | HI | SCN | TQ, 180, 3, 0x12, 0x34, "SEC"},
       {0.0, 462.9750, NONE, NONE, SCN | OS, 0, 0, 0x00, 0x00, "WXLINK"},
       {457.5250, 457.5250, tone(1928), tone(1928), TNE | HI, 90, 1, 0x00, 0x00, "CRANE"},

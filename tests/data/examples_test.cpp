@@ -24,7 +24,7 @@ TEST(Examples, CommittedFilesAreWhatTheCodeMakes) {
   }
 }
 
-TEST(Examples, ChannelsLieInTheirBandsAndNamesOnlyOnChannels) {
+TEST(Examples, ChannelsAreTunableInTheirBandsAndNamesOnlyOnChannels) {
   for (const ExamplePersonality &example : EXAMPLES) {
     static PersonalityFile pf;
     personality_clear(pf);
@@ -47,11 +47,19 @@ TEST(Examples, ChannelsLieInTheirBandsAndNamesOnlyOnChannels) {
           continue;
         }
         double rx = frequency_of_word(range, channel_rx_code(ch));
+        // The synthesizer can tune it: the divider gives the code back.
+        Divider rx_divider = divider_of_frequency(range, receive_oscillator(range, rx));
+        double rx_tuned = frequency_of_receive_oscillator(range, frequency_of_divider(rx_divider.reference, rx_divider.n));
+        EXPECT_EQ(word_of_frequency(range, rx_tuned), channel_rx_code(ch)) << example.file_name << " " << m << "/" << c;
         double low = range == FREQ_RANGE_800 ? 851.0 : band.low;
         EXPECT_GE(rx, low) << example.file_name << " " << m << "/" << c;
         EXPECT_LE(rx, range == FREQ_RANGE_800 ? 870.0 : band.top) << example.file_name << " " << m << "/" << c;
         if (channel_tx_code(ch) != 0) {
           double tx = frequency_of_word(range, channel_tx_code(ch));
+          Divider tx_divider = divider_of_frequency(range, tx);
+          EXPECT_EQ(word_of_frequency(range, frequency_of_divider(tx_divider.reference, tx_divider.n)),
+                    channel_tx_code(ch))
+              << example.file_name << " " << m << "/" << c;
           EXPECT_GE(tx, band.low) << example.file_name << " " << m << "/" << c;
           EXPECT_LE(tx, range == FREQ_RANGE_800 ? 870.0 : band.top) << example.file_name << " " << m << "/" << c;
         }
