@@ -112,9 +112,12 @@ int radio_check(const char** why)
 int load_personality(const char* path, char* outcome, size_t size)
 {
     struct stat info;
-    if (stat(path, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (path[0] == 0 || stat(path, &info) != 0 || S_ISDIR(info.st_mode)) {
         message_box(MSG_ATTRIBUTE, TEXT_NO_FILE, MSG_WAIT, nullptr);
-        std::snprintf(outcome, size, "%s does not exist; nothing written", path);
+        if (path[0] == 0)
+            std::snprintf(outcome, size, "no personality file named (usage: radwrite personality-file)");
+        else
+            std::snprintf(outcome, size, "%s does not exist; nothing written", path);
         return 0;
     }
     long got = 0;

@@ -1,0 +1,547 @@
+// radwrite end to end: the program, started as a user would start it,
+// programs the simulated radio on a pseudo-terminal (unpaced) with keys on
+// standard input. Each test runs a copy of the program in a directory of its
+// own, so that a settings file beside it is the test's.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/encoding.h"
+#include "data/image.h"
+#include "data/personality.h"
+#include "sim/sim.h"
+#include "tests/writer/fixture.h"
+#include "writer/build.h"
+
+extern char** environ;
+
+namespace {
+
+std::string read_text(const std::string& path)
+{
+    std::string text;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
+    std::fclose(f);
+    return text;
+}
+
+void write_bytes(const std::string& path, const void* bytes, size_t count)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    ASSERT_EQ(std::fwrite(bytes, 1, count, f), count);
+    std::fclose(f);
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+int count_prefix(const std::string& text, const std::string& prefix)
+{
+    int n = 0;
+    for (const std::string& line : lines_of(text))
+        n += line.compare(0, prefix.size(), prefix) == 0;
+    return n;
+}
+
+int count_text(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+// A sixteen-key radio on range 1: two modes, four channels with a tone, a
+// digital code and a receive-only channel, names.
+void system_personality(PersonalityFile& pf, int radio_type = 1, int range = 1)
+{
+    fixture::personality(pf, radio_type, range);
+    fixture::guards(fixture::channel(pf, 1, 1, 151.0, 151.0), GUARD_TONE, 1000, GUARD_TONE, 1318);
+    fixture::guards(fixture::channel(pf, 1, 2, 152.5, 152.5), GUARD_DIGITAL, 23, GUARD_DIGITAL, 754);
+    fixture::channel(pf, 1, 3, 0.0, 160.0);
+    fixture::channel(pf, 2, 1, 170.00625, 170.00625);
+    channel_set_name(*personality_channel(pf, 1, 1), "BASE");
+    channel_set_name(*personality_channel(pf, 2, 1), "FIELD");
+    personality_set_text(pf, pf_mode_name_text(2), "SITE B");
+    personality_set_text(pf, pf_phone_text(1), "5551234");
+    personality_set_text(pf, PF_SERIAL_TEXT, "E2E-0001");
+    personality_set_tone(pf, 1, 0, 10000);
+}
+
+struct ProgramRun {
+    int status;       // exit status, or -1 when it did not exit normally
+    std::string err;  // standard error
+};
+
+class RadwriteTest : public ::testing::Test {
+protected:
+    SimServer server;
+    bool serving = false;
+    std::string dir;
+    std::string program;
+    std::string log;
+    std::string file;  // the personality file
+    uint8_t memory[SIM_MEMORY_SIZE];
+    PersonalityFile pf;
+
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/radwrite_e2e.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        program = dir + "/radwrite";
+        log = dir + "/sim.log";
+        file = dir + "/radio.tqp";
+        const char* bin = std::getenv("TQ_BIN_DIR");
+        ASSERT_NE(bin, nullptr);
+        const std::string built = read_text(std::string(bin) + "/radwrite");
+        ASSERT_FALSE(built.empty());
+        write_bytes(program, built.data(), built.size());
+        ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+        ASSERT_EQ(sim_factory_memory(memory, 1, 1), 1);
+        system_personality(pf);
+        save(pf);
+    }
+
+    void TearDown() override
+    {
+        stop();
+        DIR* d = opendir(dir.c_str());
+        if (d != nullptr) {
+            while (dirent* e = readdir(d))
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+                    std::string p = dir + "/" + e->d_name;
+                    chmod(p.c_str(), 0755);
+                    unlink(p.c_str());
+                }
+            closedir(d);
+        }
+        rmdir(dir.c_str());
+    }
+
+    void save(const PersonalityFile& p) { write_bytes(file, personality_bytes(p), PERS_SIZE); }
+
+    void serve(void (*adjust)(SimOptions&) = nullptr)
+    {
+        SimOptions options;
+        sim_default_options(&options);
+        options.baud = 0;
+        std::snprintf(options.log_path, sizeof options.log_path, "%s", log.c_str());
+        if (adjust != nullptr)
+            adjust(options);
+        unlink(log.c_str());
+        ASSERT_EQ(sim_server_open(&server, &options, memory), 1);
+        ASSERT_EQ(sim_server_start(&server), 1);
+        serving = true;
+    }
+
+    void stop()
+    {
+        if (serving) {
+            sim_server_stop(&server);
+            sim_server_close(&server);
+            serving = false;
+        }
+    }
+
+    SimStats stats(uint8_t* radio_memory = nullptr)
+    {
+        SimStats s{};
+        sim_server_wait_idle(&server, 1000);
+        sim_server_snapshot(&server, radio_memory, &s);
+        return s;
+    }
+
+    // What the builders make of `p` around the radio's type byte and
+    // tracking data, as the radio held them before the write.
+    std::string built_image(PersonalityFile p, int pst_set)
+    {
+        RadioImage image;
+        std::memset(&image, 0, sizeof image);
+        image.bytes[0] = memory[0];
+        std::memcpy(image.bytes + IMAGE_TRACKING, memory + IMAGE_TRACKING, IMAGE_TRACKING_SIZE);
+        BuildContext ctx;
+        EXPECT_EQ(build_image(p, image, pst_set, ctx), 1) << ctx.message;
+        return std::string(reinterpret_cast<const char*>(image.bytes), IMAGE_SIZE);
+    }
+
+    std::string radio_memory()
+    {
+        uint8_t now[SIM_MEMORY_SIZE];
+        stats(now);
+        return std::string(reinterpret_cast<const char*>(now), SIM_MEMORY_SIZE);
+    }
+
+    std::string memory_before() const { return std::string(reinterpret_cast<const char*>(memory), SIM_MEMORY_SIZE); }
+
+    // Runs the program with `args`, `keys` on standard input, TQ_COMn set to
+    // the simulated radio for COM `com` and the extra environment `env`.
+    ProgramRun run(const std::vector<std::string>& args, const std::string& keys = "", int com = 1,
+                   const std::vector<std::string>& env = {})
+    {
+        std::vector<std::string> env_text;
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::strncmp(*e, "TQ_COM", 6) != 0 && std::strncmp(*e, "TQ_PST", 6) != 0)
+                env_text.push_back(*e);
+        const std::string device = serving ? std::string(server.slave_path) : dir + "/no-such-device";
+        env_text.push_back("TQ_COM" + std::to_string(com) + "=" + device);
+        env_text.insert(env_text.end(), env.begin(), env.end());
+        std::vector<char*> envp;
+        for (std::string& s : env_text)
+            envp.push_back(s.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> argv_text = {program};
+        argv_text.insert(argv_text.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& s : argv_text)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+
+        const std::string keys_path = dir + "/keys.in";
+        const std::string err_path = dir + "/stderr.out";
+        write_bytes(keys_path, keys.data(), keys.size());
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, keys_path.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ProgramRun result{-1, ""};
+        if (spawned != 0)
+            return result;
+        int status = 0;
+        for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+            if (waited > 60000) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            usleep(10000);
+        }
+        if (WIFEXITED(status))
+            result.status = WEXITSTATUS(status);
+        result.err = read_text(err_path);
+        unlink(keys_path.c_str());
+        unlink(err_path.c_str());
+        return result;
+    }
+
+    void expect_in_order(const std::string& text, std::initializer_list<const char*> parts)
+    {
+        size_t at = 0;
+        for (const char* part : parts) {
+            size_t found = text.find(part, at);
+            ASSERT_NE(found, std::string::npos) << '"' << part << "\" in order in\n" << text;
+            at = found + 1;
+        }
+    }
+};
+
+TEST_F(RadwriteTest, WritesAndVerifiesTheBuiltImage)
+{
+    serve();
+    const std::string want = built_image(pf, 0);
+    const ProgramRun r = run({"radio.tqp"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(radio_memory(), want);
+    expect_in_order(r.err, {"Beginning radio handshake sequence.", "Preparing radio personality.",
+                            "Building option data", "Building channel data", "Building name data",
+                            "Writing personality to radio", "Verifying write",
+                            "radwrite: radio.tqp: written to the radio and verified"});
+    EXPECT_EQ(count_text(r.err, "Writing personality to radio"), 1) << "no progress lines";
+    EXPECT_EQ(count_text(r.err, "Verifying write"), 1);
+    EXPECT_EQ(count_text(r.err, "Incorrect"), 0);
+    EXPECT_EQ(lines_of(r.err).back(), "radwrite: radio.tqp: written to the radio and verified");
+
+    // One handshake, the revision, the "G4" pair, 192 frames of 72
+    // characters in address order, one "G7", one "G9" at the end.
+    const std::vector<std::string> events = lines_of(read_text(log));
+    const std::string all = read_text(log);
+    EXPECT_EQ(count_prefix(all, "wake"), 1) << all;
+    EXPECT_EQ(count_prefix(all, "prompt"), 1);
+    EXPECT_EQ(count_prefix(all, "pulse"), 0);
+    EXPECT_EQ(count_prefix(all, "G2"), 1);
+    EXPECT_EQ(count_prefix(all, "G4 01 0000"), 1);
+    EXPECT_EQ(count_prefix(all, "G4 20 17DF"), 1);
+    EXPECT_EQ(count_prefix(all, "G4"), 2);
+    EXPECT_EQ(count_prefix(all, "G7"), 1);
+    EXPECT_EQ(count_prefix(all, "G9"), 1);
+    std::vector<std::string> frames;
+    for (const std::string& e : events)
+        if (e.compare(0, 2, "G1") == 0)
+            frames.push_back(e);
+    ASSERT_EQ(frames.size(), 192u);
+    for (int i = 0; i < 192; i++) {
+        char expected[40];
+        std::snprintf(expected, sizeof expected, "G1 20 %04X len=72", 32 * i);
+        EXPECT_EQ(frames[size_t(i)], expected);
+    }
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events.back(), "G9");
+    EXPECT_EQ(events[events.size() - 2], "G7");
+}
+
+TEST_F(RadwriteTest, RadioWithoutTrackingDataIsRefused)
+{
+    // Every byte of the tracking area set except the nine level points.
+    for (int k = IMAGE_TRACKING; k < IMAGE_TRACKING + IMAGE_TRACKING_SIZE; k++)
+        memory[k] = 0xEE;
+    for (int k : {6112, 6114, 6116, 6117, 6119, 6121, 6127, 6128, 6129})
+        memory[k] = 0;
+    serve();
+    const ProgramRun r = run({"radio.tqp"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("The radio must have Tracking Data"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Building option data"), std::string::npos);
+    EXPECT_NE(r.err.find("refused: the radio has no tracking data; nothing written"), std::string::npos);
+    const SimStats s = stats();
+    EXPECT_EQ(s.writes, 0);
+    EXPECT_EQ(s.ends, 1) << "G9 after the refusal";
+    EXPECT_EQ(radio_memory(), memory_before());
+}
+
+TEST_F(RadwriteTest, TypeAndRangeQuestions)
+{
+    struct Case {
+        const char* what;
+        int radio_type, range;  // of the radio
+        const char* keys;
+        bool type_asked, range_asked, written;
+    } cases[] = {
+        {"other type and range, y", 3, 7, "y", true, false, true},
+        {"other type, Y", 0, 1, "Y", true, false, true},
+        {"other type, n", 3, 1, "n", true, false, false},
+        {"other type, end of input", 3, 1, "", true, false, false},
+        {"same type, other range, Y", 1, 5, "Y", false, true, true},
+        {"same type, other range, x", 1, 5, "x", false, true, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(sim_factory_memory(memory, c.radio_type, c.range), 1);
+        serve();
+        const std::string want = built_image(pf, 0);
+        const ProgramRun r = run({"radio.tqp"}, c.keys);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(count_text(r.err, "Incorrect Radio Type - Press 'Y' to Overwrite"), c.type_asked ? 1 : 0)
+            << c.what << "\n" << r.err;
+        EXPECT_EQ(count_text(r.err, "Incorrect Frequency Range - Press 'Y' to Overwrite"), c.range_asked ? 1 : 0)
+            << c.what;
+        const SimStats s = stats();
+        EXPECT_EQ(s.ends, 1) << c.what;
+        if (c.written) {
+            EXPECT_EQ(radio_memory(), want) << c.what;
+            EXPECT_EQ(uint8_t(radio_memory()[0]), 0x21) << "the file's type and range: " << c.what;
+        } else {
+            EXPECT_EQ(s.writes, 0) << c.what;
+            EXPECT_EQ(radio_memory(), memory_before()) << c.what;
+            EXPECT_NE(r.err.find("nothing written"), std::string::npos) << c.what;
+        }
+        stop();
+    }
+}
+
+TEST_F(RadwriteTest, SilentRadioSendsNoG9AndRestoresThePort)
+{
+    serve([](SimOptions& o) { o.silent = 1; });
+    termios before{};
+    ASSERT_EQ(tcgetattr(server.slave_fd, &before), 0);
+    cfsetispeed(&before, B2400);
+    cfsetospeed(&before, B2400);
+    before.c_cflag |= PARENB;
+    ASSERT_EQ(tcsetattr(server.slave_fd, TCSANOW, &before), 0);
+    ASSERT_EQ(tcgetattr(server.slave_fd, &before), 0);
+
+    const ProgramRun r = run({"radio.tqp"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Error - Check Connections. Recycle power on radio."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("radwrite: radio.tqp: no answer from the radio; nothing written"), std::string::npos);
+    const SimStats s = stats();
+    EXPECT_EQ(s.wakes, 12);
+    EXPECT_EQ(s.ends, 0);
+    EXPECT_EQ(s.writes, 0);
+
+    termios after{};
+    ASSERT_EQ(tcgetattr(server.slave_fd, &after), 0);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+}
+
+TEST_F(RadwriteTest, FailedReadBackIsAVerifyFailure)
+{
+    // The prepare replies take 70 characters ("G2" and the "G4" pair); the
+    // corrupted one lies in the read-back.
+    serve([](SimOptions& o) { o.corrupt_at = 5000; });
+    const ProgramRun r = run({"radio.tqp"});
+    EXPECT_EQ(r.status, 1);
+    expect_in_order(r.err, {"Verifying write", "Read failed. Check Connection.", "Verify Failed",
+                            "radwrite: radio.tqp: verify failed"});
+    const SimStats s = stats();
+    EXPECT_EQ(s.writes, 192);
+    EXPECT_EQ(s.ends, 1);
+}
+
+TEST_F(RadwriteTest, SettingsFileSkipsTheVerifyAndNamesThePort)
+{
+    serve();
+    const uint8_t settings[7] = {'Z', 'A', 'N', 0, 2, 0x80, 0};
+    write_bytes(dir + "/zantq.ovr", settings, sizeof settings);
+    const std::string want = built_image(pf, 0);
+    const ProgramRun r = run({"radio.tqp"}, "", 2);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(radio_memory(), want);
+    EXPECT_EQ(r.err.find("Verifying write"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("radwrite: radio.tqp: written to the radio; verify skipped"), std::string::npos) << r.err;
+    const std::vector<std::string> events = lines_of(read_text(log));
+    EXPECT_EQ(count_prefix(read_text(log), "G7"), 0);
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events.back(), "G9");
+    EXPECT_EQ(events[events.size() - 2], "G1 20 17E0 len=72");
+}
+
+TEST_F(RadwriteTest, PstChangesOnlyTheFourKeyMap)
+{
+    for (int radio_type : {0, 2, 1}) {
+        system_personality(pf, radio_type, 1);
+        save(pf);
+        ASSERT_EQ(sim_factory_memory(memory, radio_type, 1), 1);
+        std::string without, with;
+        for (int pst : {0, 1}) {
+            serve();
+            std::vector<std::string> env;
+            if (pst)
+                env.push_back("TQ_PST=" + std::string(300, 'x'));
+            const ProgramRun r = run({"radio.tqp"}, "", 1, env);
+            EXPECT_NE(r.err.find("written to the radio and verified"), std::string::npos) << r.err;
+            (pst ? with : without) = radio_memory();
+            EXPECT_EQ(pst ? with : without, built_image(pf, pst)) << "type " << radio_type;
+            stop();
+        }
+        int differing = 0;
+        for (int k = 0; k < IMAGE_SIZE; k++) {
+            if (without[size_t(k)] == with[size_t(k)])
+                continue;
+            differing++;
+            bool key_map = k >= 1 && k <= 32 && ((without[size_t(k)] ^ with[size_t(k)]) & 0xE0) == 0;
+            EXPECT_TRUE(key_map || k == IMAGE_HEADER_CHECKSUM) << "type " << radio_type << " byte " << k;
+        }
+        EXPECT_EQ(differing, radio_type & 1 ? 0 : 8) << "type " << radio_type;  // 7 key map entries + checksum
+    }
+}
+
+TEST_F(RadwriteTest, RefusedBeforeThePortOpens)
+{
+    PersonalityFile crowded;
+    system_personality(crowded);
+    for (int m = 1; m <= 3; m++)
+        for (int c = 1; c <= 25; c++)
+            fixture::channel(crowded, m, c, 151.0 + 0.0125 * c, 151.0 + 0.0125 * c);
+    PersonalityFile stray;
+    system_personality(stray);
+    channel_set_name(*personality_channel(stray, 1, 9), "STRAY");
+
+    struct Case {
+        const char* what;
+        const PersonalityFile* content;  // nullptr: set up by `bytes`
+        long bytes;                      // bytes of the file written; -1 no file, -2 a directory
+        const char* box;
+        const char* outcome;
+    } cases[] = {
+        {"missing", nullptr, -1, "File does not exist. Cannot continue", "does not exist; nothing written"},
+        {"a directory", nullptr, -2, "File does not exist. Cannot continue", "does not exist; nothing written"},
+        {"empty", &pf, 0, "Personality file is too short. Cannot continue", "holds 0 of 14060 bytes"},
+        {"short", &pf, 14059, "Personality file is too short. Cannot continue", "holds 14059 of 14060 bytes"},
+        {"75 channels", &crowded, PERS_SIZE, "75 channels in the file; the radio holds at most 74",
+         "refused: 75 channels in the file; the radio holds at most 74; nothing written"},
+        {"name without channel", &stray, PERS_SIZE, "Mode 1 channel 9 has a name but no channel",
+         "refused: Mode 1 channel 9 has a name but no channel"},
+    };
+    serve();
+    for (const Case& c : cases) {
+        unlink(file.c_str());
+        rmdir(file.c_str());
+        if (c.bytes == -2)
+            ASSERT_EQ(mkdir(file.c_str(), 0755), 0);
+        else if (c.bytes >= 0)
+            write_bytes(file, personality_bytes(*c.content), size_t(c.bytes));
+        const ProgramRun r = run({"radio.tqp"});
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_NE(r.err.find(c.box), std::string::npos) << c.what << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.outcome), std::string::npos) << c.what << "\n" << r.err;
+        EXPECT_EQ(r.err.find("Beginning radio handshake sequence."), std::string::npos) << c.what;
+    }
+    rmdir(file.c_str());
+    EXPECT_EQ(stats().wakes, 0) << "the radio was never woken";
+    EXPECT_EQ(radio_memory(), memory_before());
+
+    const ProgramRun r = run({});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("File does not exist. Cannot continue"), std::string::npos) << r.err;
+}
+
+TEST_F(RadwriteTest, UnreadableFileIsRefused)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop root";
+    ASSERT_EQ(chmod(file.c_str(), 0), 0);
+    serve();
+    const ProgramRun r = run({"radio.tqp"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Cannot read the personality file. Cannot continue"), std::string::npos) << r.err;
+    EXPECT_EQ(stats().wakes, 0);
+}
+
+TEST_F(RadwriteTest, ReadOnlyFileIsWritten)
+{
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    serve();
+    const ProgramRun r = run({"radio.tqp"});
+    EXPECT_NE(r.err.find("written to the radio and verified"), std::string::npos) << r.err;
+    EXPECT_EQ(read_text(file), std::string(reinterpret_cast<const char*>(personality_bytes(pf)), PERS_SIZE))
+        << "the file is never written back";
+}
+
+TEST_F(RadwriteTest, PortThatCannotOpenStopsAtOnce)
+{
+    const ProgramRun r = run({"radio.tqp"});  // COM1 names a device that does not exist
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Failed to initialize Comm Port."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("radwrite: cannot open COM1"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Beginning radio handshake sequence."), std::string::npos);
+}
+
+}  // namespace
