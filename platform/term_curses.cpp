@@ -148,10 +148,7 @@ void rendition(int attribute, attr_t* attrs, short* pair, bool* blank) {
     if (fg & 8) *attrs |= A_BOLD;
     return;
   }
-  if ((fg & 7) == bg && !(fg & 8)) {
-    *blank = true;
-    fg = 7;
-  }
+  if ((fg & 7) == bg && !(fg & 8)) *blank = true;  // the text cannot show
   if (cs.sixteen) {
     *pair = static_cast<short>(1 + bg * 16 + fg);
     return;
