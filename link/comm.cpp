@@ -161,6 +161,7 @@ int comm_open(int port_number) {
     snprintf(port->path, sizeof port->path, "%s", path);
     reset_ring(port);
     cleanup_handles[index] = cleanup_add(restore_on_signal, port);
+    cleanup_signals_install();
     char event[COMM_PATH_SIZE + 16];
     snprintf(event, sizeof event, "open %s", path);
     trace_event(event);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -138,6 +139,28 @@ TEST_F(CommTest, CloseRestoresTheDeviceSettings) {
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     EXPECT_EQ(after.c_oflag, before.c_oflag);
     EXPECT_EQ(after.c_cflag, before.c_cflag);
+    close(fd);
+}
+
+TEST_F(CommTest, SignalRestoresTheDeviceSettings) {
+    int fd = open(peer.slave.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios before{};
+    tcgetattr(fd, &before);
+    before.c_lflag |= ECHO | ICANON;
+    ASSERT_EQ(tcsetattr(fd, TCSANOW, &before), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        if (comm_open(1) != 1) _exit(1);
+        raise(SIGTERM);
+        _exit(2);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    termios after{};
+    tcgetattr(fd, &after);
+    EXPECT_EQ(after.c_lflag & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
     close(fd);
 }
 
