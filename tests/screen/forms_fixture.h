@@ -114,3 +114,35 @@ inline bool screen_shows(const std::string& text) {
   }
   return false;
 }
+
+// The screen as it stood at every key read, while the hook is installed:
+// what a waiting message box or help page showed.
+struct ScreenLog {
+  std::vector<std::vector<std::string>> screens;  // [read][row]
+
+  ScreenLog() { term_headless_set_read_hook(take, this); }
+  ~ScreenLog() { term_headless_set_read_hook(nullptr, nullptr); }
+
+  static void take(void* context) {
+    auto* log = static_cast<ScreenLog*>(context);
+    std::vector<std::string> rows;
+    char row[TERM_COLUMNS + 1];
+    for (int r = 0; r < TERM_ROWS; ++r) rows.push_back(term_headless_text(r, 0, TERM_COLUMNS, row));
+    log->screens.push_back(rows);
+  }
+
+  // The first read at which some row showed `text`, or -1.
+  int first_showing(const std::string& text) const {
+    for (size_t k = 0; k < screens.size(); ++k) {
+      for (const std::string& row : screens[k]) {
+        if (row.find(text) != std::string::npos) return static_cast<int>(k);
+      }
+    }
+    return -1;
+  }
+
+  // Character at (row, column) as read k saw it.
+  int char_at(size_t k, int row, int column) const {
+    return static_cast<uint8_t>(screens.at(k).at(static_cast<size_t>(row)).at(static_cast<size_t>(column)));
+  }
+};

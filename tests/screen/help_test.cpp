@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,40 @@ TEST_F(HelpTest, PagesThroughATwentyLineFile) {
   help_show(nullptr, "twenty.hlp", KEY_F9);
   EXPECT_EQ(shown(TEXT_ROW + 6, NARROW_TEXT, 36), "Line 20" + std::string(29, ' '));
   EXPECT_EQ(shown(TEXT_ROW + 7, NARROW_TEXT, 36), std::string(36, ' '));
+}
+
+TEST_F(HelpTest, EveryRefusalShowsItsMessageOverTheSamePage) {
+  write_lines("twenty.hlp", 20);
+  struct {
+    std::vector<int> keys;  // the last one is refused
+    const char* message;
+  } cases[] = {
+      {{raw::PGDN, raw::PGDN}, "Cannot page down"},
+      {{raw::PGUP}, "Cannot page up"},
+      {{raw::HOME}, "Start of help reached."},
+      {{raw::END, raw::END}, "End of help reached."},
+      {{raw::UP}, "Cannot cursor up"},
+      {{raw::DOWN}, "Cannot cursor down"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    ScreenLog log;
+    std::vector<int> keys = c.keys;
+    keys.push_back(raw::ENTER);  // closes the message box
+    keys.push_back(raw::F10);
+    feed(keys);
+    help_show(nullptr, "twenty.hlp", KEY_F9);
+    size_t box = c.keys.size();  // the read after the refused key is the box's
+    ASSERT_EQ(log.screens.size(), box + 2);
+    EXPECT_EQ(log.first_showing(c.message), static_cast<int>(box));
+    EXPECT_NE(log.screens[box][14].find("Press enter to continue."), std::string::npos);
+    // Around the box the help form is drawn inactive; afterwards the same
+    // page is back with its double frame.
+    EXPECT_EQ(log.char_at(box, 5, 20), 0xDA);
+    EXPECT_EQ(log.char_at(box + 1, 5, 20), 0xC9);
+    EXPECT_EQ(log.screens[box + 1][TEXT_ROW].substr(NARROW_TEXT, 7), log.screens[box - 1][TEXT_ROW].substr(NARROW_TEXT, 7));
+    EXPECT_EQ(log.first_showing("Press enter"), static_cast<int>(box));
+  }
 }
 
 TEST_F(HelpTest, EndAndPageUpWalkTheLineTable) {
@@ -239,6 +274,45 @@ TEST_F(HelpTest, MissingHelpInAFieldLetsEditingGoOn) {
   EXPECT_EQ(t.text(i), "AZ") << "the same field, the same position";
   EXPECT_EQ(key_table_get(KEY_ENTRY_F10), KEY_DONE) << "the F10 entry is restored";
   EXPECT_EQ(held_char(form->window, 0, 0), 0xC9) << "the form is active again";
+  form_close(form);
+}
+
+TEST_F(HelpTest, F9ShowsTheFieldHelpNarrowAndOtherwiseTheFormHelpWide) {
+  write("field.hlp", "field text\r\n");
+  write("form.hlp", "form text\r\n");
+  TestForm t;
+  int with_help = t.add(3, 10, 4, 'c', 0, "AB");
+  int without_help = t.add(3, 20, 4, 'c', 0, "CD");
+  t.field(with_help).help_file = "field.hlp";
+  Form* form = t.finish();
+  form->help_file = "form.hlp";
+  ASSERT_EQ(form_open(form), 1);
+  struct {
+    const char* name;
+    int index;
+    int key;
+    const char* text;
+    int text_column;
+    int left, right;  // screen columns of the help frame
+  } cases[] = {
+      {"F9 with field help", with_help, raw::F9, "field text", NARROW_TEXT, 20, 60},
+      {"Shift-F9 with field help", with_help, raw::SHIFT_F9, "form text", WIDE_TEXT, 0, 79},
+      {"F9 without field help", without_help, raw::F9, "form text", WIDE_TEXT, 0, 79},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenLog log;
+    feed({c.key, raw::F10, raw::ENTER});
+    EXPECT_EQ(field_edit(form, &t.field(c.index), c.index), KEY_ENTER);
+    ASSERT_EQ(log.screens.size(), 3u);
+    EXPECT_EQ(log.screens[1][TEXT_ROW].substr(static_cast<size_t>(c.text_column), strlen(c.text)), c.text);
+    EXPECT_EQ(log.char_at(1, 5, c.left), 0xC9);
+    EXPECT_EQ(log.char_at(1, 5, c.right), 0xBB);
+    EXPECT_EQ(log.char_at(1, 10, 0), c.left == 0 ? 0xBA : 0xB3) << "the wide help's side, or the inactive form beside the narrow one";
+    EXPECT_EQ(log.screens[1][23].substr(73, 6), " Back ");
+    EXPECT_EQ(log.char_at(2, 5, 0), 0xC9) << "the form is active again afterwards";
+    EXPECT_EQ(log.screens[2][23].substr(1, 6), " One  ");
+  }
   form_close(form);
 }
 
