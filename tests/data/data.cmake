@@ -11,6 +11,6 @@ tq_test(data_test
 
 tq_test(examples_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/examples_test.cpp
-  LIBS tq_examples
+  LIBS tq_examples tq_writer tq_reader
   LABELS data)
 target_compile_definitions(examples_test PRIVATE TQ_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

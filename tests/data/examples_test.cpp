@@ -6,7 +6,10 @@
 #include <string>
 
 #include "data/encoding.h"
+#include "data/image.h"
 #include "examples/examples.h"
+#include "reader/convert.h"
+#include "writer/build.h"
 
 TEST(Examples, CommittedFilesAreWhatTheCodeMakes) {
   const char *root = getenv("TQ_SOURCE_DIR");
@@ -65,5 +68,33 @@ TEST(Examples, ChannelsAreTunableInTheirBandsAndNamesOnlyOnChannels) {
         }
       }
     }
+  }
+}
+
+TEST(Examples, SurviveAWriteAndARead) {
+  // Built into a radio image and read back, an example comes back whole but
+  // for the texts only the PC keeps (last programmed date, radio text).
+  for (const ExamplePersonality &example : EXAMPLES) {
+    static PersonalityFile pf, original, back;
+    static RadioImage image;
+    personality_clear(pf);
+    example.build(pf);
+    original = pf;
+    std::memset(&image, 0, sizeof image);
+    image.bytes[IMAGE_TYPE_RANGE] =
+        image_type_range_byte(int(personality_byte(pf, PF_RADIO_TYPE)), personality_range(pf));
+    for (int i = IMAGE_TRACKING; i < IMAGE_TRACKING + IMAGE_TRACKING_SIZE; ++i) image.bytes[i] = uint8_t(0x40 + i % 50);
+    BuildContext build;
+    ASSERT_EQ(build_image(pf, image, 0, build), 1) << example.file_name << ": " << build.message;
+    char revision[PF_REVISION_TEXT.size];
+    personality_text(original, PF_REVISION_TEXT, revision);
+    ConvertContext convert;
+    convert_image(image, revision, back, convert);
+    personality_set_text(back, PF_PROGRAMMED_DATE_TEXT, "");
+    personality_set_text(original, PF_PROGRAMMED_DATE_TEXT, "");
+    for (int line = 1; line <= PF_RADIO_TEXT_LINES; ++line)
+      personality_set_text(original, pf_radio_text_line(line), "");
+    for (int i = 0; i < PERS_SIZE; ++i)
+      EXPECT_EQ(personality_bytes(back)[i], personality_bytes(original)[i]) << example.file_name << " offset " << i;
   }
 }
