@@ -11,6 +11,10 @@ tq_test(screen_cleanup_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/cleanup_test.cpp
   LIBS tq_platform_cleanup
   LABELS screen)
+tq_test(screen_cp437_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/cp437_test.cpp
+  LIBS tq_platform_term
+  LABELS screen)
 
 # The real terminal, through tmux.
 add_executable(screen_demo ${CMAKE_CURRENT_LIST_DIR}/screen_demo.cpp)
