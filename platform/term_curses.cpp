@@ -401,6 +401,7 @@ void curses_cursor_shape(int shape) {
 
 int curses_read_key(void) {
   for (;;) {
+    errno = 0;
     int ch = wgetch(stdscr);
     if (ch == ERR) {
       if (errno == EINTR) continue;
