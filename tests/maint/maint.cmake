@@ -14,6 +14,6 @@ if(TARGET radmaint AND TARGET radsim)
   tq_test(maint_tmux_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tmux_test.cpp
     LIBS Threads::Threads
-    LABELS "maint;tmux")
+    LABELS maint)
   add_dependencies(maint_tmux_test radmaint radsim)
 endif()

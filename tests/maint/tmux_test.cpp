@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -76,7 +77,8 @@ class RadmaintInTmux : public ::testing::Test {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    ASSERT_EQ(posix_spawn(&radsim_, radsim.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    int spawned = posix_spawn(&radsim_, radsim.c_str(), &actions, nullptr, argv.data(), environ);
+    ASSERT_EQ(spawned, 0) << radsim << ": " << std::strerror(spawned);
     posix_spawn_file_actions_destroy(&actions);
     ASSERT_TRUE(wait_for([&] { return access(link.c_str(), F_OK) == 0; })) << "radsim did not start";
   }
