@@ -11,6 +11,7 @@
 #include "link/comm.h"
 #include "link/link.h"
 #include "link/transfer.h"
+#include "platform/cleanup.h"
 #include "platform/clock.h"
 #include "platform/term.h"
 #include "reader/convert.h"
@@ -92,6 +93,10 @@ int main(int argc, char** argv) {
     return EXIT_USAGE;
   }
   const char* path = argv[1];
+  // From the start on, Ctrl-C and hang-ups run the exit clean-up: the
+  // terminal and the serial device are restored and a temporary file of the
+  // store is removed.
+  cleanup_signals_install();
 
   screen_start();
   std::memset(&image_buffer, 0, sizeof image_buffer);

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -90,7 +91,7 @@ void programmed_memory(uint8_t* memory) {
 }
 
 struct ProgramRun {
-  int status;       // exit status, or -1 when it did not exit normally
+  int status;       // exit status, 128 + signal, or -1 when it did not end
   std::string err;  // standard error
 };
 
@@ -147,6 +148,17 @@ class RadreadTest : public ::testing::Test {
 
   // What the radio saw once it has obeyed everything sent to it (idle
   // twice: a chunk just read may still be on its way to the radio).
+  // Line settings the program would not choose, so that a port left as the
+  // program set it shows.
+  void unusual_line_settings(termios* settings) {
+    ASSERT_EQ(tcgetattr(server.slave_fd, settings), 0);
+    cfsetispeed(settings, B2400);
+    cfsetospeed(settings, B2400);
+    settings->c_cflag |= PARENB;
+    ASSERT_EQ(tcsetattr(server.slave_fd, TCSANOW, settings), 0);
+    ASSERT_EQ(tcgetattr(server.slave_fd, settings), 0);
+  }
+
   SimStats stats() {
     SimStats s{};
     sim_server_wait_idle(&server, 1000);
@@ -158,7 +170,8 @@ class RadreadTest : public ::testing::Test {
 
   // Runs the program with `args` (after the program name), `keys` on
   // standard input and TQ_COMn set to the simulated radio for COM `com`.
-  ProgramRun run(const std::vector<std::string>& args, const std::string& keys = "", int com = 1) {
+  ProgramRun run(const std::vector<std::string>& args, const std::string& keys = "", int com = 1,
+                 int interrupt_after_ms = -1) {
     std::vector<std::string> env_text;
     for (char** e = environ; *e != nullptr; ++e)
       if (std::strncmp(*e, "TQ_COM", 6) != 0) env_text.push_back(*e);
@@ -191,6 +204,7 @@ class RadreadTest : public ::testing::Test {
     if (spawned != 0) return result;
     int status = 0;
     for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+      if (waited == interrupt_after_ms) kill(pid, SIGINT);
       if (waited > 60000) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
@@ -199,6 +213,7 @@ class RadreadTest : public ::testing::Test {
       usleep(10000);
     }
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
     result.err = read_text(err_path);
     unlink(keys_path.c_str());
     unlink(err_path.c_str());
@@ -308,12 +323,7 @@ TEST_F(RadreadTest, ExistingFileAskedAboutFirst) {
 TEST_F(RadreadTest, SilentRadioLeavesNoFileAndThePortAsItWas) {
   serve([](SimOptions& o) { o.silent = 1; });
   termios before{};
-  ASSERT_EQ(tcgetattr(server.slave_fd, &before), 0);
-  cfsetispeed(&before, B2400);
-  cfsetospeed(&before, B2400);
-  before.c_cflag |= PARENB;
-  ASSERT_EQ(tcsetattr(server.slave_fd, TCSANOW, &before), 0);
-  ASSERT_EQ(tcgetattr(server.slave_fd, &before), 0);
+  unusual_line_settings(&before);
 
   const ProgramRun r = run({"radio.pf"});
   EXPECT_EQ(r.status, 1) << r.err;
@@ -353,6 +363,24 @@ TEST_F(RadreadTest, BrokenReadKeepsTheOldFile) {
     sim_server_close(&server);
     serving = false;
   }
+}
+
+TEST_F(RadreadTest, InterruptedReadKeepsTheOldFileAndRestoresThePort) {
+  serve([](SimOptions& o) { o.baud = 9600; });  // a read of about 13 s
+  termios before{};
+  unusual_line_settings(&before);
+  const std::string path = dir + "/radio.pf";
+  write_bytes(path, "old", 3);
+  const ProgramRun r = run({"radio.pf"}, "Y", 1, 1500);
+  EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+  EXPECT_EQ(read_text(path), "old");
+  EXPECT_EQ(leftovers(), std::vector<std::string>{"radio.pf"});
+  termios after{};
+  ASSERT_EQ(tcgetattr(server.slave_fd, &after), 0);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
 }
 
 TEST_F(RadreadTest, FileThatCannotBeCreated) {
