@@ -213,6 +213,7 @@ TEST(Tmux, TerminateRestoresTheTerminalAndEndsBySignal) {
   t.send("Enter");
   ASSERT_TRUE(t.wait_for("Press enter to continue."));
   std::string pid = run(std::string("cat ") + path);
+  while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
   unlink(path);
   ASSERT_FALSE(pid.empty());
   run("kill -TERM " + pid);
@@ -221,6 +222,33 @@ TEST(Tmux, TerminateRestoresTheTerminalAndEndsBySignal) {
   t.type("echo SANE-$((20+22))");
   t.send("Enter");
   EXPECT_TRUE(t.wait_for("SANE-42\n")) << t.screen_text();
+}
+
+TEST(Tmux, HangUpEndsTheProgram) {
+  REQUIRE_TMUX();
+  char path[] = "/tmp/tq_screen_pid_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::string pid;
+  {
+    Tmux t(80, 25);
+    ASSERT_TRUE(t.wait_for("$"));
+    t.type(std::string("sh -c \"echo \\$\\$ >") + path + "; exec " + SCREEN_DEMO + " draw\"");
+    t.send("Enter");
+    ASSERT_TRUE(t.wait_for("Press enter to continue."));
+    pid = run(std::string("cat ") + path);
+    while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
+    unlink(path);
+    ASSERT_FALSE(pid.empty());
+  }  // the server and its terminal go away
+  bool gone = false;
+  for (int i = 0; i < 50 && !gone; i++) {
+    gone = run("kill -0 " + pid + " 2>/dev/null && echo alive").find("alive") == std::string::npos;
+    if (!gone) usleep(100000);
+  }
+  EXPECT_TRUE(gone) << "screen_demo " << pid << " still runs";
+  if (!gone) run("kill -KILL " + pid);
 }
 
 TEST(Tmux, SmallTerminalIsRefused) {
