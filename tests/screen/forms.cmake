@@ -12,6 +12,7 @@ tq_test(screen_help_test
   LABELS screen)
 tq_test(screen_help_files_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/help_files_test.cpp
+  LIBS tq_screen
   LABELS screen)
 add_dependencies(screen_help_files_test tq_help)
 target_compile_definitions(screen_help_files_test PRIVATE FORMS_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

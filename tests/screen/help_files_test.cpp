@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
+
+#include "screen/help.h"
 
 namespace {
 
@@ -88,6 +91,17 @@ TEST(HelpFiles, EveryNameTheMaintenanceFormsGiveExists) {
   }
   closedir(dir);
   EXPECT_FALSE(named.empty()) << "the maintenance forms name their help files";
+}
+
+// radmaint looks for its help in HELP beside its own executable.
+TEST(HelpFiles, TheHelpDirectoryIsBesideTheProgram) {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  std::string path(self, static_cast<size_t>(n));
+  EXPECT_EQ(help_directory(), path.substr(0, path.rfind('/')) + "/HELP");
+  EXPECT_EQ(help_set_directory(std::string(HELP_PATH_SIZE, 'x').c_str()), 0) << "too long";
+  EXPECT_EQ(help_directory(), path.substr(0, path.rfind('/')) + "/HELP") << "unchanged";
 }
 
 }  // namespace
