@@ -249,3 +249,42 @@ TEST(ConvertNamed, DateAndSerialStopAtNulAndAtTheirLength) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the file held when each stage was announced.
+struct StageLog {
+  const PersonalityFile* file;
+  std::string stages;
+  unsigned range_at_modes = 99, channels_at_channels = 99, serial_at_named = 99;
+};
+
+void record_stage(const char* status, void* user) {
+  StageLog& log = *static_cast<StageLog*>(user);
+  const std::string text = status;
+  if (text == "Converting modes") log.range_at_modes = personality_byte(*log.file, PF_RANGE);
+  if (text == "Converting channels")
+    log.channels_at_channels = channel_rx_code(*personality_channel(*log.file, 1, 1));
+  if (text == "Recovering named data")
+    log.serial_at_named = personality_byte(*log.file, PF_SERIAL);
+  log.stages += text + "|";
+}
+
+TEST(ConvertImage, EachStageIsAnnouncedBeforeItRuns) {
+  ReaderFixture f;
+  f.at(0) = 0x27;
+  f.mode(0, 1, IMAGE_CHANNEL_AREA);
+  chrec_put_rx_divider(&f.at(IMAGE_CHANNEL_AREA), {0, 81000});
+  f.at(IMAGE_SERIAL_NUMBER) = 'S';
+  StageLog log{&f.file, ""};
+  convert_image(f.image, "", f.file, f.context, record_stage, &log);
+  EXPECT_EQ(log.stages,
+            "Converting options|Converting modes|Converting channels|Recovering named data|");
+  EXPECT_EQ(log.range_at_modes, 7u);      // header options already converted
+  EXPECT_EQ(log.channels_at_channels, 0u);  // channels not yet
+  EXPECT_EQ(log.serial_at_named, 0u);     // named data not yet
+  EXPECT_NE(channel_rx_code(f.channel(1, 1)), 0u);
+  EXPECT_EQ(f.byte(PF_SERIAL), unsigned('S'));
+}
+
+}  // namespace
