@@ -9,17 +9,27 @@ function(tq_program name)
 endfunction()
 
 # tq_test(NAME SOURCES... LIBS ... [LABELS ...]) - one GoogleTest binary; every
-# test case becomes a CTest test. TQ_BIN_DIR and TQ_SOURCE_DIR reach the tests
-# as environment variables so they can find the programs and fixtures.
+# test case becomes a CTest test. The tests find the programs and fixtures
+# through the environment variable TQ_BIN_DIR (build's bin/) and the compile
+# definitions TQ_TEST_BIN_DIR, TQ_TEST_SOURCE_DIR and TQ_TEST_BUILD_DIR.
 function(tq_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    TQ_TEST_BIN_DIR="${TQ_BIN_DIR}"
+    TQ_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TQ_TEST_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  # Test discovery flattens list-valued properties, so the environment holds
+  # one variable only.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       LABELS "${T_LABELS}"
-      ENVIRONMENT "TQ_BIN_DIR=${TQ_BIN_DIR};TQ_SOURCE_DIR=${CMAKE_SOURCE_DIR};TQ_BUILD_DIR=${CMAKE_BINARY_DIR}"
+      ENVIRONMENT "TQ_BIN_DIR=${TQ_BIN_DIR}"
       TIMEOUT 120)
 endfunction()
