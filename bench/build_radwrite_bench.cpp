@@ -1,0 +1,133 @@
+// radwrite as a whole process against the simulated radio paced at 9600
+// baud: wall time against the time its characters need on the line, and
+// the program's CPU time against its wall time.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "data/personality.h"
+#include "link/link.h"
+#include "sim/sim.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int BITS_PER_CHAR = 10;
+constexpr int BAUD = 9600;
+
+double now_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double cpu_seconds(const rusage& usage)
+{
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs radwrite on `file` with COM1 on `device`; its wall and CPU seconds.
+int run_radwrite(const char* file, const char* device, double* wall, double* cpu)
+{
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "TQ_COM", 6) != 0 && std::strncmp(*e, "TQ_PST", 6) != 0)
+            env_text.push_back(*e);
+    env_text.push_back(std::string("TQ_COM1=") + device);
+    std::vector<char*> envp;
+    for (std::string& s : env_text)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>("radwrite"), const_cast<char*>(file), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    double start = now_seconds();
+    pid_t pid = -1;
+    int spawned = posix_spawn(&pid, TQ_RADWRITE_PATH, &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return 0;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return 0;
+    *wall = now_seconds() - start;
+    *cpu = cpu_seconds(usage);
+    return WIFEXITED(status);
+}
+
+void BM_RadwriteAgainstRadsim9600(benchmark::State& state)
+{
+    PersonalityFile pf;
+    long got = 0;
+    if (!personality_load(TQ_EXAMPLE_PATH, pf, &got) || got != PERS_SIZE) {
+        state.SkipWithError("example personality missing");
+        return;
+    }
+    uint8_t memory[SIM_MEMORY_SIZE];
+    sim_factory_memory(memory, int(personality_byte(pf, PF_RADIO_TYPE)), personality_range(pf));
+    SimOptions options;
+    sim_default_options(&options);
+    options.baud = BAUD;
+    static SimServer server;
+    if (!sim_server_open(&server, &options, memory) || !sim_server_start(&server)) {
+        state.SkipWithError("simulated radio did not start");
+        return;
+    }
+
+    double wall = 0, cpu = 0, wire = 0, reply_wire = 0;
+    SimStats before{};
+    sim_server_snapshot(&server, nullptr, &before);
+    for (auto _ : state) {
+        double w = 0, c = 0;
+        if (!run_radwrite(TQ_EXAMPLE_PATH, server.slave_path, &w, &c)) {
+            state.SkipWithError("radwrite did not run");
+            break;
+        }
+        state.SetIterationTime(w);
+        wall += w;
+        cpu += c;
+        SimStats s{};
+        sim_server_wait_idle(&server, 1000);
+        sim_server_snapshot(&server, nullptr, &s);
+        // Sent by the PC: wake-ups, "G2", two "G4" of 8, the frames, "G7", "G9".
+        double sent = double(s.wakes - before.wakes) + 2 + 2 * LINK_FRAME_HEADER +
+                      double(s.writes - before.writes) * (LINK_FRAME_HEADER + 2 * LINK_WRITE_BLOCK) +
+                      2.0 * double(s.reads - before.reads - 2) + 2.0 * double(s.ends - before.ends);
+        double replies = double(s.prompts - before.prompts) + double(s.reply_chars - before.reply_chars);
+        wire += (sent + replies) * BITS_PER_CHAR / BAUD;
+        reply_wire += replies * BITS_PER_CHAR / BAUD;
+        before = s;
+    }
+    sim_server_stop(&server);
+    sim_server_close(&server);
+    double n = double(state.iterations());
+    if (n > 0 && wall > 0) {
+        state.counters["wall_s"] = wall / n;
+        state.counters["wire_s"] = wire / n;
+        state.counters["reply_wire_s"] = reply_wire / n;
+        state.counters["wall_over_wire"] = wall / wire;
+        state.counters["cpu_over_wall"] = cpu / wall;
+    }
+}
+BENCHMARK(BM_RadwriteAgainstRadsim9600)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
