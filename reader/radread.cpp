@@ -81,16 +81,24 @@ int file_exists(const char* path) {
   return lstat(path, &info) == 0;
 }
 
+void usage(FILE* out) {
+  std::fprintf(out,
+               "usage: radread personality-file\n"
+               "Reads the radio on the programming cable and stores its personality\n"
+               "in personality-file (the radio is on COM1 unless zantq.ovr beside the\n"
+               "program says otherwise; TQ_COMn names the device of COM n).\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2 || argv[1][0] == '\0') {
-    std::fprintf(stderr,
-                 "usage: radread personality-file\n"
-                 "Reads the radio on the programming cable and stores its personality\n"
-                 "in personality-file (the radio is on COM1 unless zantq.ovr beside the\n"
-                 "program says otherwise; TQ_COMn names the device of COM n).\n");
+    usage(stderr);
     return EXIT_USAGE;
+  }
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    usage(stdout);
+    return EXIT_DONE;
   }
   const char* path = argv[1];
   // From the start on, Ctrl-C and hang-ups run the exit clean-up: the
