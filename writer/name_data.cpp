@@ -1,32 +1,11 @@
 // The name block: name table, DTMF constants and timing, phone numbers and
 // serial text.
-#include <cmath>
-
+#include "data/encoding.h"
 #include "data/image.h"
 #include "data/personality.h"
 #include "writer/build.h"
 
 namespace {
-
-// Nibble code of one phone number character.
-unsigned phone_nibble(uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return unsigned(c - '0');
-    if (c == '#')
-        return 10;
-    if (c == '*')
-        return 11;
-    if (c == '-')
-        return 12;
-    return c & 0x0F;
-}
-
-// Units of 12.5 ms of a tone length in half-milliseconds.
-uint8_t tone_length_units(unsigned half_ms)
-{
-    return uint8_t(long(std::trunc(half_ms / 2.0 / 12.5 + 0.000001)) & 0xFF);
-}
 
 void put_blank_entry(uint8_t* entry)
 {
@@ -46,7 +25,7 @@ void put_phone_record(const PersonalityFile& file, int i, uint8_t* record)
         record[k] = 0;
     record[0] = uint8_t(length & 0x1F);
     for (int k = 0; k < length; k++) {
-        unsigned nibble = phone_nibble(text[k]);
+        unsigned nibble = phone_nibble_of_char(char(text[k]));
         uint8_t& b = record[1 + k / 2];
         b = uint8_t(k % 2 == 0 ? b | (nibble << 4) : b | nibble);
     }
@@ -61,10 +40,10 @@ void build_name_data(const PersonalityFile& file, RadioImage& image)
     for (int k = 0; k < IMAGE_DTMF_CONSTANT_COUNT; k++)
         b[IMAGE_DTMF_CONSTANTS + k] = IMAGE_DTMF_CONSTANT_BYTES[k];
 
-    b[IMAGE_DTMF_DIGIT_LENGTH] = tone_length_units(personality_word(file, PF_DTMF_DIGIT_LENGTH));
-    b[IMAGE_DTMF_STAR_LENGTH] = tone_length_units(personality_word(file, PF_DTMF_STAR_LENGTH));
-    b[IMAGE_DTMF_PAUSE_DELAY] = uint8_t((personality_word(file, PF_DTMF_PAUSE_DELAY) / 50) & 0xFF);
-    b[IMAGE_DTMF_START_DELAY] = uint8_t((personality_word(file, PF_DTMF_START_DELAY) / 50) & 0xFF);
+    b[IMAGE_DTMF_DIGIT_LENGTH] = uint8_t(tone_length_to_image(personality_word(file, PF_DTMF_DIGIT_LENGTH)));
+    b[IMAGE_DTMF_STAR_LENGTH] = uint8_t(tone_length_to_image(personality_word(file, PF_DTMF_STAR_LENGTH)));
+    b[IMAGE_DTMF_PAUSE_DELAY] = uint8_t(dtmf_delay_to_image(personality_word(file, PF_DTMF_PAUSE_DELAY)));
+    b[IMAGE_DTMF_START_DELAY] = uint8_t(dtmf_delay_to_image(personality_word(file, PF_DTMF_START_DELAY)));
     b[IMAGE_DTMF_INTERDIGIT] = uint8_t(personality_word(file, PF_DTMF_INTERDIGIT) & 0xFF);
 
     const uint8_t* serial = personality_bytes(file) + PF_SERIAL;
