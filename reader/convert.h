@@ -67,11 +67,15 @@ void convert_named_data(ConvertContext& context);
 void set_raster(ConvertContext& context);
 
 // The mode walk: mode names, DTMF per-mode bits and every channel of every
-// mode in the mode table; sets the file's channel count.
+// mode in the mode table (at most 64 a mode); sets the file's channel count.
+// A mode's name is the one its mode header entry numbers (none for number
+// 0) when that entry carries the mode's own number; otherwise the name comes
+// by position, name table entry i + 1 for mode index i.
 void convert_modes(ConvertContext& context);
 
 // One 24-byte image channel record into channel `channel` (0 to 63) of mode
-// `mode` (0 to 7) of the file.
+// `mode` (0 to 7) of the file; other numbers change nothing. The same holds
+// for the two guard decoders.
 void convert_channel(ConvertContext& context, const uint8_t* record, int mode,
                      int channel);
 

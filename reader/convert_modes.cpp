@@ -30,8 +30,10 @@ void image_text(const ConvertContext& context, long offset, int max, char* out) 
   out[n] = '\0';
 }
 
-PersonalityChannel& file_channel(ConvertContext& context, int mode, int channel) {
-  return context.file->modes[mode].channels[channel];
+// The file channel of mode 0..7, channel 0..63; null outside.
+PersonalityChannel* file_channel(ConvertContext& context, int mode, int channel) {
+  if (mode < 0 || mode >= PERS_MODES || channel < 0 || channel >= PERS_CHANNELS) return nullptr;
+  return &context.file->modes[mode].channels[channel];
 }
 
 // File code of a frequency on the context's raster, low 16 bits.
@@ -96,16 +98,18 @@ void convert_modes(ConvertContext& context) {
 void convert_channel(ConvertContext& context, const uint8_t* record, int mode,
                      int channel) {
   PersonalityFile& pf = *context.file;
-  PersonalityChannel& ch = file_channel(context, mode, channel);
+  PersonalityChannel* target = file_channel(context, mode, channel);
+  if (target == nullptr) return;
+  PersonalityChannel& ch = *target;
   const int range = personality_range(pf);
 
   // Name: entry n after the blank entry that precedes the channel names.
-  const long names = IMAGE_NAME_TABLE +
-                     IMAGE_NAME_ENTRY_SIZE * static_cast<long>(image_at(context, IMAGE_NAME_MODE_ENTRIES) +
-                                                               image_at(context, IMAGE_NAME_EXTRA));
-  const unsigned number = bits_get(record, CHREC_NAME_NUMBER);
+  const long skipped = static_cast<long>(image_at(context, IMAGE_NAME_MODE_ENTRIES)) +
+                       image_at(context, IMAGE_NAME_EXTRA);
+  const long number = bits_get(record, CHREC_NAME_NUMBER);
   char name[PCH_NAME_MAX + 1];
-  image_text(context, names + IMAGE_NAME_ENTRY_SIZE * static_cast<long>(number) + CHANNEL_NAME_SKIP,
+  image_text(context,
+             IMAGE_NAME_TABLE + IMAGE_NAME_ENTRY_SIZE * (skipped + number) + CHANNEL_NAME_SKIP,
              PCH_NAME_MAX, name);
   channel_set_name(ch, name);
 
@@ -141,16 +145,18 @@ void convert_channel(ConvertContext& context, const uint8_t* record, int mode,
 
 void decode_transmit_guard(ConvertContext& context, const uint8_t* record, int mode,
                            int channel) {
-  PersonalityChannel& ch = file_channel(context, mode, channel);
+  PersonalityChannel* ch = file_channel(context, mode, channel);
+  if (ch == nullptr) return;
   const Guard guard = guard_decode_transmit(record);
-  channel_set_tx_guard_value(ch, guard.value & PCH_GUARD_VALUE_MASK);
-  if (guard.kind != GUARD_NONE) channel_set_tx_guard_kind(ch, guard.kind);
+  channel_set_tx_guard_value(*ch, guard.value & PCH_GUARD_VALUE_MASK);
+  if (guard.kind != GUARD_NONE) channel_set_tx_guard_kind(*ch, guard.kind);
 }
 
 void decode_receive_guard(ConvertContext& context, const uint8_t* record, int mode,
                           int channel) {
-  PersonalityChannel& ch = file_channel(context, mode, channel);
+  PersonalityChannel* ch = file_channel(context, mode, channel);
+  if (ch == nullptr) return;
   const Guard guard = guard_decode_receive(record, personality_range(*context.file));
-  channel_set_rx_guard_value(ch, guard.value & PCH_GUARD_VALUE_MASK);
-  channel_set_rx_guard_kind(ch, guard.kind);
+  channel_set_rx_guard_value(*ch, guard.value & PCH_GUARD_VALUE_MASK);
+  channel_set_rx_guard_kind(*ch, guard.kind);
 }

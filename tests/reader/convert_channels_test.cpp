@@ -178,6 +178,19 @@ TEST(ConvertChannel, FlagsAndValues) {
   }
 }
 
+TEST(ConvertChannel, NumbersOutsideTheFileChangeNothing) {
+  ReaderFixture f;
+  uint8_t record[IMAGE_RECORD_SIZE];
+  std::memset(record, 0x5A, sizeof record);
+  const int places[][2] = {{8, 0}, {0, 64}, {-1, 0}, {0, -1}};
+  for (const auto& p : places) {
+    convert_channel(f.context, record, p[0], p[1]);
+    decode_transmit_guard(f.context, record, p[0], p[1]);
+    decode_receive_guard(f.context, record, p[0], p[1]);
+  }
+  for (int i = 0; i < PERS_SIZE; ++i) ASSERT_EQ(personality_bytes(f.file)[i], 0) << i;
+}
+
 TEST(ConvertChannel, LastChannelGivesTheRadioBitsAndAnyGivesKoStar) {
   ReaderFixture f;
   f.mode(0, 2, FIRST);
