@@ -169,9 +169,13 @@ void obey(SimRadio* radio) {
     }
 }
 
+// A radio woken again gives up what it had left to send.
+void drop_output(SimRadio* radio) { radio->output_start = radio->output_end = 0; }
+
 void wake(SimRadio* radio) {
     ++radio->stats.wakes;
     log_event(radio, "wake");
+    drop_output(radio);
     if (radio->options.silent || radio->stalled) return;
     if (radio->options.answer_after_pulse && !radio->pulsed) return;
     queue_raw(radio, static_cast<uint8_t>(LINK_PROMPT_CHAR));
@@ -184,6 +188,7 @@ void receive_byte(SimRadio* radio, uint8_t c) {
     if (c == SIM_PULSE_BYTE) {
         ++radio->stats.pulses;
         radio->pulsed = 1;
+        drop_output(radio);
         radio->command_length = 0;
         log_event(radio, "pulse");
         return;

@@ -61,6 +61,15 @@ TEST_F(RadioTest, AnswersOnlyAfterAWakeUpAndUntilG9) {
     EXPECT_EQ(replies(), ">0100");
 }
 
+TEST_F(RadioTest, WakeUpOrPulseDropsAnUnfinishedReply) {
+    begin();
+    feed("WG7W");
+    EXPECT_EQ(replies(), ">");
+    feed("G7");
+    feed(std::string(1, '\0'));
+    EXPECT_EQ(replies(), "");
+}
+
 TEST_F(RadioTest, CommandsSplitAnywhereAreObeyed) {
     begin();
     const std::string command = "WG40217DF";
@@ -144,7 +153,7 @@ TEST_F(RadioTest, FaultModes) {
     const Case cases[] = {
         {"silent", 1, 0, -1, 0, "WWG2", ""},
         {"pulse needed", 0, 1, -1, 0, "WW" + std::string(1, '\0') + "WG2", ">" + g2},
-        {"stall after 3", 0, 0, 3, 0, "WG2G2W", ">010"},
+        {"stall after 3", 0, 0, 3, 0, "WG2G2", ">010"},
         {"corrupt the 2nd", 0, 0, -1, 2, "WG2", ">0X00"},
     };
     for (const Case& c : cases) {
