@@ -401,18 +401,32 @@ TEST_F(RadwriteTest, SilentRadioSendsNoG9AndRestoresThePort)
     EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
 }
 
-TEST_F(RadwriteTest, FailedReadBackIsAVerifyFailure)
+TEST_F(RadwriteTest, VerifyFailures)
 {
-    // The prepare replies take 70 characters ("G2" and the "G4" pair); the
-    // corrupted one lies in the read-back.
-    serve([](SimOptions& o) { o.corrupt_at = 5000; });
-    const ProgramRun r = run({"radio.tqp"});
-    EXPECT_EQ(r.status, 1);
-    expect_in_order(r.err, {"Verifying write", "Read failed. Check Connection.", "Verify Failed",
-                            "radwrite: radio.tqp: verify failed"});
-    const SimStats s = stats();
-    EXPECT_EQ(s.writes, 192);
-    EXPECT_EQ(s.ends, 1);
+    struct Case {
+        const char* what;
+        void (*fault)(SimOptions&);
+        bool read_error;
+    } cases[] = {
+        // The header frame taken but not stored: the read-back differs.
+        {"frame lost", [](SimOptions& o) { o.drop_write = 1; }, false},
+        // The prepare replies take 70 characters ("G2" and the "G4" pair);
+        // the damaged one lies in the read-back.
+        {"read-back damaged", [](SimOptions& o) { o.corrupt_at = 5000; }, true},
+    };
+    for (const Case& c : cases) {
+        serve(c.fault);
+        const ProgramRun r = run({"radio.tqp"});
+        EXPECT_EQ(r.status, 1);
+        expect_in_order(r.err, {"Verifying write", "Verify Failed", "radwrite: radio.tqp: verify failed"});
+        EXPECT_EQ(r.err.find("Read failed. Check Connection.") != std::string::npos, c.read_error)
+            << c.what << "\n" << r.err;
+        const SimStats s = stats();
+        EXPECT_EQ(s.writes, 192) << c.what;
+        EXPECT_EQ(s.reads, 3) << c.what;
+        EXPECT_EQ(s.ends, 1) << c.what;
+        stop();
+    }
 }
 
 TEST_F(RadwriteTest, SettingsFileSkipsTheVerifyAndNamesThePort)
