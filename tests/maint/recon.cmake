@@ -5,6 +5,7 @@ if(TARGET tq_maint AND TARGET tq_sim)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/recon_fixture.cpp
       ${CMAKE_CURRENT_LIST_DIR}/recon_decode_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/recon_screen_test.cpp
     LIBS tq_maint tq_sim
     LABELS maint)
 endif()
