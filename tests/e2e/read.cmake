@@ -4,3 +4,9 @@ tq_test(e2e_read_test
   LIBS tq_reader tq_sim tq_data
   LABELS e2e)
 add_dependencies(e2e_read_test radread)
+
+tq_test(e2e_read_tmux_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/read_tmux_test.cpp
+  LIBS tq_sim
+  LABELS tmux)
+add_dependencies(e2e_read_tmux_test radread)

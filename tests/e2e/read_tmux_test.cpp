@@ -1,0 +1,88 @@
+// radread on a real terminal (tmux): the stand-by box of the read shows a
+// progress bar that moves several times a second, and the outcome line is on
+// the terminal once the screen is restored.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/sim.h"
+
+namespace {
+
+std::string shell(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  pclose(p);
+  return out;
+}
+
+// The percentage shown in the pane ("NNN%" on the box row), or -1.
+int shown_percent(const std::string& pane) {
+  const size_t at = pane.find('%');
+  if (at == std::string::npos || at < 3) return -1;
+  return std::atoi(pane.substr(at - 3, 3).c_str());
+}
+
+TEST(RadreadInTmux, ProgressMovesAndTheOutcomeStays) {
+  if (shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  const char* bin = std::getenv("TQ_BIN_DIR");
+  ASSERT_NE(bin, nullptr);
+  char pattern[] = "/tmp/radread_tmux.XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const std::string socket = "radread_test_" + std::to_string(getpid());
+
+  uint8_t memory[SIM_MEMORY_SIZE];
+  ASSERT_EQ(sim_factory_memory(memory, 1, 3), 1);
+  SimOptions options;
+  sim_default_options(&options);
+  options.baud = 19200;  // a read of about 6.4 s
+  static SimServer server;
+  ASSERT_EQ(sim_server_open(&server, &options, memory), 1);
+  ASSERT_EQ(sim_server_start(&server), 1);
+
+  const std::string command = "cd " + dir + " && TQ_COM1=" + server.slave_path + " " + bin +
+                              "/radread radio.pf; sleep 30";
+  shell("tmux -L " + socket + " new-session -d -x 80 -y 25 \"" + command + "\"");
+
+  using clock = std::chrono::steady_clock;
+  const auto start = clock::now();
+  std::vector<std::pair<double, int>> changes;  // (seconds, percent) when it changed
+  std::string pane;
+  while (clock::now() - start < std::chrono::seconds(30)) {
+    pane = shell("tmux -L " + socket + " capture-pane -p 2>/dev/null");
+    if (pane.find("radread: radio read into radio.pf") != std::string::npos) break;
+    const int percent = shown_percent(pane);
+    if (percent >= 0 && (changes.empty() || changes.back().second != percent))
+      changes.emplace_back(std::chrono::duration<double>(clock::now() - start).count(), percent);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  shell("tmux -L " + socket + " kill-server 2>/dev/null");
+  sim_server_stop(&server);
+  sim_server_close(&server);
+  struct stat info;
+  const bool stored = stat((dir + "/radio.pf").c_str(), &info) == 0 && info.st_size == 14060;
+  shell("rm -rf '" + dir + "'");
+
+  EXPECT_NE(pane.find("radread: radio read into radio.pf"), std::string::npos) << pane;
+  EXPECT_TRUE(stored);
+  ASSERT_GE(changes.size(), 6u) << "the percentage hardly moved";
+  for (size_t i = 1; i < changes.size(); ++i) {
+    EXPECT_GT(changes[i].second, changes[i - 1].second);
+    EXPECT_LT(changes[i].first - changes[i - 1].first, 1.0) << "no change for a second";
+  }
+}
+
+}  // namespace
