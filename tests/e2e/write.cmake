@@ -4,3 +4,10 @@ tq_test(e2e_write_test
   LIBS tq_writer tq_sim tq_data
   LABELS e2e)
 add_dependencies(e2e_write_test radwrite)
+
+# radwrite on a real terminal (tmux), against radsim paced; skips without tmux.
+tq_test(e2e_write_tmux_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/write_tmux_test.cpp
+  LIBS tq_data
+  LABELS tmux)
+add_dependencies(e2e_write_tmux_test radwrite radsim)
