@@ -66,7 +66,7 @@ class ReconInTmux : public ::testing::Test {
 
   void SetUp() override {
     if (shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
-    bin_ = environment("TQ_BIN_DIR", ".");
+    bin_ = environment("TQ_BIN_DIR", TQ_TEST_BIN_DIR);
     dir_ = environment("TMPDIR", "/tmp") + "/recon_tmux_" + std::to_string(getpid());
     mkdir(dir_.c_str(), 0700);
     socket_ = "recon_" + std::to_string(getpid());
