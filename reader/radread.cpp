@@ -35,6 +35,7 @@ RadioImage image_buffer;
 PersonalityFile personality_buffer;
 
 struct Progress {
+  int received;       // bytes of the memory reported so far
   int shown_percent;  // percentage last drawn, -1 before the first
   int64_t shown_at;   // when, in hundredths
 };
@@ -43,8 +44,9 @@ struct Progress {
 // percentage changes but at most four times a second (and at the end).
 // Nothing in line mode: there each box is a line of its own.
 void show_progress(int done, int expected, void* context) {
-  if (term_backend() == TERM_LINE || !term_is_open() || expected <= 0) return;
   Progress& progress = *static_cast<Progress*>(context);
+  progress.received = done;
+  if (term_backend() == TERM_LINE || !term_is_open() || expected <= 0) return;
   const int percent = static_cast<int>(static_cast<long>(done) * 100 / expected);
   const int64_t now = clock_hundredths();
   if (percent == progress.shown_percent) return;
@@ -130,15 +132,17 @@ int main(int argc, char** argv) {
     return EXIT_FAILED;
   }
 
-  Progress progress = {-1, 0};
+  Progress progress = {0, -1, 0};
   link_set_progress(show_progress, &progress);
   const int got = transfer_read(image_buffer.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, port_index);
   link_set_progress(nullptr, nullptr);
   if (got <= 0) {
     comm_close(port);
     screen_end();
-    std::fprintf(stderr, "radread: the radio did not answer or its memory could not be read;"
-                         " no file written\n");
+    if (progress.received == 0)
+      std::fprintf(stderr, "radread: no answer from the radio; no file written\n");
+    else
+      std::fprintf(stderr, "radread: the read of the radio failed part way; no file written\n");
     return EXIT_FAILED;
   }
   link_end(port_index);

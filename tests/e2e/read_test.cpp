@@ -328,7 +328,8 @@ TEST_F(RadreadTest, SilentRadioLeavesNoFileAndThePortAsItWas) {
   const ProgramRun r = run({"radio.pf"});
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("Error - Check Connections. Recycle power on radio."), std::string::npos);
-  EXPECT_NE(r.err.find("no file written"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("radread: no answer from the radio; no file written"), std::string::npos)
+      << r.err;
   EXPECT_TRUE(leftovers().empty());
   const SimStats s = stats();
   EXPECT_EQ(s.wakes, 12);
@@ -355,6 +356,7 @@ TEST_F(RadreadTest, BrokenReadKeepsTheOldFile) {
     const ProgramRun r = run({"radio.pf"}, "Y");
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("Read failed. Check Connection."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("radread: the read of the radio failed part way"), std::string::npos);
     EXPECT_EQ(read_text(path), "old");
     EXPECT_EQ(leftovers(), std::vector<std::string>{"radio.pf"});
     EXPECT_EQ(stats().ends, 0);
