@@ -118,9 +118,13 @@ int main(int argc, char** argv) {
     return EXIT_DONE;
   }
 
+  // The settings file lies beside the program; when the running executable
+  // cannot be found, beside the path it was started by (or in the current
+  // directory).
   char directory[SETTINGS_DIRECTORY_SIZE];
-  if (!settings_program_directory(directory, sizeof directory)) directory[0] = '\0';
-  settings_load(directory);
+  if (settings_program_directory(directory, sizeof directory) ||
+      settings_directory(argv[0], directory, sizeof directory))
+    settings_load(directory);
   const int port = com_port;
   const int port_index = port - 1;
 
