@@ -22,7 +22,7 @@ target_link_libraries(screen_demo PRIVATE tq_screen)
 tq_test(screen_tmux_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tmux_test.cpp
   LIBS tq_screen
-  LABELS screen tmux)
+  LABELS tmux)
 add_dependencies(screen_tmux_test screen_demo)
 target_compile_definitions(screen_tmux_test PRIVATE
   SCREEN_DEMO="$<TARGET_FILE:screen_demo>")
