@@ -97,10 +97,16 @@ std::vector<std::string> read_lines(const std::string& path) {
   return lines;
 }
 
+// Faults of the radio or the port for one session.
+struct Fault {
+  long stall_after = -1;         // the radio falls silent after this many reply characters
+  long corrupt_at = 0;           // this reply character is not hex
+  const char* device = nullptr;  // COM1 is this path instead of the radio
+};
+
 // Runs reconfigure_screen against a simulated radio holding `image` with the
-// keys fed in advance. `stall_after` makes the radio fall silent after that
-// many reply characters.
-Session run_screen(const RadioImage& image, const std::vector<int>& keys, long stall_after = -1) {
+// keys fed in advance.
+Session run_screen(const RadioImage& image, const std::vector<int>& keys, Fault fault = {}) {
   Session run;
   // One log per process: ctest may run the cases side by side.
   const std::string log_path =
@@ -110,7 +116,8 @@ Session run_screen(const RadioImage& image, const std::vector<int>& keys, long s
   SimOptions options;
   sim_default_options(&options);
   options.baud = 0;
-  options.stall_after = stall_after;
+  options.stall_after = fault.stall_after;
+  options.corrupt_at = fault.corrupt_at;
   std::snprintf(options.log_path, sizeof options.log_path, "%s", log_path.c_str());
   auto server = std::make_unique<SimServer>();
   if (!sim_server_open(server.get(), &options, image.bytes)) {
@@ -118,7 +125,7 @@ Session run_screen(const RadioImage& image, const std::vector<int>& keys, long s
     return run;
   }
   EXPECT_EQ(sim_server_start(server.get()), 1);
-  setenv("TQ_COM1", server->slave_path, 1);
+  setenv("TQ_COM1", fault.device != nullptr ? fault.device : server->slave_path, 1);
   com_port = 1;
 
   term_select(TERM_HEADLESS);
@@ -428,7 +435,8 @@ TEST(ReconScreen, FailedHandshakeOnF5WritesAndMarksNothing) {
   // the character after its hex text, which the read does without; then it
   // falls silent.
   const Session run = run_screen(fixture_system_radio(),
-                             {K_DOWN, K_RIGHT, '7', '7', K_F5, K_ENTER, K_F10}, 4 + 12288);
+                                 {K_DOWN, K_RIGHT, '7', '7', K_F5, K_ENTER, K_F10},
+                                 Fault{.stall_after = 4 + 12288});
   ASSERT_EQ(run.result, 1);
   expect_script_used_up(run);
   EXPECT_EQ(run.messages,
@@ -436,6 +444,29 @@ TEST(ReconScreen, FailedHandshakeOnF5WritesAndMarksNothing) {
   EXPECT_TRUE(run.writes().empty());
   EXPECT_EQ(run.cell(ROW_CHANNEL0, COL_MARK, 3), "   ");
   EXPECT_EQ(run.cell(ROW_CHANNEL0, COL_HP, 2), "77");
+}
+
+// A read that cannot happen leaves the screen with the link's own message
+// and writes nothing.
+TEST(ReconScreen, FailedReadsGoBackToTheMenu) {
+  struct Case {
+    const char* what;
+    Fault fault;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no such device", Fault{.device = "/nonexistent/tty"}, "Failed to initialize Comm Port."},
+      {"garbage in the memory dump", Fault{.corrupt_at = 4 + 100}, "Read failed. Check Connection."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Session run = run_screen(fixture_system_radio(), {K_ENTER}, c.fault);
+    EXPECT_EQ(run.result, 0);
+    expect_script_used_up(run);
+    EXPECT_EQ(run.messages, std::vector<std::string>{c.message});
+    EXPECT_TRUE(run.writes().empty());
+    EXPECT_EQ(run.stats.ends, 0);
+  }
 }
 
 }  // namespace
