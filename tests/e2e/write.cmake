@@ -3,7 +3,7 @@ tq_test(e2e_write_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/write_test.cpp
   LIBS tq_writer tq_sim tq_data
   LABELS e2e)
-add_dependencies(e2e_write_test radwrite)
+add_dependencies(e2e_write_test radwrite radread)
 
 # radwrite on a real terminal (tmux), against radsim paced; skips without tmux.
 tq_test(e2e_write_tmux_test

@@ -22,6 +22,7 @@
 #include "data/image.h"
 #include "data/personality.h"
 #include "sim/sim.h"
+#include "tests/writer/by_design.h"
 #include "tests/writer/fixture.h"
 #include "writer/build.h"
 
@@ -312,6 +313,39 @@ TEST_F(RadwriteTest, WritesAndVerifiesTheBuiltImage)
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events.back(), "G9");
     EXPECT_EQ(events[events.size() - 2], "G7");
+}
+
+TEST_F(RadwriteTest, FileRadioFileComesBack)
+{
+    serve();
+    ProgramRun r = run({"radio.tqp"});
+    ASSERT_NE(r.err.find("written to the radio and verified"), std::string::npos) << r.err;
+
+    // radread, beside radwrite, reads the radio into a new file.
+    const std::string reader = read_text(std::string(std::getenv("TQ_BIN_DIR")) + "/radread");
+    ASSERT_FALSE(reader.empty());
+    const std::string writer = program;
+    program = dir + "/radread";
+    write_bytes(program, reader.data(), reader.size());
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    r = run({"back.tqp"});
+    program = writer;
+    EXPECT_NE(r.err.find("radread: radio read into back.tqp"), std::string::npos) << r.err;
+
+    PersonalityFile back;
+    long got = 0;
+    ASSERT_EQ(personality_load((dir + "/back.tqp").c_str(), back, &got), 1);
+    EXPECT_EQ(got, PERS_SIZE);
+    PersonalityFile want = pf;
+    RadioImage image;
+    fixture::prepared_image(image, 1, 1);
+    BuildContext ctx;
+    ASSERT_EQ(build_image(want, image, 0, ctx), 1);  // the values the builders set
+    by_design::apply(want, back);
+    EXPECT_EQ(by_design::first_difference(want, back), "");
+    char name[PERS_MODE_NAME_SIZE];
+    personality_text(back, pf_mode_name_text(2), name);
+    EXPECT_STREQ(name, "SITE B") << "a named mode after an unnamed one keeps its name";
 }
 
 TEST_F(RadwriteTest, RadioWithoutTrackingDataIsRefused)
