@@ -5,12 +5,14 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/image.h"
@@ -59,10 +61,11 @@ class MaintRadio : public ::testing::Test {
     return m;
   }
 
-  void start(const std::vector<uint8_t>& memory, bool silent = false) {
+  // `baud` paces the radio's replies (0: as fast as it can).
+  void start(const std::vector<uint8_t>& memory, bool silent = false, int baud = 0) {
     SimOptions options;
     sim_default_options(&options);
-    options.baud = 0;
+    options.baud = baud;
     options.silent = silent ? 1 : 0;
     const char* tmp = std::getenv("TMPDIR");
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -86,7 +89,27 @@ class MaintRadio : public ::testing::Test {
     ASSERT_EQ(screen_start(), 1);
   }
 
+  // Makes the radio fall silent once it has obeyed `reads` read commands:
+  // it answers the screen's read and then no handshake. Start the radio
+  // paced: its reply to that read then takes long enough on the line for the
+  // watch to act before the screen can wake the radio again.
+  std::thread silencer_;
+  void silence_after_reads(long reads) {
+    silencer_ = std::thread([this, reads] {
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (std::chrono::steady_clock::now() < until) {
+        pthread_mutex_lock(&server_.lock);
+        bool done = server_.radio.stats.reads >= reads;
+        if (done) server_.radio.options.silent = 1;
+        pthread_mutex_unlock(&server_.lock);
+        if (done) return;
+        std::this_thread::yield();
+      }
+    });
+  }
+
   void TearDown() override {
+    if (silencer_.joinable()) silencer_.join();
     if (header_window != nullptr) screen_end();
     if (server_open_) {
       sim_server_stop(&server_);

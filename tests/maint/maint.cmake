@@ -6,6 +6,7 @@ if(TARGET tq_maint AND TARGET tq_sim)
       ${CMAKE_CURRENT_LIST_DIR}/initialize_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/calibration_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/menu_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/write_failure_test.cpp
     LIBS tq_maint tq_sim
     LABELS maint)
 endif()

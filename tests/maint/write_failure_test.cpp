@@ -1,0 +1,43 @@
+// A radio that answers a screen's read and then falls silent: the write's
+// handshake fails, its message waits for a key, nothing is written.
+#include "maint/calibration.h"
+#include "maint/tracking.h"
+#include "tests/maint/fixture.h"
+
+using namespace maint_keys;
+
+namespace {
+
+struct WriteFailure {
+  const char* name;
+  uint8_t type_range;
+  long reads;            // read commands of the screen's own read
+  int (*screen)();
+  std::vector<int> keys;   // the last-but-one key closes the failure's message
+  int result;
+};
+
+class SilentBeforeWrite : public MaintRadio, public ::testing::WithParamInterface<WriteFailure> {};
+
+TEST_P(SilentBeforeWrite, ShowsItsMessageAndWritesNothing) {
+  const WriteFailure& c = GetParam();
+  start(patterned_memory(c.type_range), false, 1200);
+  silence_after_reads(c.reads);
+  term_headless_feed(c.keys.data(), static_cast<int>(c.keys.size()));
+  EXPECT_EQ(c.screen(), c.result);
+  // Without the message box the screen would have ended one key earlier.
+  EXPECT_EQ(term_headless_keys_left(), 0);
+  EXPECT_TRUE(radio_log("G1").empty());
+  expect_clean_exit();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, SilentBeforeWrite,
+    ::testing::Values(
+        WriteFailure{"Tracking", 0x19, 2, tracking_screen, {F(5), F(1), F(10), F(10)}, 1},
+        WriteFailure{"Talkaround", 0x2A, 2, tracking_screen, {F(5), F(1), F(10), F(10)}, 1},
+        WriteFailure{"Initialize", 0x21, 1, initialize_screen, {F(5), F(10), F(10)}, 1},
+        WriteFailure{"Calibration", 0x14, 2, calibration_screen, {F(1), F(10)}, 1}),
+    [](const ::testing::TestParamInfo<WriteFailure>& param_info) { return param_info.param.name; });
+
+}  // namespace
