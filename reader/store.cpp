@@ -40,13 +40,28 @@ int write_all(int fd, const uint8_t* bytes, size_t count) {
 }
 
 // The file the store replaces: `path`, or what a symbolic link there
-// points to. 0 (errno set) when it does not fit.
+// points to (also when that file does not exist yet, as a create through
+// the link would make it). 0 (errno set) when it does not fit.
 int destination_of(const char* path, char* out) {
   struct stat link_info;
   if (lstat(path, &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
     char resolved[PATH_MAX];
     if (realpath(path, resolved) != nullptr) {
       std::snprintf(out, STORE_PATH_SIZE, "%s", resolved);
+      return 1;
+    }
+    char target[PATH_MAX];
+    const ssize_t n = readlink(path, target, sizeof target - 1);
+    if (n > 0) {
+      target[n] = '\0';
+      const char* slash = std::strrchr(path, '/');
+      const int keep = target[0] == '/' || slash == nullptr ? 0 : static_cast<int>(slash - path + 1);
+      if (static_cast<size_t>(keep) + static_cast<size_t>(n) >= PATH_MAX) {
+        errno = ENAMETOOLONG;
+        return 0;
+      }
+      std::memcpy(out, path, static_cast<size_t>(keep));
+      std::memcpy(out + keep, target, static_cast<size_t>(n) + 1);
       return 1;
     }
   }

@@ -99,6 +99,13 @@ TEST_F(StoreTest, ASymbolicLinkKeepsPointingAtTheReplacedFile) {
   ASSERT_EQ(lstat((dir + "/link.pf").c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode));
   EXPECT_EQ(contents(dir + "/target.pf"), record());
+
+  // A link to a file not made yet gets it made.
+  ASSERT_EQ(symlink("new.pf", (dir + "/dangling.pf").c_str()), 0);
+  ASSERT_EQ(convert_store_file((dir + "/dangling.pf").c_str(), file), 1);
+  ASSERT_EQ(lstat((dir + "/dangling.pf").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(contents(dir + "/new.pf"), record());
 }
 
 TEST_F(StoreTest, FailuresLeaveEverythingAsItWas) {
