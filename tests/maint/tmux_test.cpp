@@ -135,13 +135,32 @@ class RadmaintInTmux : public ::testing::Test {
   }
 
   void send(const std::string& keys) { run("tmux -L " + socket_ + " send-keys " + keys); }
+
+  std::string pane(const char* format) {
+    std::string out = run("tmux -L " + socket_ + " display-message -p '" + format + "' 2>/dev/null");
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+  }
+
+  // Starts radmaint in a new 80x25 session after a line of text; the shell
+  // writes radmaint's exit status into `exit_file` and stays.
+  void start_radmaint(const std::string& exit_file) {
+    std::string command = "echo before radmaint; env TQ_COM1=" + dir_ + "/com1 " + bin_ +
+                          "/radmaint; echo $? > " + exit_file + "; sleep 60";
+    run("tmux -L " + socket_ + " new-session -d -x 80 -y 25 '" + command + "'");
+  }
+
+  // The terminal is back as it was: the main screen, not the program's.
+  void expect_terminal_restored() {
+    EXPECT_EQ(pane("#{alternate_on}"), "0");
+    EXPECT_TRUE(screen_has("before radmaint"));
+    EXPECT_FALSE(screen_has("W A R N I N G"));
+  }
 };
 
 TEST_F(RadmaintInTmux, TrackingValueChangedAndWrittenThroughTheMenu) {
   std::string exit_file = dir_ + "/exit";
-  std::string command = "env TQ_COM1=" + dir_ + "/com1 " + bin_ + "/radmaint; echo $? > " +
-                        exit_file + "; sleep 60";
-  run("tmux -L " + socket_ + " new-session -d -x 80 -y 25 '" + command + "'");
+  start_radmaint(exit_file);
 
   ASSERT_TRUE(wait_for([&] { return screen_has("W A R N I N G"); })) << "no menu";
   EXPECT_EQ(at(2, 25, 30), "ZAN TQ RADIO PROGRAMMING (3.0)");
@@ -174,12 +193,31 @@ TEST_F(RadmaintInTmux, TrackingValueChangedAndWrittenThroughTheMenu) {
   int code = -1;
   status >> code;
   EXPECT_EQ(code, 0);
+  expect_terminal_restored();
 
   stop_radsim();
   std::ifstream image(dir_ + "/radio.img", std::ios::binary);
   std::vector<char> memory((std::istreambuf_iterator<char>(image)), std::istreambuf_iterator<char>());
   ASSERT_EQ(memory.size(), 6144u);
   EXPECT_EQ(static_cast<unsigned char>(memory[6117]), 0x42);
+}
+
+TEST_F(RadmaintInTmux, TerminalComesBackAfterASignal) {
+  std::string exit_file = dir_ + "/exit";
+  start_radmaint(exit_file);
+  ASSERT_TRUE(wait_for([&] { return screen_has("W A R N I N G"); })) << "no menu";
+  // radmaint is the child of the pane's shell.
+  std::string shell = pane("#{pane_pid}");
+  std::string children = run("cat /proc/" + shell + "/task/" + shell + "/children");
+  int program = std::atoi(children.c_str());
+  ASSERT_GT(program, 0) << children;
+  kill(program, SIGTERM);
+  ASSERT_TRUE(wait_for([&] { return access(exit_file.c_str(), F_OK) == 0; })) << "did not end";
+  std::ifstream status(exit_file);
+  int code = -1;
+  status >> code;
+  EXPECT_EQ(code, 128 + SIGTERM);
+  expect_terminal_restored();
 }
 
 TEST_F(RadmaintInTmux, WithoutATerminalItRefusesBeforeTouchingThePort) {
