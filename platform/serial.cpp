@@ -183,12 +183,15 @@ size_t serial_write(int fd, const void* data, size_t count, int timeout_ms) {
 
 long serial_read(int fd, void* buffer, size_t size, int timeout_ms) {
     int64_t start = clock_milliseconds();
+    bool hung_up = false;
     for (;;) {
+        // A terminal without VMIN and VTIME answers 0 when nothing is there.
         ssize_t got = read(fd, buffer, size);
         if (got > 0) return got;
         if (got < 0 && errno == EINTR) continue;
         int64_t left = timeout_ms - (clock_milliseconds() - start);
-        if (got < 0 && errno != EAGAIN) {
+        if ((got < 0 && errno != EAGAIN) || hung_up) {
+            // Unplugged or hung up: wait out the time like a silent line.
             clock_sleep_ms(static_cast<int32_t>(left));
             return -1;
         }
@@ -200,11 +203,8 @@ long serial_read(int fd, void* buffer, size_t size, int timeout_ms) {
             if (errno == EINTR) continue;
             return -1;
         }
-        if ((entry.revents & POLLIN) == 0) {
-            // Hung up or failed: wait out the time like a silent line.
-            clock_sleep_ms(static_cast<int32_t>(timeout_ms - (clock_milliseconds() - start)));
-            return -1;
-        }
+        // After a hang-up poll reports input for ever; take what is left once.
+        if ((entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hung_up = true;
     }
 }
 

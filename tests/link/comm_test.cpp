@@ -98,6 +98,18 @@ TEST_F(CommTest, TimeOutWaitsAtLeastTheRequestedTime) {
     EXPECT_GE(waited, 0.145);
 }
 
+TEST_F(CommTest, HungUpLineTimesOutLikeASilentOne) {
+    ASSERT_EQ(comm_open(1), 1);
+    peer.close_pair();
+    timespec before{}, after{};
+    clock_gettime(CLOCK_MONOTONIC, &before);
+    EXPECT_EQ(comm_get_byte(0, 20), -1);
+    clock_gettime(CLOCK_MONOTONIC, &after);
+    double waited = (after.tv_sec - before.tv_sec) + (after.tv_nsec - before.tv_nsec) / 1e9;
+    EXPECT_GE(waited, 0.195);   // a time-out, not an instant error
+    EXPECT_EQ(comm_get_byte(0, 0), -1);
+}
+
 TEST_F(CommTest, FramesReachTheDeviceWhole) {
     ASSERT_EQ(comm_open(1), 1);
     EXPECT_EQ(comm_put_string("G10100000A", 0), 10);
