@@ -21,8 +21,10 @@ struct SimOptions {
     int baud;                  // output pacing, 10 bits a character; 0 = unpaced
     int silent;                // 1: never answers anything
     int answer_after_pulse;    // 1: wake-ups are ignored until a pulse arrived
-    long stall_after;          // stop replying after this many reply characters; -1 never
+    long stall_after;          // silent after this many reply characters; -1 never
     long corrupt_at;           // this reply character (from 1) becomes non-hex; 0 never
+                               // (reply characters: those of "G2", "G4" and "G7"
+                               // replies, counted from the start; prompts are not)
     long drop_write;           // this "G1" frame (from 1) is taken but not stored; 0 never
     uint8_t revision[2];       // the "G2" answer
     char log_path[SIM_PATH_SIZE];    // event log appended to; "" none
