@@ -200,7 +200,12 @@ int main(int argc, char** argv)
     if (const char* pst = env_lookup("TQ_PST"))
         std::snprintf(pst_setting, sizeof pst_setting, "%s", pst);
 
-    screen_start();
+    // A terminal that cannot show the screen (smaller than 80x25, unusable)
+    // has had its message on standard error: nothing has been done yet.
+    if (!screen_start()) {
+        std::fprintf(stderr, "radwrite: the screen cannot be used; nothing written\n");
+        return EXIT_STATUS;
+    }
 
     char outcome[256];
     std::memset(&image_buffer, 0, sizeof image_buffer);
