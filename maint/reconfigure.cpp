@@ -128,7 +128,7 @@ int row_handler(Window* window, void* value, char* edit, int key, int index);
 int page_handler(char* edit, int key, Form* form, int index);
 
 // What a channel-row column looks like.
-struct ColumnSpec {
+struct ColumnLayout {
   uint8_t flags;
   uint8_t column;
   uint8_t width;
@@ -141,7 +141,7 @@ struct ColumnSpec {
   FieldHandler handler;
 };
 
-constexpr ColumnSpec RECON_COLUMNS[RECON_ROW_FIELDS] = {
+constexpr ColumnLayout RECON_COLUMNS[RECON_ROW_FIELDS] = {
     {FIELD_SKIP, 3, 2, 2, 'i', 0x02, 0x08, nullptr, nullptr, nullptr},
     {FIELD_SKIP, 9, 9, 9, 'd', 0x06, 0x08, nullptr, "Enter frequency in MHz", nullptr},
     {FIELD_SKIP, 20, 9, 9, 'd', 0x06, 0x08, nullptr, "Enter frequency in MHz", nullptr},
@@ -194,7 +194,7 @@ constexpr std::array<Field, RECON_FIELD_COUNT> recon_make_fields() {
                                       row.level[0],  row.level[1],  row.level[2], row.level[3],
                                       row.level[4],  row.marker};
     for (int c = 0; c < RECON_ROW_FIELDS; ++c) {
-      const ColumnSpec& s = RECON_COLUMNS[c];
+      const ColumnLayout& s = RECON_COLUMNS[c];
       const int index = RECON_FIELD_ROWS + RECON_ROW_FIELDS * r + c;
       f[index] = Field{s.flags, 0, static_cast<uint8_t>(6 + r), s.column, 0, s.width, s.limit,
                        s.type, s.attribute, s.highlight, values[c], s.help_file, s.label,
