@@ -31,10 +31,12 @@ struct BuildContext {
 void build_context_init(BuildContext& ctx);
 
 // The checks made before anything is built. Returns 1 when the personality
-// can be built; 0 when it holds more than BUILD_MAX_RECORDS channels in total
-// or a channel name in a slot that has no channel (past the end of its
-// mode's channel list, or in a mode past the end of the mode list). On 0,
-// ctx.message names the count or the mode and channel (1-based).
+// can be built; 0 when its radio type is not 0..3 or its frequency range not
+// 0..10 (a damaged file), when it holds more than BUILD_MAX_RECORDS channels
+// in total, or when it carries a channel name in a slot that has no channel
+// (past the end of its mode's channel list, or in a mode past the end of the
+// mode list). On 0, ctx.message names the value, the count or the mode and
+// channel (1-based).
 int build_check_personality(const PersonalityFile& file, BuildContext& ctx);
 
 // The whole build: initialises ctx, runs build_check_personality, then
