@@ -108,7 +108,12 @@ int main(int argc, char** argv) {
   // store is removed.
   cleanup_signals_install();
 
-  screen_start();
+  // A terminal that cannot show the screen (smaller than 80x25, unusable)
+  // has had its message on standard error: nothing has been done yet.
+  if (!screen_start()) {
+    std::fprintf(stderr, "radread: the screen cannot be used; the radio was not read\n");
+    return EXIT_FAILED;
+  }
   std::memset(&image_buffer, 0, sizeof image_buffer);
   std::memset(&personality_buffer, 0, sizeof personality_buffer);
 
