@@ -340,7 +340,7 @@ int curses_open(void) {
     endwin();
     delscreen(cs.screen);
     cs.screen = nullptr;
-    fprintf(stderr, "The screen needs 80 columns and 25 rows; this terminal has %d columns and %d rows.\n",
+    fprintf(stderr, "The screen needs 80 x 25; this terminal is %d x %d.\n",
             have_columns, have_rows);
     return 0;
   }

@@ -256,7 +256,7 @@ TEST(Tmux, SmallTerminalIsRefused) {
   Tmux t(70, 20);
   start_demo(t, "draw");
   ASSERT_TRUE(t.wait_for("DEMO-EXIT=2")) << t.screen_text();
-  EXPECT_TRUE(t.wait_for("The screen needs 80 columns and 25 rows; this terminal has 70 columns and 20 rows."))
+  EXPECT_TRUE(t.wait_for("The screen needs 80 x 25; this terminal is 70 x 20."))
       << t.screen_text();
 }
 
