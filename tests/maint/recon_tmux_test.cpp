@@ -144,7 +144,7 @@ class ReconInTmux : public ::testing::Test {
 TEST_F(ReconInTmux, ChangedLevelOnPageTwoIsWrittenIntoTheRadio) {
   const std::string done = dir_ + "/status";
   const std::string command = "env TQ_COM1=" + dir_ + "/com1 " + bin_ + "/radmaint; echo $? > " +
-                              done + "; sleep 60";
+                              done + ".part; mv " + done + ".part " + done + "; sleep 60";
   shell("tmux -L " + socket_ + " new-session -d -x 80 -y 25 '" + command + "'");
   ASSERT_TRUE(eventually([&] { return shows("W A R N I N G"); })) << "no menu";
 

@@ -146,7 +146,8 @@ class RadmaintInTmux : public ::testing::Test {
   // writes radmaint's exit status into `exit_file` and stays.
   void start_radmaint(const std::string& exit_file) {
     std::string command = "echo before radmaint; env TQ_COM1=" + dir_ + "/com1 " + bin_ +
-                          "/radmaint; echo $? > " + exit_file + "; sleep 60";
+                          "/radmaint; echo $? > " + exit_file + ".part; mv " + exit_file + ".part " + exit_file +
+                          "; sleep 60";
     run("tmux -L " + socket_ + " new-session -d -x 80 -y 25 '" + command + "'");
   }
 
