@@ -30,7 +30,11 @@ const char USAGE[] =
     "  --answer-after-pulse   ignore wake-ups until a pulse arrived\n"
     "  --stall-after N        stop replying after N reply characters\n"
     "  --corrupt-at N         make the Nth reply character a non-hex character\n"
-    "  --drop-write N         take the Nth \"G1\" frame without storing it\n";
+    "  --drop-write N         take the Nth \"G1\" frame without storing it\n"
+    "  --drop-at N            never send the Nth reply character\n"
+    "  --noise-at N           send a stray byte (FFh) before the Nth reply character\n"
+    "  --vanish-after N       hang up the device after N reply characters\n"
+    "  --vanish-at-write N    hang up the device on the Nth \"G1\" frame (not stored)\n";
 
 void on_signal(int) {
     char byte = 1;
@@ -136,6 +140,23 @@ int main(int argc, char** argv) {
             if (!parse_number(value, 1, 1000000000, &a))
                 return usage_error("--drop-write needs a frame number from 1", value);
             options.drop_write = a;
+            ++i;
+        } else if (strcmp(arg, "--drop-at") == 0 || strcmp(arg, "--noise-at") == 0 ||
+                   strcmp(arg, "--vanish-at-write") == 0) {
+            if (!parse_number(value, 1, 1000000000, &a)) {
+                char text[64];
+                snprintf(text, sizeof text, "%s needs a position from 1", arg);
+                return usage_error(text, value);
+            }
+            long* field = strcmp(arg, "--drop-at") == 0    ? &options.drop_at
+                          : strcmp(arg, "--noise-at") == 0 ? &options.noise_at
+                                                           : &options.vanish_at_write;
+            *field = a;
+            ++i;
+        } else if (strcmp(arg, "--vanish-after") == 0) {
+            if (!parse_number(value, 0, 1000000000, &a))
+                return usage_error("--vanish-after needs a count", value);
+            options.vanish_after = a;
             ++i;
         } else if (arg[0] == '-' && arg[1] != '\0') {
             return usage_error("unknown option", arg);

@@ -33,6 +33,32 @@ void save_if_due(SimServer* server, bool at_exit) {
     if (sim_save_image(radio->options.save_path, radio->memory)) radio->dirty = 0;
 }
 
+// A radio that vanished hangs up once the program has taken everything sent
+// before (the line quiet for a while: written bytes reach the other side a
+// moment later): both sides of the pseudo-terminal close and the device is
+// gone. `quiet_since` keeps when the line was first seen quiet (-1 not yet).
+// Returns true when the line is down.
+bool hang_up_if_gone(SimServer* server, int64_t* quiet_since) {
+    constexpr int SIM_HANG_UP_QUIET_MS = 50;
+    SimRadio* radio = &server->radio;
+    if (server->master_fd < 0) return true;
+    if (!radio->vanished) return false;
+    int unread = 0;
+    if (server->slave_fd >= 0) ioctl(server->slave_fd, FIONREAD, &unread);
+    int64_t now = clock_milliseconds();
+    if (radio->output_end != radio->output_start || unread > 0) {
+        *quiet_since = -1;
+        return false;
+    }
+    if (*quiet_since < 0) *quiet_since = now;
+    if (now - *quiet_since < SIM_HANG_UP_QUIET_MS) return false;
+    close(server->master_fd);
+    server->master_fd = -1;
+    if (server->slave_fd >= 0) close(server->slave_fd);
+    server->slave_fd = -1;
+    return true;
+}
+
 void* serve_thread(void* arg) {
     sim_server_run(static_cast<SimServer*>(arg));
     return nullptr;
@@ -76,12 +102,20 @@ int sim_server_run(SimServer* server) {
     int64_t pace_origin = 0;      // when the current burst of replies began
     long pace_sent = 0;           // characters of the burst sent
     bool drained = true;          // the queue ran empty since the last send
+    int64_t quiet_since = -1;     // a vanished radio's line quiet since then
     int status = 1;
     uint8_t chunk[SIM_READ_CHUNK];
     for (;;) {
         pthread_mutex_lock(&server->lock);
         int pending = radio->output_end - radio->output_start;
+        bool down = hang_up_if_gone(server, &quiet_since);
+        bool vanishing = radio->vanished && !down;
         pthread_mutex_unlock(&server->lock);
+        if (down) {
+            pollfd stop_entry{server->stop_pipe[0], POLLIN, 0};
+            if (poll(&stop_entry, 1, -1) < 0 && errno == EINTR) continue;
+            break;
+        }
         int baud = radio->options.baud;
         int timeout = -1;
         long due = pending;
@@ -103,6 +137,9 @@ int sim_server_run(SimServer* server) {
                 if (timeout < SIM_MIN_BATCH_MS) timeout = SIM_MIN_BATCH_MS;
             }
         }
+        // Going away: look again soon for the program to have read the rest.
+        if (vanishing && due == 0 && (timeout < 0 || timeout > SIM_MIN_BATCH_MS))
+            timeout = SIM_MIN_BATCH_MS;
         pollfd entries[2] = {{server->master_fd, POLLIN, 0}, {server->stop_pipe[0], POLLIN, 0}};
         if (due > 0) entries[0].events |= POLLOUT;
         int ready = poll(entries, 2, due > 0 ? -1 : timeout);

@@ -17,6 +17,7 @@ namespace {
 
 constexpr uint8_t SIM_PULSE_BYTE = 0x00;
 constexpr char SIM_CORRUPT_CHAR = 'X';
+constexpr uint8_t SIM_NOISE_BYTE = 0xFF;
 constexpr char SIM_G7_TRAILER = '\r';
 constexpr int SIM_HEADER_CHECKSUM_AT = 67;
 constexpr int SIM_NAME_BLOCK_START = 4096;
@@ -77,8 +78,20 @@ void queue_raw(SimRadio* radio, uint8_t c) {
     radio->output[radio->output_end++] = c;
 }
 
-// One character of a command reply, subject to the stall and corruption faults.
+void vanish(SimRadio* radio) {
+    if (radio->vanished) return;
+    radio->vanished = 1;
+    log_event(radio, "vanish");
+}
+
+// One character of a command reply, subject to the stall, corruption,
+// drop, noise and vanish faults.
 void queue_reply(SimRadio* radio, char c) {
+    if (radio->vanished) return;
+    if (radio->options.vanish_after == 0) {
+        vanish(radio);
+        return;
+    }
     if (radio->options.stall_after >= 0 &&
         radio->stats.reply_chars >= radio->options.stall_after) {
         radio->stalled = 1;
@@ -86,7 +99,9 @@ void queue_reply(SimRadio* radio, char c) {
     }
     ++radio->stats.reply_chars;
     if (radio->stats.reply_chars == radio->options.corrupt_at) c = SIM_CORRUPT_CHAR;
-    queue_raw(radio, static_cast<uint8_t>(c));
+    if (radio->stats.reply_chars == radio->options.noise_at) queue_raw(radio, SIM_NOISE_BYTE);
+    if (radio->stats.reply_chars != radio->options.drop_at) queue_raw(radio, static_cast<uint8_t>(c));
+    if (radio->stats.reply_chars == radio->options.vanish_after) vanish(radio);
 }
 
 void queue_hex_byte(SimRadio* radio, uint8_t value) {
@@ -127,6 +142,8 @@ void obey(SimRadio* radio) {
         int bytes = count == 0 ? 256 : count;
         ++radio->stats.writes;
         if (radio->stats.writes == radio->options.drop_write) bytes = 0;
+        bool vanishing = radio->stats.writes == radio->options.vanish_at_write;
+        if (vanishing) bytes = 0;
         for (int i = 0; i < bytes; ++i) {
             int at = address + i;
             if (at < SIM_MEMORY_SIZE) radio->memory[at] =
@@ -136,6 +153,7 @@ void obey(SimRadio* radio) {
         snprintf(text, sizeof text, "G1 %.2s %.4s len=%d", command + 2, command + 4,
                  radio->command_length);
         log_event(radio, text);
+        if (vanishing) vanish(radio);
         break;
     }
     case '2':
@@ -185,6 +203,7 @@ void wake(SimRadio* radio) {
 }
 
 void receive_byte(SimRadio* radio, uint8_t c) {
+    if (radio->vanished) return;
     if (c == SIM_PULSE_BYTE) {
         ++radio->stats.pulses;
         radio->pulsed = 1;
@@ -222,6 +241,7 @@ void sim_default_options(SimOptions* options) {
     memset(options, 0, sizeof *options);
     options->baud = SIM_DEFAULT_BAUD;
     options->stall_after = -1;
+    options->vanish_after = -1;
     options->corrupt_at = 0;
     options->revision[0] = 1;
     options->revision[1] = 0;

@@ -26,6 +26,10 @@ struct SimOptions {
                                // (reply characters: those of "G2", "G4" and "G7"
                                // replies, counted from the start; prompts are not)
     long drop_write;           // this "G1" frame (from 1) is taken but not stored; 0 never
+    long drop_at;              // this reply character (from 1) is never sent; 0 never
+    long noise_at;             // a stray byte (0xFF) goes out before this reply character; 0 never
+    long vanish_after;         // hangs up the line after this many reply characters; -1 never
+    long vanish_at_write;      // hangs up the line on this "G1" frame (not stored); 0 never
     uint8_t revision[2];       // the "G2" answer
     char log_path[SIM_PATH_SIZE];    // event log appended to; "" none
     char save_path[SIM_PATH_SIZE];   // memory saved here after "G9" and at exit; "" none
@@ -56,6 +60,7 @@ struct SimRadio {
     int output_end;                // one past the last
     int save_due;                  // "G9" arrived: the server saves the memory
     int stalled;                   // the stall limit was reached: silent from now on
+    int vanished;                  // the radio is gone: the server hangs up once output is sent
     FILE* log;                     // event log, nullptr when none
 };
 
@@ -112,7 +117,8 @@ int sim_server_start(SimServer* server);
 // Ends the thread (or a running sim_server_run) and waits for it.
 void sim_server_stop(SimServer* server);
 
-// Closes everything sim_server_open made.
+// Closes everything sim_server_open made. A radio that vanished has already
+// closed both sides of its pseudo-terminal (the device is gone).
 void sim_server_close(SimServer* server);
 
 // Copies the radio's memory and counts under the lock (either may be nullptr).

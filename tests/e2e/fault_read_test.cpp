@@ -1,0 +1,119 @@
+// radread against a radio or a port that fails: every run ends within its
+// time-outs with the program's messages, sends "G9" only after a whole read,
+// puts the device's line settings back, and never creates, truncates or
+// replaces the personality file.
+#include "tests/e2e/fault_fixture.h"
+
+#include <initializer_list>
+
+#include "data/personality.h"
+
+using namespace fault;
+
+namespace {
+
+// Reply characters: "G2" takes 4, "G7" 12289 from the 5th on.
+constexpr long G7_MIDDLE = 4 + 6000;
+
+enum Outcome {
+  KEPT,      // the read failed: the old file (or no file) stays
+  WRITTEN,   // the radio was read into the file
+};
+
+struct Case {
+  const char* what;
+  Fault fault;
+  bool old_file;                 // an older personality file is there (and "Y" replaces it)
+  Outcome outcome;
+  std::vector<const char*> shown;   // on standard error, in this order
+  int ends;                      // "G9" the radio obeyed
+  int wakes;                     // -1: any
+};
+
+class RadreadFault : public ProgramFault {
+ protected:
+  uint8_t memory[SIM_MEMORY_SIZE];
+  void SetUp() override {
+    copy_program("radread");
+    ASSERT_EQ(sim_factory_memory(memory, 3, 1), 1);
+  }
+};
+
+TEST_F(RadreadFault, EachFaultEndsCleanly) {
+  const char* no_answer = "Error - Check Connections. Recycle power on radio.";
+  const char* read_failed = "Read failed. Check Connection.";
+  const char* part_way = "radread: the read of the radio failed part way; no file written";
+  const char* open_failed = "Failed to initialize Comm Port.";
+  const Case cases[] = {
+      {"a character lost in the middle of G7", Fault{.drop_at = G7_MIDDLE}, true, KEPT,
+       {read_failed, part_way}, 0, 1},
+      {"a stray byte in the middle of G7", Fault{.noise_at = G7_MIDDLE}, false, KEPT,
+       {read_failed, part_way}, 0, 1},
+      {"a stall in the middle of G7", Fault{.stall_after = G7_MIDDLE}, false, KEPT,
+       {read_failed, part_way}, 0, 1},
+      {"unplugged in the middle of G7", Fault{.vanish_after = G7_MIDDLE}, true, KEPT,
+       {read_failed, part_way}, 0, 1},
+      {"unplugged right after the handshake", Fault{.vanish_after = 0}, true, KEPT,
+       {read_failed, "radread: no answer from the radio; no file written"}, 0, 1},
+      {"a radio that answers only after a pulse", Fault{.pulse_only = true}, true, WRITTEN,
+       {"radread: radio read into radio.pf"}, 1, -1},
+      {"port in use by another program", Fault{.busy = true}, true, KEPT,
+       {open_failed, "port in use by another program", "radread: cannot open COM1"}, 0, 0},
+      {"no permission on the device", Fault{.forbidden = true}, false, KEPT,
+       {open_failed, "permission denied", "radread: cannot open COM1"}, 0, 0},
+      {"a silent radio, no old file", Fault{.silent = true}, false, KEPT,
+       {no_answer, "radread: no answer from the radio; no file written"}, 0, 12},
+  };
+  const std::string path = dir + "/radio.pf";
+  const std::string old_text(PERS_SIZE, 'o');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Fault& f = c.fault;
+    serve(memory, f);
+    const bool gone = f.vanish_after >= 0;
+    termios before{};
+    unusual_line_settings(&before);
+    unlink(path.c_str());
+    if (c.old_file) {
+      ASSERT_TRUE(write_text(path, old_text));
+    }
+
+    const ProgramRun r = run({"radio.pf"}, "Y", f.forbidden);
+    ASSERT_NE(r.status, -1) << "still running after " << RUN_LIMIT_MS << " ms\n" << r.err;
+    EXPECT_EQ(r.status, c.outcome == WRITTEN ? 0 : 1) << r.err;
+    size_t at = 0;
+    for (const char* text : c.shown) {
+      const size_t found = r.err.find(text, at);
+      ASSERT_NE(found, std::string::npos) << '"' << text << "\" in order in\n" << r.err;
+      at = found;
+    }
+
+    struct stat info {};
+    const bool exists = stat(path.c_str(), &info) == 0;
+    if (c.outcome == WRITTEN) {
+      EXPECT_EQ(info.st_size, PERS_SIZE);
+      EXPECT_NE(read_text(path), old_text);
+    } else if (c.old_file) {
+      EXPECT_EQ(read_text(path), old_text) << "the old file is untouched";
+    } else {
+      EXPECT_FALSE(exists) << "no file is created";
+    }
+    const std::vector<std::string> names = leftovers("radread");
+    EXPECT_EQ(names, exists ? std::vector<std::string>{"radio.pf"} : std::vector<std::string>{})
+        << "no temporary file is left";
+
+    const std::string events = radio_log();
+    EXPECT_EQ(count_lines(events, "G9"), c.ends) << events;
+    if (c.wakes >= 0) {
+      EXPECT_EQ(count_lines(events, "wake"), c.wakes) << events;
+    }
+    if (gone) {
+      EXPECT_NE(events.find("vanish"), std::string::npos) << events;
+    } else {
+      expect_line_settings(before);
+    }
+    stop();
+  }
+}
+
+}  // namespace

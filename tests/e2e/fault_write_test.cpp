@@ -1,0 +1,145 @@
+// radwrite against a radio or a port that fails: every run ends within its
+// time-outs with the program's messages, sends "G9" once the radio has been
+// written to (whatever the verify found) and never after a failed prepare,
+// puts the device's line settings back, and leaves the personality file as
+// it was.
+#include "tests/e2e/fault_fixture.h"
+
+#include "data/personality.h"
+
+using namespace fault;
+
+namespace {
+
+// Reply characters: "G2" takes 4, the prepare's "G4" pair 2 + 64, the
+// verify's "G7" 12289 after them.
+constexpr long PREPARE_TRACKING = 4 + 2 + 30;
+constexpr long VERIFY_MIDDLE = 4 + 2 + 64 + 6000;
+
+enum RadioAfter {
+  UNTOUCHED,   // the radio's memory as it was
+  WRITTEN,     // the radio holds the new image
+  PARTIAL,     // some frames reached the radio, not all
+};
+
+struct Case {
+  const char* what;
+  Fault fault;
+  std::vector<const char*> shown;   // on standard error, in this order
+  std::vector<const char*> or_shown;   // another order that is as right, when not empty
+  RadioAfter radio;
+  int frames;                    // "G1" frames the radio saw
+  int ends;                      // "G9" the radio obeyed
+};
+
+bool in_order(const std::string& text, const std::vector<const char*>& parts) {
+  size_t at = 0;
+  for (const char* part : parts) {
+    at = text.find(part, at);
+    if (at == std::string::npos) return false;
+  }
+  return true;
+}
+
+class RadwriteFault : public ProgramFault {
+ protected:
+  uint8_t memory[SIM_MEMORY_SIZE];
+  std::string file;
+  std::string content;
+  void SetUp() override {
+    copy_program("radwrite");
+    // A sixteen-key RXN radio on range 1, as the example is made for.
+    ASSERT_EQ(sim_factory_memory(memory, 3, 1), 1);
+    content = read_text(std::string(TQ_TEST_SOURCE_DIR) + "/examples/vhf_system.tqp");
+    ASSERT_EQ(content.size(), size_t(PERS_SIZE));
+    file = dir + "/radio.tqp";
+  }
+};
+
+TEST_F(RadwriteFault, EachFaultEndsCleanly) {
+  const char* read_failed = "Read failed. Check Connection.";
+  const char* open_failed = "Failed to initialize Comm Port.";
+  const char* not_written = "radwrite: radio.tqp: no answer from the radio; nothing written";
+  const char* verify_failed = "radwrite: radio.tqp: verify failed";
+  const char* incomplete =
+      "radwrite: radio.tqp: the write did not complete; the radio's memory is incomplete";
+  const Case cases[] = {
+      {"a stall in the tracking read", Fault{.stall_after = PREPARE_TRACKING},
+       {read_failed, not_written}, {}, UNTOUCHED, 0, 0},
+      {"a stray byte in the type read", Fault{.noise_at = 5}, {read_failed, not_written}, {},
+       UNTOUCHED, 0, 0},
+      {"unplugged in the tracking read", Fault{.vanish_after = PREPARE_TRACKING},
+       {read_failed, not_written}, {}, UNTOUCHED, 0, 0},
+      {"unplugged after the tracking read", Fault{.vanish_after = 4 + 2 + 64},
+       {"Writing personality to radio", read_failed, "Verify Failed", verify_failed},
+       {"Writing personality to radio", "Write failed. Check Connection.", incomplete},
+       UNTOUCHED, 0, 0},
+      {"a stall in the middle of the read-back", Fault{.stall_after = VERIFY_MIDDLE},
+       {"Verifying write", read_failed, "Verify Failed", verify_failed}, {}, WRITTEN, 192, 1},
+      {"a character lost in the read-back", Fault{.drop_at = VERIFY_MIDDLE},
+       {read_failed, "Verify Failed", verify_failed}, {}, WRITTEN, 192, 1},
+      // The device takes the frames faster than the radio: they are all
+      // handed over before it goes, or the rest of them fails.
+      {"unplugged in the middle of the write", Fault{.vanish_at_write = 100},
+       {"Verifying write", read_failed, "Verify Failed", verify_failed},
+       {"Write failed. Check Connection.", incomplete}, PARTIAL, 100, 0},
+      {"unplugged in the read-back", Fault{.vanish_after = VERIFY_MIDDLE},
+       {read_failed, "Verify Failed", verify_failed}, {}, WRITTEN, 192, 0},
+      {"port in use by another program", Fault{.busy = true},
+       {open_failed, "port in use by another program", "radwrite: cannot open COM1"}, {},
+       UNTOUCHED, 0, 0},
+      {"no permission on the device", Fault{.forbidden = true},
+       {open_failed, "permission denied", "radwrite: cannot open COM1"}, {}, UNTOUCHED, 0, 0},
+  };
+  const std::string before_memory(reinterpret_cast<const char*>(memory), SIM_MEMORY_SIZE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Fault& f = c.fault;
+    ASSERT_TRUE(write_text(file, content));
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    const timespec old_time[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), old_time, 0), 0);
+    serve(memory, f);
+    const bool gone = f.vanish_after >= 0 || f.vanish_at_write > 0;
+    termios before{};
+    unusual_line_settings(&before);
+
+    const ProgramRun r = run({"radio.tqp"}, "", f.forbidden);
+    ASSERT_NE(r.status, -1) << "still running after " << RUN_LIMIT_MS << " ms\n" << r.err;
+    EXPECT_EQ(r.status, 1) << "radwrite always ends with 1";
+    const bool first = in_order(r.err, c.shown);
+    EXPECT_TRUE(first || (!c.or_shown.empty() && in_order(r.err, c.or_shown))) << r.err;
+
+    struct stat info {};
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(read_text(file), content) << "the personality file is never written";
+    EXPECT_EQ(info.st_mtim.tv_sec, old_time[1].tv_sec);
+    EXPECT_EQ(leftovers("radwrite"), std::vector<std::string>{"radio.tqp"});
+
+    const std::string events = radio_log();
+    EXPECT_EQ(count_lines(events, "G9"), c.ends) << events;
+    int frames = 0;
+    for (size_t p = events.find("G1 "); p != std::string::npos; p = events.find("\nG1 ", p + 1))
+      ++frames;
+    EXPECT_EQ(frames, c.frames);
+    const std::string now = radio_memory();
+    if (c.radio == UNTOUCHED) {
+      EXPECT_EQ(now, before_memory) << "the radio is untouched";
+    } else {
+      EXPECT_NE(now, before_memory);
+    }
+    if (c.radio == PARTIAL) {
+      // The frames before the one it vanished on are in; nothing after.
+      EXPECT_EQ(now.substr(99 * 32), before_memory.substr(99 * 32));
+    }
+    if (gone) {
+      EXPECT_NE(events.find("vanish"), std::string::npos) << events;
+      EXPECT_EQ(after_vanish(events), "") << "nothing reaches a radio that is gone";
+    } else {
+      expect_line_settings(before);
+    }
+    stop();
+  }
+}
+
+}  // namespace
