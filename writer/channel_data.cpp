@@ -239,8 +239,9 @@ void build_channel_data(PersonalityFile& file, RadioImage& image, BuildContext& 
 
     for (int k = 0; k < IMAGE_CUE_COUNT; k++)
         b[IMAGE_CUE_BYTES + k] = uint8_t(personality_byte(file, PF_CUE_BYTES + k));
-    // The file keeps the delay as a signed number of milliseconds.
-    int delay = int(int16_t(uint16_t(personality_word(file, PF_DATA_DELAY))));
+    // The file keeps the delay as an unsigned word of milliseconds; the
+    // reader makes values up to 54610 ms from the radio's 16-bit count.
+    int delay = int(personality_word(file, PF_DATA_DELAY));
     image_put_word(image, IMAGE_DATA_DELAY, data_delay_to_image(delay));
 
     image_seal_area(image, IMAGE_AREA_OPTIONS);

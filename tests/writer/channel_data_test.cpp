@@ -93,6 +93,11 @@ TEST_F(ChannelDataBuild, ScanFlagsAndDelays)
     EXPECT_EQ(image.bytes[IMAGE_KOSTAR_START_DELAY], 36);
     EXPECT_EQ(image.bytes[IMAGE_DATA_DELAY], 0x00);
     EXPECT_EQ(image.bytes[IMAGE_DATA_DELAY + 1], 120);
+    // Above 32767 ms the word is still a plain count of milliseconds.
+    personality_set_word(pf, PF_DATA_DELAY, 41665);
+    build();
+    EXPECT_EQ(image.bytes[IMAGE_DATA_DELAY], 0xC3);
+    EXPECT_EQ(image.bytes[IMAGE_DATA_DELAY + 1], 0x50);
 }
 
 TEST_F(ChannelDataBuild, CueBytesAndChecksum)

@@ -184,7 +184,7 @@ struct Generator {
         for (int k = 0; k < PF_CUE_COUNT; k++)
             b[PF_CUE_BYTES + k] = uint8_t(uniform(0, 255));
         b[12019] = uint8_t(uniform(0, 255));
-        personality_set_word(pf, PF_DATA_DELAY, unsigned(uniform(0, 30000)));
+        personality_set_word(pf, PF_DATA_DELAY, unsigned(uniform(0, 54610)));
         for (int k = PF_RESERVED; k < PERS_SIZE; k += 97)
             b[k] = uint8_t(uniform(0, 255));
     }
