@@ -87,7 +87,7 @@ Form warning_form = {nullptr, nullptr, 5, 17, 20, 62, WARNING_FIELD_COUNT, WARNI
 Form setup_form = {nullptr, nullptr, 5, 17, 20, 62, SETUP_FIELD_COUNT, SETUP_KEY_LABELS,
                    NO_KEY_ACTIONS, setup_list, "cal_set.hlp", nullptr};
 
-void link_lists() {
+void fill_field_lists() {
   for (int i = 0; i < WARNING_FIELD_COUNT; i++) warning_list[i] = &warning_fields[i];
   for (int i = 0; i < SETUP_FIELD_COUNT; i++) setup_list[i] = &setup_fields[i];
 }
@@ -108,7 +108,7 @@ int calibration_range_handler(Window*, void*, char*, int, int) {
 }
 
 int calibration_setup() {
-  link_lists();
+  fill_field_lists();
   message_box(MSG_ATTRIBUTE, "Personality corrupted - cannot determine radio type", MSG_WAIT,
               nullptr);
   if (!form_open(&setup_form)) return 0;
@@ -170,7 +170,7 @@ int calibration_write() {
 }
 
 int calibration_screen() {
-  link_lists();
+  fill_field_lists();
   int ran = 0;
   if (tracking_read() && calibration_check_radio()) {
     calibration_fill_table();

@@ -143,7 +143,7 @@ Form talkaround_form = {nullptr, nullptr, 5, 17, 20, 62, TALKAROUND_FIELD_COUNT,
 Form confirm_form = {nullptr, nullptr, 5, 17, 20, 62, CONFIRM_FIELD_COUNT, CONFIRM_KEY_LABELS,
                      NO_KEY_ACTIONS, confirm_list, nullptr, nullptr};
 
-void link_lists() {
+void fill_field_lists() {
   for (int i = 0; i < TRACKING_FIELD_COUNT; i++) tracking_list[i] = &tracking_fields[i];
   for (int i = 0; i < TALKAROUND_FIELD_COUNT; i++) talkaround_list[i] = &talkaround_fields[i];
   for (int i = 0; i < CONFIRM_FIELD_COUNT; i++) confirm_list[i] = &confirm_fields[i];
@@ -220,7 +220,7 @@ int talkaround_write() {
 }
 
 void tracking_confirm() {
-  link_lists();
+  fill_field_lists();
   if (!form_open(&confirm_form)) return;
   form_load(&confirm_form);
   form_paint(&confirm_form);
@@ -240,7 +240,7 @@ void tracking_confirm() {
 }
 
 int tracking_screen() {
-  link_lists();
+  fill_field_lists();
   if (!tracking_read()) return 0;
   maint_header("Tracking Data", "L1-A");
 
