@@ -144,6 +144,8 @@ TEST_F(CalibrationScreen, CorruptTypeByteGoesThroughSetupToRangeTenWithSixChanne
   keys({ENTER, TAB, ENTER, CTRL_X, '1', '1', F(1), F(1)});
   EXPECT_EQ(calibration_screen(), 1);
   EXPECT_EQ(maint_freq_range, 10);
+  EXPECT_TRUE(seen("Personality corrupted - cannot determine radio type"));
+  EXPECT_TRUE(seen("You are about to calibrate the"));
   EXPECT_EQ(radio_log("G1").size(), 192u);
   // Range 10, step 12.5 kHz: transmit 806, 816, 825 and the talkaround 851,
   // 860, 870; receive oscillator 45.0 below 851, 860, 870.
@@ -176,6 +178,7 @@ TEST_F(CalibrationScreen, SetupRefusesARangeOutsideOneToEleven) {
   keys({ENTER, ENTER, CTRL_X, '1', '2', ENTER, ENTER, CTRL_X, '1', F(1), F(1)});
   EXPECT_EQ(calibration_screen(), 1);
   EXPECT_EQ(maint_freq_range, 0);
+  EXPECT_TRUE(seen("Invalid range number"));
   std::vector<uint8_t> after = radio_memory();
   EXPECT_EQ(after[0], 0x10);
   EXPECT_EQ(after[2320 + 16], 0x43);

@@ -84,6 +84,7 @@ class MaintRadio : public ::testing::Test {
 
     term_select(TERM_HEADLESS);
     term_headless_reset();
+    term_headless_set_read_hook(record_screen, &screens_);
     key_table_reset();
     std::memcpy(initial_keys_, key_table, sizeof initial_keys_);
     ASSERT_EQ(screen_start(), 1);
@@ -116,6 +117,23 @@ class MaintRadio : public ::testing::Test {
       sim_server_close(&server_);
     }
     if (!log_path_.empty()) std::remove(log_path_.c_str());
+  }
+
+  // The terminal's text at every key read, so that a message box that a key
+  // closes can still be looked for afterwards.
+  std::vector<std::string> screens_;
+  static void record_screen(void* context) {
+    std::string all;
+    char row[TERM_COLUMNS + 1];
+    for (int r = 0; r < TERM_ROWS; r++) all += std::string(term_headless_text(r, 0, TERM_COLUMNS, row)) + "\n";
+    static_cast<std::vector<std::string>*>(context)->push_back(all);
+  }
+  // True when the text was on the terminal while a key was awaited.
+  bool seen(const char* text) const {
+    for (const std::string& screen : screens_) {
+      if (screen.find(text) != std::string::npos) return true;
+    }
+    return false;
   }
 
   static void keys(std::initializer_list<int> list) {

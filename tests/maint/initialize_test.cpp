@@ -81,6 +81,7 @@ TEST_P(InitializeInvalidByte, OpensOnTheFirstTypeAndRangeAfterAMessage) {
   EXPECT_EQ(initialize_screen(), 1);
   EXPECT_EQ(radio_memory()[0], 0x10);
   EXPECT_EQ(radio_log("G1").size(), 3u);
+  EXPECT_TRUE(seen("The radio's type and frequency range are not valid."));
   EXPECT_EQ(term_headless_keys_left(), 0);
   expect_clean_exit();
 }

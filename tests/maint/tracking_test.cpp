@@ -18,6 +18,8 @@ TEST_F(TrackingScreen, RangeNineEditsAModulationPointAndWritesOneFrame) {
   keys({DOWN, DOWN, '2', '0', ENTER, ENTER, '1', 'F', ENTER, F(5), F(2), F(5), F(1), F(10)});
   EXPECT_EQ(tracking_screen(), 1);
   EXPECT_EQ(term_headless_keys_left(), 0);
+  EXPECT_TRUE(seen("Tx Modulation out of range  00-1F"));
+  EXPECT_TRUE(seen("Are you sure?  Yes - Press F1"));
 
   // The tracking form (not the talkaround form) is still on the terminal:
   // window top 5, left 17; Pwr-High row 6, Low column 19.

@@ -15,6 +15,7 @@ struct WriteFailure {
   int (*screen)();
   std::vector<int> keys;   // the last-but-one key closes the failure's message
   int result;
+  const char* message;
 };
 
 class SilentBeforeWrite : public MaintRadio, public ::testing::WithParamInterface<WriteFailure> {};
@@ -27,6 +28,7 @@ TEST_P(SilentBeforeWrite, ShowsItsMessageAndWritesNothing) {
   EXPECT_EQ(c.screen(), c.result);
   // Without the message box the screen would have ended one key earlier.
   EXPECT_EQ(term_headless_keys_left(), 0);
+  EXPECT_TRUE(seen(c.message));
   EXPECT_TRUE(radio_log("G1").empty());
   expect_clean_exit();
 }
@@ -34,10 +36,14 @@ TEST_P(SilentBeforeWrite, ShowsItsMessageAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Screens, SilentBeforeWrite,
     ::testing::Values(
-        WriteFailure{"Tracking", 0x19, 2, tracking_screen, {F(5), F(1), F(10), F(10)}, 1},
-        WriteFailure{"Talkaround", 0x2A, 2, tracking_screen, {F(5), F(1), F(10), F(10)}, 1},
-        WriteFailure{"Initialize", 0x21, 1, initialize_screen, {F(5), F(10), F(10)}, 1},
-        WriteFailure{"Calibration", 0x14, 2, calibration_screen, {F(1), F(10)}, 1}),
+        WriteFailure{"Tracking", 0x19, 2, tracking_screen, {F(5), F(1), F(10), F(10)}, 1,
+                     "Error - Check Connections.  Recycle power on radio."},
+        WriteFailure{"Talkaround", 0x2A, 2, tracking_screen, {F(5), F(1), F(10), F(10)}, 1,
+                     "Check connections.  Recycle power on radio"},
+        WriteFailure{"Initialize", 0x21, 1, initialize_screen, {F(5), F(10), F(10)}, 1,
+                     "Error - Check Connections. Recycle power on radio."},
+        WriteFailure{"Calibration", 0x14, 2, calibration_screen, {F(1), F(10)}, 1,
+                     " Error - Check Connections.  Recycle power on radio."}),
     [](const ::testing::TestParamInfo<WriteFailure>& param_info) { return param_info.param.name; });
 
 }  // namespace
