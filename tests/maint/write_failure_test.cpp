@@ -47,3 +47,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<WriteFailure>& param_info) { return param_info.param.name; });
 
 }  // namespace
+
+namespace {
+
+class MissingDevice : public MaintRadio,
+                      public ::testing::WithParamInterface<std::pair<const char*, int (*)()>> {};
+
+TEST_P(MissingDevice, SaysSoAndReturnsToTheMenu) {
+  start(patterned_memory(0x14));
+  setenv("TQ_COM1", "/nonexistent/tq-com1", 1);
+  keys({ENTER});
+  EXPECT_EQ(GetParam().second(), 0);
+  EXPECT_TRUE(seen("Failed to initialize Comm Port."));
+  EXPECT_EQ(term_headless_keys_left(), 0);
+  expect_clean_exit();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, MissingDevice,
+    ::testing::Values(std::make_pair("Tracking", tracking_screen),
+                      std::make_pair("Initialize", initialize_screen),
+                      std::make_pair("Calibration", calibration_screen)),
+    [](const ::testing::TestParamInfo<std::pair<const char*, int (*)()>>& param_info) {
+      return std::string(param_info.param.first);
+    });
+
+}  // namespace
