@@ -34,7 +34,8 @@ const char USAGE[] =
     "  --drop-at N            never send the Nth reply character\n"
     "  --noise-at N           send a stray byte (FFh) before the Nth reply character\n"
     "  --vanish-after N       hang up the device after N reply characters\n"
-    "  --vanish-at-write N    hang up the device on the Nth \"G1\" frame (not stored)\n";
+    "  --vanish-at-write N    hang up the device on the Nth \"G1\" frame (not stored)\n"
+    "  --hold-from-prompt N   from the Nth prompt on, take no more characters\n";
 
 void on_signal(int) {
     char byte = 1;
@@ -142,7 +143,7 @@ int main(int argc, char** argv) {
             options.drop_write = a;
             ++i;
         } else if (strcmp(arg, "--drop-at") == 0 || strcmp(arg, "--noise-at") == 0 ||
-                   strcmp(arg, "--vanish-at-write") == 0) {
+                   strcmp(arg, "--vanish-at-write") == 0 || strcmp(arg, "--hold-from-prompt") == 0) {
             if (!parse_number(value, 1, 1000000000, &a)) {
                 char text[64];
                 snprintf(text, sizeof text, "%s needs a position from 1", arg);
@@ -150,7 +151,8 @@ int main(int argc, char** argv) {
             }
             long* field = strcmp(arg, "--drop-at") == 0    ? &options.drop_at
                           : strcmp(arg, "--noise-at") == 0 ? &options.noise_at
-                                                           : &options.vanish_at_write;
+                          : strcmp(arg, "--vanish-at-write") == 0 ? &options.vanish_at_write
+                                                                  : &options.hold_from_prompt;
             *field = a;
             ++i;
         } else if (strcmp(arg, "--vanish-after") == 0) {

@@ -157,6 +157,11 @@ int sim_server_run(SimServer* server) {
             if (got > 0) {
                 sim_receive(radio, chunk, static_cast<size_t>(got));
                 save_if_due(server, false);
+                // Held before the prompt leaves: nothing the program sends
+                // after it gets through.
+                if (radio->hold_due && !server->held && server->slave_fd >= 0 &&
+                    tcflow(server->slave_fd, TCOOFF) == 0)
+                    server->held = 1;
             }
             pthread_mutex_unlock(&server->lock);
         }

@@ -200,6 +200,11 @@ void wake(SimRadio* radio) {
     ++radio->stats.prompts;
     radio->programming = 1;
     log_event(radio, "prompt");
+    if (radio->options.hold_from_prompt > 0 &&
+        radio->stats.prompts >= radio->options.hold_from_prompt && !radio->hold_due) {
+        radio->hold_due = 1;
+        log_event(radio, "hold");
+    }
 }
 
 void receive_byte(SimRadio* radio, uint8_t c) {

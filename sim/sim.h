@@ -30,6 +30,8 @@ struct SimOptions {
     long noise_at;             // a stray byte (0xFF) goes out before this reply character; 0 never
     long vanish_after;         // hangs up the line after this many reply characters; -1 never
     long vanish_at_write;      // hangs up the line on this "G1" frame (not stored); 0 never
+    long hold_from_prompt;     // from this prompt (from 1) on, the line takes no more
+                               // characters from the program (a stalled adapter); 0 never
     uint8_t revision[2];       // the "G2" answer
     char log_path[SIM_PATH_SIZE];    // event log appended to; "" none
     char save_path[SIM_PATH_SIZE];   // memory saved here after "G9" and at exit; "" none
@@ -61,6 +63,7 @@ struct SimRadio {
     int save_due;                  // "G9" arrived: the server saves the memory
     int stalled;                   // the stall limit was reached: silent from now on
     int vanished;                  // the radio is gone: the server hangs up once output is sent
+    int hold_due;                  // the server holds the line before the next prompt leaves
     FILE* log;                     // event log, nullptr when none
 };
 
@@ -95,6 +98,7 @@ struct SimServer {
     SimRadio radio;
     int master_fd;                 // our side
     int slave_fd;                  // kept open so that closes by programs cause no hang-up
+    int held;                      // the line is held (hold_from_prompt)
     int stop_pipe[2];              // a byte written to [1] ends sim_server_run
     char slave_path[SIM_PATH_SIZE];
     pthread_t thread;

@@ -6,3 +6,13 @@ tq_test(e2e_fault_test
   LIBS tq_sim tq_data
   LABELS e2e)
 add_dependencies(e2e_fault_test radread radwrite)
+
+# Each radmaint service screen on the headless screen against the same faults.
+if(TARGET tq_maint)
+  tq_test(e2e_fault_maint_test
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/fault_maint_test.cpp
+      ${CMAKE_SOURCE_DIR}/tests/maint/recon_fixture.cpp
+    LIBS tq_maint tq_sim
+    LABELS e2e)
+endif()
