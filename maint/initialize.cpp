@@ -206,6 +206,8 @@ int initialize_write() {
       if (length <= 0 || comm_put_string(frame, port) != length) sent = 0;
       comm_delay(FRAME_PAUSE_CS);
     }
+    // A device that no longer takes characters (unplugged, stalled).
+    if (!sent) message_box(MSG_ATTRIBUTE, "Write failed. Check Connection.", MSG_WAIT, nullptr);
   }
   send_end(port);
   return sent;

@@ -185,6 +185,9 @@ int write_block(int count, int levels, const char* handshake_message) {
     build_block(block, count, levels);
     int length = link_format_write(block, frame, sizeof frame, count, TRACKING_WRITE_ADDRESS);
     sent = length > 0 && comm_put_string(frame, port) == length;
+    // A device that no longer takes characters (unplugged, stalled): the
+    // radio did not get the block.
+    if (!sent) message_box(MSG_ATTRIBUTE, "Write failed. Check Connection.", MSG_WAIT, nullptr);
   }
   link_end(port);
   comm_close(com_port);
