@@ -1,12 +1,10 @@
 // radmaint start-up, the maintenance menu and the program-wide state.
-#include <cstdio>
 #include <cstring>
 
 #include "data/image.h"
 #include "data/settings.h"
 #include "maint/maint.h"
 #include "screen/form.h"
-#include "screen/keys.h"
 #include "screen/message.h"
 
 const char MAINT_MAKER_LINE[] = " TQ Radio Service Suite ";
