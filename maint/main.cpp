@@ -1,5 +1,6 @@
 // radmaint: the service program. It takes no options; only its own path is
 // used, to find the settings file beside it.
+#include <climits>
 #include <cstdio>
 #include <unistd.h>
 
@@ -16,5 +17,13 @@ int main(int, char** argv) {
   }
   cleanup_signals_install();
   term_select(TERM_CURSES);
+  // The settings file lies beside the running executable, wherever the
+  // program was started from; the typed path only when that is unknown.
+  static char executable[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
+  if (length > 0) {
+    executable[length] = '\0';
+    return maint_run(executable);
+  }
   return maint_run(argv[0]);
 }
