@@ -14,6 +14,8 @@ LinkIdentity link_identity = {};
 
 namespace {
 
+constexpr int LINK_SETTLE_CS = 20;      // quiet that ends what is left of a broken answer
+constexpr int LINK_SETTLE_LIMIT = 64;   // characters of it discarded at most
 
 }  // namespace
 
@@ -40,7 +42,13 @@ int link_handshake(int port_index, int family) {
 int link_check_type(int port_index, int family) {
     (void)family;
     uint8_t revision[2] = {};
-    if (link_read_id(revision, port_index, LINK_TIMEOUT_CS) != 2) return 1;
+    if (link_read_id(revision, port_index, LINK_TIMEOUT_CS) != 2) {
+        // An answer broken by a bad character goes on arriving: what is left
+        // of it must not become the start of the next reply.
+        for (int i = 0; i < LINK_SETTLE_LIMIT && comm_get_byte(port_index, LINK_SETTLE_CS) >= 0; ++i) {
+        }
+        return 1;
+    }
     snprintf(link_identity.revision_text, sizeof link_identity.revision_text, "%u%u",
              revision[0], revision[1]);
     return 1;
