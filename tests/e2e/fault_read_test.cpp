@@ -6,7 +6,9 @@
 
 #include <initializer_list>
 
+#include "data/image.h"
 #include "data/personality.h"
+#include "reader/convert.h"
 
 using namespace fault;
 
@@ -28,6 +30,7 @@ struct Case {
   std::vector<const char*> shown;   // on standard error, in this order
   int ends;                      // "G9" the radio obeyed
   int wakes;                     // -1: any
+  const char* revision = nullptr;   // WRITTEN: the software revision the file holds
 };
 
 class RadreadFault : public ProgramFault {
@@ -56,7 +59,11 @@ TEST_F(RadreadFault, EachFaultEndsCleanly) {
       {"unplugged right after the handshake", Fault{.vanish_after = 0}, true, KEPT,
        {read_failed, "radread: no answer from the radio; no file written"}, 0, 1},
       {"a radio that answers only after a pulse", Fault{.pulse_only = true}, true, WRITTEN,
-       {"radread: radio read into radio.pf"}, 1, -1},
+       {"radread: radio read into radio.pf"}, 1, -1, "10"},
+      // The revision answer is lost, and with it the rest of that answer:
+      // the memory read after it is whole and in place.
+      {"a stray byte before the revision answer", Fault{.noise_at = 1}, true, WRITTEN,
+       {"radread: radio read into radio.pf"}, 1, 1, ""},
       {"port in use by another program", Fault{.busy = true}, true, KEPT,
        {open_failed, "port in use by another program", "radread: cannot open COM1"}, 0, 0},
       {"no permission on the device", Fault{.forbidden = true}, false, KEPT,
@@ -91,8 +98,12 @@ TEST_F(RadreadFault, EachFaultEndsCleanly) {
     struct stat info {};
     const bool exists = stat(path.c_str(), &info) == 0;
     if (c.outcome == WRITTEN) {
-      EXPECT_EQ(info.st_size, PERS_SIZE);
-      EXPECT_NE(read_text(path), old_text);
+      static PersonalityFile file;
+      ConvertContext context;
+      convert_image(*reinterpret_cast<const RadioImage*>(memory), c.revision, file, context);
+      EXPECT_TRUE(read_text(path) ==
+                  std::string(reinterpret_cast<const char*>(personality_bytes(file)), PERS_SIZE))
+          << "the file holds what the radio holds";
     } else if (c.old_file) {
       EXPECT_EQ(read_text(path), old_text) << "the old file is untouched";
     } else {
