@@ -90,6 +90,7 @@ struct Fault {
   bool pulse_only = false;    // wake-ups are ignored until a pulse came
   bool busy = false;          // another program holds the device
   bool forbidden = false;     // the device is root's alone; the program runs as nobody
+  const char* device = nullptr;   // the program is given this path instead of the radio's
 };
 
 class ProgramFault : public ::testing::Test {
@@ -100,6 +101,7 @@ class ProgramFault : public ::testing::Test {
   std::string program;
   std::string log;
   int holder = -1;            // the other program's descriptor on a busy device
+  std::string device_override;   // a path given instead of the radio's device
 
   void copy_program(const char* name) {
     char pattern[] = "/tmp/tq_fault.XXXXXX";
@@ -149,6 +151,7 @@ class ProgramFault : public ::testing::Test {
       ASSERT_GE(holder, 0);
       ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
     }
+    device_override = f.device != nullptr ? f.device : "";
     if (f.forbidden) {
       ASSERT_EQ(chmod(server.slave_path, 0600), 0);
     }
@@ -215,7 +218,9 @@ class ProgramFault : public ::testing::Test {
     int in = open(keys_path.c_str(), O_RDONLY | O_CLOEXEC);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const std::string device = serving ? std::string(server.slave_path) : dir + "/no-such-device";
+    const std::string device = !device_override.empty() ? device_override
+                               : serving                ? std::string(server.slave_path)
+                                                        : dir + "/no-such-device";
     std::vector<std::string> argv_text = {program};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;

@@ -29,6 +29,8 @@ struct Screen {
   std::vector<int> write_keys;   // from the opened screen to a write, its failure's key, out
 };
 
+void PrintTo(const Screen& screen, std::ostream* out) { *out << screen.name; }
+
 std::vector<uint8_t> system_radio() {
   const RadioImage image = fixture_system_radio();
   return std::vector<uint8_t>(image.bytes, image.bytes + IMAGE_SIZE);

@@ -68,6 +68,10 @@ TEST_F(RadreadFault, EachFaultEndsCleanly) {
        {open_failed, "port in use by another program", "radread: cannot open COM1"}, 0, 0},
       {"no permission on the device", Fault{.forbidden = true}, false, KEPT,
        {open_failed, "permission denied", "radread: cannot open COM1"}, 0, 0},
+      {"a device that is not a serial port", Fault{.device = "/dev/null"}, true, KEPT,
+       {open_failed, "/dev/null: not a serial device", "radread: cannot open COM1 (/dev/null)"}, 0, 0},
+      {"a directory named as the port", Fault{.device = "/tmp"}, false, KEPT,
+       {open_failed, "/tmp: cannot be opened", "radread: cannot open COM1 (/tmp)"}, 0, 0},
       {"a silent radio, no old file", Fault{.silent = true}, false, KEPT,
        {no_answer, "radread: no answer from the radio; no file written"}, 0, 12},
   };

@@ -84,6 +84,8 @@ struct Program {
   const char* file;          // an old personality file in the directory, or nullptr
 };
 
+void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
+
 const Program PROGRAMS[] = {
     {"radread", "radio.pf", "File exists.", "Y", "radio.pf"},
     {"radwrite", "radio.tqp", nullptr, nullptr, "radio.tqp"},
