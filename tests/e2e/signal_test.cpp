@@ -1,7 +1,7 @@
 // SIGINT, SIGTERM and SIGHUP in the middle of a transfer, for each
 // interactive program on a real terminal: tmux runs the program against the
 // simulated radio paced at 9600 baud (a whole read lasts about 13 s), the
-// signal comes once the memory read has begun, and then the pane's own
+// signal comes once the long transfer has begun, and then the pane's own
 // `stty -a`, its screen, the serial device and the files are looked at.
 #include <gtest/gtest.h>
 
@@ -82,14 +82,15 @@ struct Program {
   const char* answer_when;   // a text on the screen that waits for...
   const char* answer;        // ...these tmux keys; nullptr: none
   const char* file;          // an old personality file in the directory, or nullptr
+  const char* under_way;     // the radio's log line once the long transfer has begun
 };
 
 void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
 
 const Program PROGRAMS[] = {
-    {"radread", "radio.pf", "File exists.", "Y", "radio.pf"},
-    {"radwrite", "radio.tqp", nullptr, nullptr, "radio.tqp"},
-    {"radmaint", "", "W A R N I N G", "F1", nullptr},
+    {"radread", "radio.pf", "File exists.", "Y", "radio.pf", "\nG7\n"},
+    {"radwrite", "radio.tqp", nullptr, nullptr, "radio.tqp", "\nG1 "},   // the write, then the read-back
+    {"radmaint", "", "W A R N I N G", "F1", nullptr, "\nG7\n"},        // Reconfigure's read
 };
 
 class SignalInTransfer : public ::testing::TestWithParam<Program> {
@@ -194,8 +195,8 @@ TEST_P(SignalInTransfer, TerminalDeviceAndFileComeBack) {
           << screen();
       shell("tmux -L " + socket + " send-keys " + p.answer);
     }
-    ASSERT_TRUE(wait_for([&] { return read_text(log).find("G7\n") != std::string::npos; }))
-        << "the memory read did not begin\n" << screen() << read_text(log);
+    ASSERT_TRUE(wait_for([&] { return read_text(log).find(p.under_way) != std::string::npos; }))
+        << "the transfer did not begin\n" << screen() << read_text(log);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     // The program is the child of the pane's shell.
