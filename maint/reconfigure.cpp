@@ -362,6 +362,9 @@ int row_handler(Window*, void*, char* edit, int key, int index) {
     show_error(RECON_MSG_NO_CHANNEL);
     return 0;
   }
+  // A row without a channel holds nothing to check (nor to store or write);
+  // checking its empty levels would keep the cursor there for good.
+  if (!row_has_channel(shown_mode, row)) return 1;
   if (column >= COL_HIGH_POWER && column <= COL_SQUELCH_CLOSE) {
     const LevelColumn& level = RECON_LEVEL_COLUMNS[column - COL_HIGH_POWER];
     if (hex_text_value(edit) > level.maximum) {

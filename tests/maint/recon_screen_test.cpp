@@ -389,6 +389,10 @@ TEST(ReconScreen, F5WritesNothingOutsideAChannelRow) {
       {"sixteen-key radio without modes", empty_system, {K_F5, K_ENTER, K_F10},
        {"Mode does not exist."}},
       {"four-key radio without modes", empty_scan, {K_F5, K_F10}, {}},
+      // An empty level field on a row without a channel does not hold the
+      // cursor: the screen can still be left.
+      {"four-key radio without modes, from a level field", empty_scan,
+       {K_RIGHT, K_F5, K_F10}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
