@@ -241,6 +241,12 @@ int comm_take_byte(int port_index) {
 int comm_get_byte(int port_index, int timeout_cs) {
     CommPort* port = port_at(port_index);
     if (port->rx_count > 0) return comm_take_byte(port_index);
+    // A reply can only come once what we sent has left: the kernel may still
+    // hold several seconds of frames at 9600 baud, and the wait for the
+    // answer starts when they are on the wire, as it did with a UART that
+    // took one byte at a time.
+    if (port->fd >= 0 && serial_pending_output(port->fd) > 0)
+        serial_drain(port->fd, write_bound_ms(port, 0));
     int64_t deadline = clock_milliseconds() + (timeout_cs > 0 ? timeout_cs * 10L : 0);
     int64_t left = deadline - clock_milliseconds();
     if (left < 0) left = 0;
