@@ -86,6 +86,7 @@ struct Fault {
   long noise_at = 0;
   long vanish_after = -1;
   long vanish_at_write = 0;
+  long hold_from_prompt = 0;
   bool silent = false;
   bool pulse_only = false;    // wake-ups are ignored until a pulse came
   bool busy = false;          // another program holds the device
@@ -142,6 +143,7 @@ class ProgramFault : public ::testing::Test {
     options.noise_at = f.noise_at;
     options.vanish_after = f.vanish_after;
     options.vanish_at_write = f.vanish_at_write;
+    options.hold_from_prompt = f.hold_from_prompt;
     std::snprintf(options.log_path, sizeof options.log_path, "%s", log.c_str());
     ASSERT_EQ(sim_server_open(&server, &options, memory), 1);
     ASSERT_EQ(sim_server_start(&server), 1);

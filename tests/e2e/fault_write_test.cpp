@@ -85,6 +85,9 @@ TEST_F(RadwriteFault, EachFaultEndsCleanly) {
        {"Write failed. Check Connection.", incomplete}, PARTIAL, 100, 0},
       {"unplugged in the read-back", Fault{.vanish_after = VERIFY_MIDDLE},
        {read_failed, "Verify Failed", verify_failed}, {}, WRITTEN, 192, 0},
+      // Every command waits out its write time-out and the read after it fails.
+      {"a line that stops taking characters after the handshake", Fault{.hold_from_prompt = 1},
+       {read_failed, not_written}, {}, UNTOUCHED, 0, 0},
       {"port in use by another program", Fault{.busy = true},
        {open_failed, "port in use by another program", "radwrite: cannot open COM1"}, {},
        UNTOUCHED, 0, 0},
