@@ -72,6 +72,35 @@ TEST_F(InitializeScreen, F1InTheRangeFormGoesBackToTheTypeForm) {
   expect_clean_exit();
 }
 
+// The type written is that of the type field the cursor last left: F1 does
+// not leave it, so moving to another type and going straight to the range
+// form keeps the type the cursor left before; F5 in the type form takes the
+// field the cursor is in.
+struct LastLeftCase {
+  const char* what;
+  std::vector<int> keys;
+  int byte;
+};
+
+class InitializeLastLeft : public MaintRadio, public ::testing::WithParamInterface<LastLeftCase> {};
+
+TEST_P(InitializeLastLeft, WritesTheTypeOfTheFieldLastLeft) {
+  start(patterned_memory(0x21));
+  const std::vector<int>& moves = GetParam().keys;
+  term_headless_feed(moves.data(), static_cast<int>(moves.size()));
+  EXPECT_EQ(initialize_screen(), 1);
+  EXPECT_EQ(radio_memory()[0], GetParam().byte) << GetParam().what;
+  expect_clean_exit();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, InitializeLastLeft,
+    ::testing::Values(LastLeftCase{"F5 in the range form", {DOWN, DOWN, F(1), F(5), F(10)}, 0x31},
+                      LastLeftCase{"F5 back in the type form", {DOWN, DOWN, F(1), F(1), F(5), F(10)}, 0x41}),
+    [](const ::testing::TestParamInfo<LastLeftCase>& param) {
+      return param.index == 0 ? std::string("RangeForm") : std::string("TypeForm");
+    });
+
 class InitializeInvalidByte : public MaintRadio, public ::testing::WithParamInterface<int> {};
 
 TEST_P(InitializeInvalidByte, OpensOnTheFirstTypeAndRangeAfterAMessage) {
