@@ -62,23 +62,22 @@ struct Fault {
   const char* what;
   void (*set)(SimOptions&, long read_middle);
   const char* message;           // shown while the screen waits
-  const char* reason;            // the message's second line, or nullptr
   bool in_write;                 // the screen opens and the fault meets its write
   bool gone;                     // the radio vanishes: nothing more reaches it
 };
 
 const Fault FAULTS[] = {
     {"a stall in the middle of the read", [](SimOptions& o, long at) { o.stall_after = at; },
-     "Read failed. Check Connection.", nullptr, false, false},
+     "Read failed. Check Connection.", false, false},
     {"a corrupted character in the read", [](SimOptions& o, long at) { o.corrupt_at = at; },
-     "Read failed. Check Connection.", nullptr, false, false},
+     "Read failed. Check Connection.", false, false},
     {"a character lost in the read", [](SimOptions& o, long at) { o.drop_at = at; },
-     "Read failed. Check Connection.", nullptr, false, false},
+     "Read failed. Check Connection.", false, false},
     {"unplugged in the middle of the read", [](SimOptions& o, long at) { o.vanish_after = at; },
-     "Read failed. Check Connection.", nullptr, false, true},
+     "Read failed. Check Connection.", false, true},
     {"a line that stops taking characters at the write",
      [](SimOptions& o, long) { o.hold_from_prompt = 2; }, "Write failed. Check Connection.",
-     nullptr, true, false},
+     true, false},
 };
 
 class MaintFaultRun : public MaintRadio {
