@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 
 #include "maint/calibration.h"
 #include "maint/tracking.h"
@@ -125,6 +126,14 @@ TEST_P(MaintFault, RadioFaults) {
   for (const Fault& f : FAULTS) {
     SCOPED_TRACE(f.what);
     begin(s, f.set);
+    // Line settings no screen would choose, to see them put back.
+    termios line{};
+    ASSERT_EQ(tcgetattr(server_.slave_fd, &line), 0);
+    cfsetospeed(&line, B2400);
+    cfsetispeed(&line, B2400);
+    line.c_cflag |= PARENB;
+    ASSERT_EQ(tcsetattr(server_.slave_fd, TCSANOW, &line), 0);
+    ASSERT_EQ(tcgetattr(server_.slave_fd, &line), 0);
     std::vector<int> script = f.in_write ? s.write_keys : std::vector<int>{ENTER};
     term_headless_feed(script.data(), static_cast<int>(script.size()));
     s.run();
@@ -137,6 +146,14 @@ TEST_P(MaintFault, RadioFaults) {
     EXPECT_EQ(stats.writes, 0);
     int ends = f.in_write ? 1 : (f.gone ? 0 : s.ends_after_failed_read);
     EXPECT_EQ(count(log, "G9"), ends);
+    if (!f.gone) {
+      termios after{};
+      ASSERT_EQ(tcgetattr(server_.slave_fd, &after), 0);
+      EXPECT_EQ(after.c_cflag, line.c_cflag);
+      EXPECT_EQ(after.c_iflag, line.c_iflag);
+      EXPECT_EQ(after.c_lflag, line.c_lflag);
+      EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&line));
+    }
     end();
   }
 }
