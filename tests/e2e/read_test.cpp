@@ -4,13 +4,8 @@
 // that a settings file beside it is the test's.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -25,39 +20,18 @@
 #include "data/personality.h"
 #include "reader/convert.h"
 #include "sim/sim.h"
-
-extern char** environ;
+#include "tests/support/files.h"
+#include "tests/support/program_run.h"
+#include "tests/support/sim_radio.h"
 
 namespace {
 
-std::string read_text(const std::string& path) {
-  std::string text;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return text;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
+using tq_test::count_lines;
+using tq_test::ProgramRun;
+using tq_test::read_text;
 
 void write_bytes(const std::string& path, const void* bytes, size_t count) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  ASSERT_EQ(std::fwrite(bytes, 1, count, f), count);
-  std::fclose(f);
-}
-
-int count_lines(const std::string& text, const std::string& line) {
-  int n = 0;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    if (text.compare(at, end - at, line) == 0) ++n;
-    at = end + 1;
-  }
-  return n;
+  ASSERT_TRUE(tq_test::write_file(path, bytes, count));
 }
 
 // A radio of type 3 on range 2 with two modes and three channels, one with
@@ -90,49 +64,20 @@ void programmed_memory(uint8_t* memory) {
   std::memcpy(image.bytes + IMAGE_SERIAL_NUMBER, "TQ4711", 6);
 }
 
-struct ProgramRun {
-  int status;       // exit status, 128 + signal, or -1 when it did not end
-  std::string err;  // standard error
-};
-
 class RadreadTest : public ::testing::Test {
  protected:
-  SimServer server;
-  bool serving = false;
-  std::string dir;
-  std::string program;
-  std::string log;
+  tq_test::TempDir tmp{"radread_e2e.", "/tmp"};
+  tq_test::SimRadio radio;
+  const std::string dir = tmp.path();
+  const std::string program = dir + "/radread";
+  const std::string log = dir + "/sim.log";
   uint8_t memory[SIM_MEMORY_SIZE];
 
   void SetUp() override {
-    char pattern[] = "/tmp/radread_e2e.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    program = dir + "/radread";
-    log = dir + "/sim.log";
-    const char* bin = std::getenv("TQ_BIN_DIR");
-    ASSERT_NE(bin, nullptr);
-    const std::string built = read_text(std::string(bin) + "/radread");
-    ASSERT_FALSE(built.empty());
-    write_bytes(program, built.data(), built.size());
-    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    ASSERT_TRUE(tmp.ok());
+    ASSERT_NE(std::getenv("TQ_BIN_DIR"), nullptr);
+    ASSERT_TRUE(tq_test::copy_program("radread", program));
     programmed_memory(memory);
-  }
-
-  void TearDown() override {
-    if (serving) {
-      sim_server_stop(&server);
-      sim_server_close(&server);
-    }
-    DIR* d = opendir(dir.c_str());
-    if (d != nullptr) {
-      while (dirent* e = readdir(d)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-          unlink((dir + "/" + e->d_name).c_str());
-      }
-      closedir(d);
-    }
-    rmdir(dir.c_str());
   }
 
   void serve(void (*adjust)(SimOptions&) = nullptr) {
@@ -141,83 +86,28 @@ class RadreadTest : public ::testing::Test {
     options.baud = 0;
     std::snprintf(options.log_path, sizeof options.log_path, "%s", log.c_str());
     if (adjust != nullptr) adjust(options);
-    ASSERT_EQ(sim_server_open(&server, &options, memory), 1);
-    ASSERT_EQ(sim_server_start(&server), 1);
-    serving = true;
+    ASSERT_TRUE(radio.start(options, memory));
   }
 
-  // What the radio saw once it has obeyed everything sent to it (idle
-  // twice: a chunk just read may still be on its way to the radio).
   // Line settings the program would not choose, so that a port left as the
   // program set it shows.
-  void unusual_line_settings(termios* settings) {
-    ASSERT_EQ(tcgetattr(server.slave_fd, settings), 0);
-    cfsetispeed(settings, B2400);
-    cfsetospeed(settings, B2400);
-    settings->c_cflag |= PARENB;
-    ASSERT_EQ(tcsetattr(server.slave_fd, TCSANOW, settings), 0);
-    ASSERT_EQ(tcgetattr(server.slave_fd, settings), 0);
-  }
+  void unusual_line_settings(termios* settings) { radio.unusual_line_settings(settings); }
 
-  SimStats stats() {
-    SimStats s{};
-    sim_server_wait_idle(&server, 1000);
-    usleep(50000);
-    sim_server_wait_idle(&server, 1000);
-    sim_server_snapshot(&server, nullptr, &s);
-    return s;
-  }
+  // What the radio saw once it has obeyed everything sent to it.
+  SimStats stats() { return radio.stats(); }
 
   // Runs the program with `args` (after the program name), `keys` on
   // standard input and TQ_COMn set to the simulated radio for COM `com`.
   ProgramRun run(const std::vector<std::string>& args, const std::string& keys = "", int com = 1,
                  int interrupt_after_ms = -1) {
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e != nullptr; ++e)
-      if (std::strncmp(*e, "TQ_COM", 6) != 0) env_text.push_back(*e);
-    const std::string device = serving ? std::string(server.slave_path) : dir + "/no-such-device";
-    env_text.push_back("TQ_COM" + std::to_string(com) + "=" + device);
-    std::vector<char*> envp;
-    for (std::string& s : env_text) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argv_text = {program};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : argv_text) argv.push_back(s.data());
-    argv.push_back(nullptr);
-
-    const std::string keys_path = dir + "/keys.in";
-    const std::string err_path = dir + "/stderr.out";
-    write_bytes(keys_path, keys.data(), keys.size());
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, keys_path.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    pid_t pid = -1;
-    const int spawned =
-        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ProgramRun result{-1, ""};
-    if (spawned != 0) return result;
-    int status = 0;
-    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
-      if (waited == interrupt_after_ms) kill(pid, SIGINT);
-      if (waited > 60000) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        break;
-      }
-      usleep(10000);
-    }
-    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
-    result.err = read_text(err_path);
-    unlink(keys_path.c_str());
-    unlink(err_path.c_str());
-    return result;
+    const std::string device = radio.serving() ? std::string(radio.device()) : dir + "/no-such-device";
+    return tq_test::run_program({.program = program,
+                                 .args = args,
+                                 .dir = dir,
+                                 .keys = keys,
+                                 .unset = {"TQ_COM"},
+                                 .env = {"TQ_COM" + std::to_string(com) + "=" + device},
+                                 .interrupt_after_ms = interrupt_after_ms});
   }
 
   std::string expected_file() {
@@ -230,13 +120,8 @@ class RadreadTest : public ::testing::Test {
   // Names in the directory other than the program, the keys and the log.
   std::vector<std::string> leftovers() {
     std::vector<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    while (dirent* e = readdir(d)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != ".." && name != "radread" && name != "sim.log")
-        names.push_back(name);
-    }
-    closedir(d);
+    for (const std::string& name : tq_test::directory_names(dir))
+      if (name != "radread" && name != "sim.log") names.push_back(name);
     return names;
   }
 };
@@ -335,13 +220,7 @@ TEST_F(RadreadTest, SilentRadioLeavesNoFileAndThePortAsItWas) {
   EXPECT_EQ(s.wakes, 12);
   EXPECT_EQ(s.ends, 0) << "no G9 after a failed transfer";
 
-  termios after{};
-  ASSERT_EQ(tcgetattr(server.slave_fd, &after), 0);
-  EXPECT_EQ(after.c_cflag, before.c_cflag);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  EXPECT_EQ(after.c_oflag, before.c_oflag);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+  radio.expect_line_settings(before);
 }
 
 TEST_F(RadreadTest, BrokenReadKeepsTheOldFile) {
@@ -361,9 +240,7 @@ TEST_F(RadreadTest, BrokenReadKeepsTheOldFile) {
     EXPECT_EQ(leftovers(), std::vector<std::string>{"radio.pf"});
     EXPECT_EQ(stats().ends, 0);
     unlink(path.c_str());
-    sim_server_stop(&server);
-    sim_server_close(&server);
-    serving = false;
+    radio.stop();
   }
 }
 
@@ -378,7 +255,7 @@ TEST_F(RadreadTest, InterruptedReadKeepsTheOldFileAndRestoresThePort) {
   EXPECT_EQ(read_text(path), "old");
   EXPECT_EQ(leftovers(), std::vector<std::string>{"radio.pf"});
   termios after{};
-  ASSERT_EQ(tcgetattr(server.slave_fd, &after), 0);
+  ASSERT_EQ(tcgetattr(radio.server().slave_fd, &after), 0);
   EXPECT_EQ(after.c_cflag, before.c_cflag);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);

@@ -7,26 +7,16 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "sim/sim.h"
+#include "tests/support/files.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
-
-std::string shell(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  pclose(p);
-  return out;
-}
 
 // The percentage shown in the pane ("NNN%" on the box row), or -1.
 int shown_percent(const std::string& pane) {
@@ -36,13 +26,12 @@ int shown_percent(const std::string& pane) {
 }
 
 TEST(RadreadInTmux, ProgressMovesAndTheOutcomeStays) {
-  if (shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  if (!tq_test::have_tmux()) GTEST_SKIP() << "tmux is not installed";
   const char* bin = std::getenv("TQ_BIN_DIR");
   ASSERT_NE(bin, nullptr);
-  char pattern[] = "/tmp/radread_tmux.XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
-  const std::string socket = "radread_test_" + std::to_string(getpid());
+  const tq_test::TempDir dir("radread_tmux.", "/tmp");
+  ASSERT_TRUE(dir.ok());
+  tq_test::TmuxSession tmux("radread_test");
 
   uint8_t memory[SIM_MEMORY_SIZE];
   ASSERT_EQ(sim_factory_memory(memory, 1, 3), 1);
@@ -53,28 +42,26 @@ TEST(RadreadInTmux, ProgressMovesAndTheOutcomeStays) {
   ASSERT_EQ(sim_server_open(&server, &options, memory), 1);
   ASSERT_EQ(sim_server_start(&server), 1);
 
-  const std::string command = "cd " + dir + " && TQ_COM1=" + server.slave_path + " " + bin +
-                              "/radread radio.pf; sleep 30";
-  shell("tmux -L " + socket + " new-session -d -x 80 -y 25 \"" + command + "\"");
+  tmux.start("cd " + dir.path() + " && TQ_COM1=" + server.slave_path + " " + bin +
+             "/radread radio.pf; sleep 30");
 
   using clock = std::chrono::steady_clock;
   const auto start = clock::now();
   std::vector<std::pair<double, int>> changes;  // (seconds, percent) when it changed
   std::string pane;
   while (clock::now() - start < std::chrono::seconds(30)) {
-    pane = shell("tmux -L " + socket + " capture-pane -p 2>/dev/null");
+    pane = tmux.capture();
     if (pane.find("radread: radio read into radio.pf") != std::string::npos) break;
     const int percent = shown_percent(pane);
     if (percent >= 0 && (changes.empty() || changes.back().second != percent))
       changes.emplace_back(std::chrono::duration<double>(clock::now() - start).count(), percent);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  shell("tmux -L " + socket + " kill-server 2>/dev/null");
+  tmux.kill_server();
   sim_server_stop(&server);
   sim_server_close(&server);
   struct stat info;
-  const bool stored = stat((dir + "/radio.pf").c_str(), &info) == 0 && info.st_size == 14060;
-  shell("rm -rf '" + dir + "'");
+  const bool stored = stat((dir / "radio.pf").c_str(), &info) == 0 && info.st_size == 14060;
 
   EXPECT_NE(pane.find("radread: radio read into radio.pf"), std::string::npos) << pane;
   EXPECT_TRUE(stored);

@@ -1,13 +1,13 @@
 # radwrite against the simulated radio on a pseudo-terminal.
 tq_test(e2e_write_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/write_test.cpp
-  LIBS tq_writer tq_sim tq_data
+  LIBS tq_writer tq_sim tq_data tq_test_sim
   LABELS e2e)
 add_dependencies(e2e_write_test radwrite radread)
 
 # radwrite on a real terminal (tmux), against radsim paced; skips without tmux.
 tq_test(e2e_write_tmux_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/write_tmux_test.cpp
-  LIBS tq_data
+  LIBS tq_data tq_test_support
   LABELS tmux)
 add_dependencies(e2e_write_tmux_test radwrite radsim)

@@ -4,11 +4,7 @@
 // own, so that a settings file beside it is the test's.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,48 +18,22 @@
 #include "data/image.h"
 #include "data/personality.h"
 #include "sim/sim.h"
+#include "tests/support/files.h"
+#include "tests/support/program_run.h"
+#include "tests/support/sim_radio.h"
 #include "tests/writer/by_design.h"
 #include "tests/writer/fixture.h"
 #include "writer/build.h"
 
-extern char** environ;
-
 namespace {
 
-std::string read_text(const std::string& path)
-{
-    std::string text;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return text;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    std::fclose(f);
-    return text;
-}
+using tq_test::lines_of;
+using tq_test::ProgramRun;
+using tq_test::read_text;
 
 void write_bytes(const std::string& path, const void* bytes, size_t count)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    ASSERT_EQ(std::fwrite(bytes, 1, count, f), count);
-    std::fclose(f);
-}
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
+    ASSERT_TRUE(tq_test::write_file(path, bytes, count));
 }
 
 int count_prefix(const std::string& text, const std::string& prefix)
@@ -99,55 +69,25 @@ void system_personality(PersonalityFile& pf, int radio_type = 1, int range = 1)
     personality_set_tone(pf, 1, 0, 10000);
 }
 
-struct ProgramRun {
-    int status;       // exit status, or -1 when it did not exit normally
-    std::string err;  // standard error
-};
-
 class RadwriteTest : public ::testing::Test {
 protected:
-    SimServer server;
-    bool serving = false;
-    std::string dir;
-    std::string program;
-    std::string log;
-    std::string file;  // the personality file
+    tq_test::TempDir tmp{"radwrite_e2e.", "/tmp"};
+    tq_test::SimRadio radio;
+    const std::string dir = tmp.path();
+    std::string program = dir + "/radwrite";
+    const std::string log = dir + "/sim.log";
+    const std::string file = dir + "/radio.tqp";  // the personality file
     uint8_t memory[SIM_MEMORY_SIZE];
     PersonalityFile pf;
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/radwrite_e2e.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        program = dir + "/radwrite";
-        log = dir + "/sim.log";
-        file = dir + "/radio.tqp";
-        const char* bin = std::getenv("TQ_BIN_DIR");
-        ASSERT_NE(bin, nullptr);
-        const std::string built = read_text(std::string(bin) + "/radwrite");
-        ASSERT_FALSE(built.empty());
-        write_bytes(program, built.data(), built.size());
-        ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+        ASSERT_TRUE(tmp.ok());
+        ASSERT_NE(std::getenv("TQ_BIN_DIR"), nullptr);
+        ASSERT_TRUE(tq_test::copy_program("radwrite", program));
         ASSERT_EQ(sim_factory_memory(memory, 1, 1), 1);
         system_personality(pf);
         save(pf);
-    }
-
-    void TearDown() override
-    {
-        stop();
-        DIR* d = opendir(dir.c_str());
-        if (d != nullptr) {
-            while (dirent* e = readdir(d))
-                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
-                    std::string p = dir + "/" + e->d_name;
-                    chmod(p.c_str(), 0755);
-                    unlink(p.c_str());
-                }
-            closedir(d);
-        }
-        rmdir(dir.c_str());
     }
 
     void save(const PersonalityFile& p) { write_bytes(file, personality_bytes(p), PERS_SIZE); }
@@ -161,27 +101,12 @@ protected:
         if (adjust != nullptr)
             adjust(options);
         unlink(log.c_str());
-        ASSERT_EQ(sim_server_open(&server, &options, memory), 1);
-        ASSERT_EQ(sim_server_start(&server), 1);
-        serving = true;
+        ASSERT_TRUE(radio.start(options, memory));
     }
 
-    void stop()
-    {
-        if (serving) {
-            sim_server_stop(&server);
-            sim_server_close(&server);
-            serving = false;
-        }
-    }
+    void stop() { radio.stop(); }
 
-    SimStats stats(uint8_t* radio_memory = nullptr)
-    {
-        SimStats s{};
-        sim_server_wait_idle(&server, 1000);
-        sim_server_snapshot(&server, radio_memory, &s);
-        return s;
-    }
+    SimStats stats(uint8_t* radio_memory = nullptr) { return radio.stats(radio_memory); }
 
     // What the builders make of `p` around the radio's type byte and
     // tracking data, as the radio held them before the write.
@@ -210,54 +135,11 @@ protected:
     ProgramRun run(const std::vector<std::string>& args, const std::string& keys = "", int com = 1,
                    const std::vector<std::string>& env = {})
     {
-        std::vector<std::string> env_text;
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::strncmp(*e, "TQ_COM", 6) != 0 && std::strncmp(*e, "TQ_PST", 6) != 0)
-                env_text.push_back(*e);
-        const std::string device = serving ? std::string(server.slave_path) : dir + "/no-such-device";
-        env_text.push_back("TQ_COM" + std::to_string(com) + "=" + device);
+        const std::string device = radio.serving() ? std::string(radio.device()) : dir + "/no-such-device";
+        std::vector<std::string> env_text = {"TQ_COM" + std::to_string(com) + "=" + device};
         env_text.insert(env_text.end(), env.begin(), env.end());
-        std::vector<char*> envp;
-        for (std::string& s : env_text)
-            envp.push_back(s.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> argv_text = {program};
-        argv_text.insert(argv_text.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& s : argv_text)
-            argv.push_back(s.data());
-        argv.push_back(nullptr);
-
-        const std::string keys_path = dir + "/keys.in";
-        const std::string err_path = dir + "/stderr.out";
-        write_bytes(keys_path, keys.data(), keys.size());
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, keys_path.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-        pid_t pid = -1;
-        const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ProgramRun result{-1, ""};
-        if (spawned != 0)
-            return result;
-        int status = 0;
-        for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
-            if (waited > 60000) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                break;
-            }
-            usleep(10000);
-        }
-        if (WIFEXITED(status))
-            result.status = WEXITSTATUS(status);
-        result.err = read_text(err_path);
-        unlink(keys_path.c_str());
-        unlink(err_path.c_str());
-        return result;
+        return tq_test::run_program(
+            {.program = program, .args = args, .dir = dir, .keys = keys, .unset = {"TQ_COM", "TQ_PST"}, .env = env_text});
     }
 
     void expect_in_order(const std::string& text, std::initializer_list<const char*> parts)
@@ -322,12 +204,9 @@ TEST_F(RadwriteTest, FileRadioFileComesBack)
     ASSERT_NE(r.err.find("written to the radio and verified"), std::string::npos) << r.err;
 
     // radread, beside radwrite, reads the radio into a new file.
-    const std::string reader = read_text(std::string(std::getenv("TQ_BIN_DIR")) + "/radread");
-    ASSERT_FALSE(reader.empty());
     const std::string writer = program;
     program = dir + "/radread";
-    write_bytes(program, reader.data(), reader.size());
-    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    ASSERT_TRUE(tq_test::copy_program("radread", program));
     r = run({"back.tqp"});
     program = writer;
     EXPECT_NE(r.err.find("radread: radio read into back.tqp"), std::string::npos) << r.err;
@@ -410,12 +289,7 @@ TEST_F(RadwriteTest, SilentRadioSendsNoG9AndRestoresThePort)
 {
     serve([](SimOptions& o) { o.silent = 1; });
     termios before{};
-    ASSERT_EQ(tcgetattr(server.slave_fd, &before), 0);
-    cfsetispeed(&before, B2400);
-    cfsetospeed(&before, B2400);
-    before.c_cflag |= PARENB;
-    ASSERT_EQ(tcsetattr(server.slave_fd, TCSANOW, &before), 0);
-    ASSERT_EQ(tcgetattr(server.slave_fd, &before), 0);
+    radio.unusual_line_settings(&before);
 
     const ProgramRun r = run({"radio.tqp"});
     EXPECT_EQ(r.status, 1);
@@ -426,13 +300,7 @@ TEST_F(RadwriteTest, SilentRadioSendsNoG9AndRestoresThePort)
     EXPECT_EQ(s.ends, 0);
     EXPECT_EQ(s.writes, 0);
 
-    termios after{};
-    ASSERT_EQ(tcgetattr(server.slave_fd, &after), 0);
-    EXPECT_EQ(after.c_cflag, before.c_cflag);
-    EXPECT_EQ(after.c_iflag, before.c_iflag);
-    EXPECT_EQ(after.c_oflag, before.c_oflag);
-    EXPECT_EQ(after.c_lflag, before.c_lflag);
-    EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+    radio.expect_line_settings(before);
 }
 
 TEST_F(RadwriteTest, VerifyFailures)

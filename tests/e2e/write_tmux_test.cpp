@@ -2,118 +2,64 @@
 // screen is read back with capture-pane while the transfers run.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/radsim_process.h"
+#include "tests/support/tmux_session.h"
 #include "tests/writer/fixture.h"
-
-extern char** environ;
 
 namespace {
 
-std::string shell(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        out.append(buffer, n);
-    pclose(p);
-    return out;
-}
 
-template <typename F>
-bool wait_for(F done, int seconds = 20)
+bool wait_for(const std::function<bool()>& done, int seconds = 20)
 {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return tq_test::wait_until(done, std::chrono::seconds(seconds));
 }
 
 class RadwriteInTmux : public ::testing::Test {
 protected:
-    std::string dir, socket, bin;
-    pid_t radsim = -1;
+    // Torn down in reverse: the tmux server, then radsim, then the directory.
+    tq_test::TempDir tmp{"radwrite_tmux_", "/tmp"};
+    tq_test::RadsimProcess radsim;
+    tq_test::TmuxSession tmux{"radwrite_test"};
+    std::string dir = tmp.path(), bin;
 
     void SetUp() override
     {
-        if (shell("command -v tmux").empty())
+        if (!tq_test::have_tmux())
             GTEST_SKIP() << "tmux is not installed";
         const char* b = std::getenv("TQ_BIN_DIR");
         ASSERT_NE(b, nullptr);
         bin = b;
-        dir = "/tmp/radwrite_tmux_" + std::to_string(getpid());
-        mkdir(dir.c_str(), 0700);
-        socket = "radwrite_test_" + std::to_string(getpid());
+        ASSERT_TRUE(tmp.ok());
 
         // Faster than a real cable, slow enough for the read-back to take
         // a few seconds.
-        std::string program = bin + "/radsim", link = dir + "/com1";
-        std::vector<std::string> args = {program, "--factory", "1,1", "--baud", "38400",
-                                         "--link", link,        dir + "/radio.img"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        int spawned = posix_spawn(&radsim, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(spawned, 0);
-        ASSERT_TRUE(wait_for([&] { return access(link.c_str(), F_OK) == 0; })) << "radsim did not start";
+        ASSERT_TRUE(radsim.start({"--factory", "1,1", "--baud", "38400"}, dir + "/com1", dir + "/radio.img"));
 
         PersonalityFile pf;
         fixture::personality(pf, 1, 1);
         for (int c = 1; c <= 20; c++)
             fixture::channel(pf, 1, c, 150.0 + 0.5 * c, 150.0 + 0.5 * c);
-        FILE* f = std::fopen((dir + "/radio.tqp").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(std::fwrite(personality_bytes(pf), 1, PERS_SIZE, f), size_t(PERS_SIZE));
-        std::fclose(f);
+        ASSERT_TRUE(tq_test::write_file(dir + "/radio.tqp", personality_bytes(pf), PERS_SIZE));
     }
 
-    void TearDown() override
-    {
-        if (!socket.empty())
-            shell("tmux -L " + socket + " kill-server 2>/dev/null");
-        if (radsim > 0) {
-            kill(radsim, SIGTERM);
-            int status;
-            waitpid(radsim, &status, 0);
-        }
-        if (!dir.empty())
-            shell("rm -rf '" + dir + "'");
-    }
-
-    std::string screen() { return shell("tmux -L " + socket + " capture-pane -p 2>/dev/null"); }
+    std::string screen() { return tmux.capture(); }
 };
 
 TEST_F(RadwriteInTmux, StandByBoxShowsTheReadBackProgress)
 {
     std::string command = "cd '" + dir + "' && TQ_COM1='" + dir + "/com1' '" + bin +
                           "/radwrite' radio.tqp 2>stderr.out; touch finished; sleep 60";
-    shell("tmux -L " + socket + " new-session -d -x 80 -y 25 \"" + command + "\"");
+    tmux.start(command);
 
     // Percentages seen in the box while "Verifying write" is up.
     std::vector<int> seen;
@@ -141,7 +87,7 @@ TEST_F(RadwriteInTmux, StandByBoxShowsTheReadBackProgress)
 
     // The screen is back as before and the outcome is on standard error.
     EXPECT_EQ(screen().find("Please Stand By."), std::string::npos) << screen();
-    std::string err = shell("cat '" + dir + "/stderr.out'");
+    std::string err = tq_test::read_text(dir + "/stderr.out");
     EXPECT_NE(err.find("radwrite: radio.tqp: written to the radio and verified"), std::string::npos) << err;
 }
 
@@ -153,10 +99,10 @@ TEST_F(RadwriteInTmux, SmallTerminalEndsBeforeTheRadio)
 {
     std::string command = "cd '" + dir + "' && TQ_COM1='" + dir + "/com1' '" + bin +
                           "/radwrite' radio.tqp 2>stderr.out; touch finished; sleep 60";
-    shell("tmux -L " + socket + " new-session -d -x 60 -y 20 \"" + command + "\"");
+    tmux.start(command, 60, 20);
     std::string finished = dir + "/finished";
     ASSERT_TRUE(wait_for([&] { return access(finished.c_str(), F_OK) == 0; })) << "radwrite did not end";
-    std::string err = shell("cat '" + dir + "/stderr.out'");
+    std::string err = tq_test::read_text(dir + "/stderr.out");
     EXPECT_NE(err.find("radwrite: the screen cannot be used; nothing written"), std::string::npos) << err;
     EXPECT_EQ(err.find("Beginning radio handshake sequence."), std::string::npos) << err;
 }

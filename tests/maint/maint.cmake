@@ -14,7 +14,7 @@ endif()
 if(TARGET radmaint AND TARGET radsim)
   tq_test(maint_tmux_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tmux_test.cpp
-    LIBS Threads::Threads
+    LIBS Threads::Threads tq_test_support
     LABELS maint)
   add_dependencies(maint_tmux_test radmaint radsim)
 endif()

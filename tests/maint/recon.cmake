@@ -16,7 +16,7 @@ if(TARGET radmaint AND TARGET radsim)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/recon_fixture.cpp
       ${CMAKE_CURRENT_LIST_DIR}/recon_tmux_test.cpp
-    LIBS tq_data
+    LIBS tq_data tq_test_support
     LABELS "maint;tmux")
   add_dependencies(maint_recon_tmux_test radmaint radsim tq_help)
 endif()

@@ -2,75 +2,35 @@
 // private tmux server, and the pane is read back with capture-pane.
 #include <gtest/gtest.h>
 
-#include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 #include <unistd.h>
 
 #include <string>
-#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, got);
-  pclose(p);
-  return out;
-}
+using tq_test::shell;
+using tq_test::u32;
 
-// One line of the pane as code points, so that columns can be counted.
-std::u32string decode(const std::string& line) {
-  std::u32string out;
-  for (size_t i = 0; i < line.size();) {
-    unsigned char c = static_cast<unsigned char>(line[i]);
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    char32_t cp = extra == 0 ? c : (c & (0x3F >> extra));
-    for (int k = 1; k <= extra && i + k < line.size(); k++)
-      cp = (cp << 6) | (static_cast<unsigned char>(line[i + k]) & 0x3F);
-    out += cp;
-    i += 1 + extra;
-  }
-  return out;
-}
-
-class Tmux {
+// The pane of a UTF-8 server holding a shell, with the column-exact reads
+// of the screen tests.
+class Tmux : public tq_test::TmuxSession {
  public:
-  explicit Tmux(int columns, int rows) {
-    static int serial = 0;
-    socket_ = "tq-screen-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-    run("env LANG=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null new-session -d -x " +
-        std::to_string(columns) + " -y " + std::to_string(rows) +
-        " 'env LANG=C.UTF-8 TERM=tmux-256color PS1=\"$ \" sh' 2>&1");
+  Tmux(int columns, int rows) : TmuxSession("tq-screen", true) {
+    start("env LANG=C.UTF-8 TERM=tmux-256color PS1=\"$ \" sh", columns, rows);
   }
-  ~Tmux() { run(tmux() + " kill-server 2>/dev/null"); }
 
-  std::string tmux() const { return "tmux -u -L " + socket_; }
+  std::string screen_text() const { return capture(); }
 
-  void send(const std::string& keys) { run(tmux() + " send-keys -t 0 " + keys); }
-  void type(const std::string& text) { run(tmux() + " send-keys -t 0 -l '" + text + "'"); }
-
-  std::vector<std::u32string> screen() {
-    std::vector<std::u32string> rows;
-    std::string all = run(tmux() + " capture-pane -p -t 0");
-    size_t start = 0;
-    while (start <= all.size()) {
-      size_t end = all.find('\n', start);
-      if (end == std::string::npos) end = all.size();
-      rows.push_back(decode(all.substr(start, end - start)));
-      start = end + 1;
-    }
-    return rows;
-  }
-  std::string screen_text() { return run(tmux() + " capture-pane -p -t 0"); }
+  // Text at (row, column) of the pane, as code points.
+  std::u32string at(int row, int column, size_t length) const { return cells(row, column, length); }
 
   // Whether some SGR sequence of the pane sets the parameter (e.g. "41").
-  bool has_sgr(const std::string& parameter) {
-    std::string all = run(tmux() + " capture-pane -e -p -t 0");
+  bool has_sgr(const std::string& parameter) const {
+    std::string all = capture(true);
     for (size_t at = all.find("\033["); at != std::string::npos; at = all.find("\033[", at + 1)) {
       size_t end = all.find('m', at);
       if (end == std::string::npos) break;
@@ -79,38 +39,18 @@ class Tmux {
     }
     return false;
   }
-
-  bool wait_for(const std::string& text, int tenths = 100) {
-    for (int i = 0; i < tenths; i++) {
-      if (screen_text().find(text) != std::string::npos) return true;
-      usleep(100000);
-    }
-    return false;
-  }
-
-  // Text at (row, column) of the pane, as code points.
-  std::u32string at(int row, int column, size_t length) {
-    std::vector<std::u32string> rows = screen();
-    if (row >= static_cast<int>(rows.size())) return U"";
-    std::u32string line = rows[row];
-    line.resize(column + length, U' ');
-    return line.substr(column, length);
-  }
-
- private:
-  std::string socket_;
 };
 
-std::u32string u32(const char* ascii) {
-  std::u32string s;
-  for (; *ascii != 0; ascii++) s += static_cast<char32_t>(*ascii);
-  return s;
+// The process id a shell wrote into the file, which goes.
+std::string take_pid(const char* path) {
+  std::string pid = tq_test::read_text(path);
+  while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
+  unlink(path);
+  return pid;
 }
 
-bool have_tmux() { return system("tmux -V >/dev/null 2>&1") == 0; }
-
 #define REQUIRE_TMUX() \
-  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed"
+  if (!tq_test::have_tmux()) GTEST_SKIP() << "tmux is not installed"
 
 void start_demo(Tmux& t, const std::string& arguments, bool echo_exit = true,
                 const std::string& environment = "");
@@ -212,11 +152,9 @@ TEST(Tmux, TerminateRestoresTheTerminalAndEndsBySignal) {
          " draw\"; echo DEMO-EXIT=$?");
   t.send("Enter");
   ASSERT_TRUE(t.wait_for("Press enter to continue."));
-  std::string pid = run(std::string("cat ") + path);
-  while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
-  unlink(path);
+  std::string pid = take_pid(path);
   ASSERT_FALSE(pid.empty());
-  run("kill -TERM " + pid);
+  shell("kill -TERM " + pid);
   ASSERT_TRUE(t.wait_for("DEMO-EXIT=143")) << t.screen_text();
   EXPECT_NE(t.screen_text().find("SHELL-SCREEN-MARK"), std::string::npos);
   t.type("echo SANE-$((20+22))");
@@ -237,18 +175,16 @@ TEST(Tmux, HangUpEndsTheProgram) {
     t.type(std::string("sh -c \"echo \\$\\$ >") + path + "; exec " + SCREEN_DEMO + " draw\"");
     t.send("Enter");
     ASSERT_TRUE(t.wait_for("Press enter to continue."));
-    pid = run(std::string("cat ") + path);
-    while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
-    unlink(path);
+    pid = take_pid(path);
     ASSERT_FALSE(pid.empty());
   }  // the server and its terminal go away
   bool gone = false;
   for (int i = 0; i < 50 && !gone; i++) {
-    gone = run("kill -0 " + pid + " 2>/dev/null && echo alive").find("alive") == std::string::npos;
+    gone = shell("kill -0 " + pid + " 2>/dev/null && echo alive").find("alive") == std::string::npos;
     if (!gone) usleep(100000);
   }
   EXPECT_TRUE(gone) << "screen_demo " << pid << " still runs";
-  if (!gone) run("kill -KILL " + pid);
+  if (!gone) shell("kill -KILL " + pid);
 }
 
 TEST(Tmux, SmallTerminalIsRefused) {
@@ -265,9 +201,9 @@ TEST(Tmux, ResizeRedraws) {
   Tmux t(80, 25);
   start_demo(t, "draw");
   ASSERT_TRUE(t.wait_for("Press enter to continue."));
-  run(t.tmux() + " resize-window -t 0 -x 60 -y 20");
+  shell(t.tmux() + " resize-window -t 0 -x 60 -y 20");
   EXPECT_TRUE(t.wait_for("Enlarge the terminal")) << t.screen_text();
-  run(t.tmux() + " resize-window -t 0 -x 90 -y 30");
+  shell(t.tmux() + " resize-window -t 0 -x 90 -y 30");
   ASSERT_TRUE(t.wait_for("Press enter to continue.")) << t.screen_text();
   EXPECT_EQ(t.at(12, 28, 24), u32("Radio is not responding."));
   EXPECT_EQ(t.at(10, 10, 1), U"┌");
@@ -325,7 +261,7 @@ TEST(Tmux, KeysArriveAsTheKeyTableSays) {
   }
   t.send("q");
   EXPECT_TRUE(t.wait_for("DEMO-EXIT=0")) << t.screen_text();
-  std::string got = run(std::string("cat ") + path);
+  std::string got = tq_test::read_text(path);
   unlink(path);
   EXPECT_EQ(got, want);
 }

@@ -21,7 +21,7 @@ add_executable(screen_demo ${CMAKE_CURRENT_LIST_DIR}/screen_demo.cpp)
 target_link_libraries(screen_demo PRIVATE tq_screen)
 tq_test(screen_tmux_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tmux_test.cpp
-  LIBS tq_screen
+  LIBS tq_screen tq_test_support
   LABELS tmux)
 add_dependencies(screen_tmux_test screen_demo)
 target_compile_definitions(screen_tmux_test PRIVATE
