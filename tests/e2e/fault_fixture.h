@@ -154,8 +154,10 @@ class ProgramFault : public ::testing::Test {
       ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
     }
     device_override = f.device != nullptr ? f.device : "";
+    // Root runs the program as nobody on a device only root may use; anyone
+    // else runs it as themselves on a device nobody may use.
     if (f.forbidden) {
-      ASSERT_EQ(chmod(server.slave_path, 0600), 0);
+      ASSERT_EQ(chmod(server.slave_path, geteuid() == 0 ? 0600 : 0), 0);
     }
   }
 
@@ -209,7 +211,8 @@ class ProgramFault : public ::testing::Test {
   }
 
   // Runs the program with `args` in its directory, `keys` on standard input
-  // and TQ_COM1 naming the radio's device; as nobody when `unprivileged`.
+  // and TQ_COM1 naming the radio's device; as nobody when `unprivileged`
+  // and we are root.
   // `signal_after_ms` >= 0 sends `sig` that long after the start.
   ProgramRun run(const std::vector<std::string>& args, const std::string& keys, bool unprivileged,
           int signal_after_ms = -1, int sig = SIGINT) {
@@ -238,7 +241,7 @@ class ProgramFault : public ::testing::Test {
       if (chdir(dir.c_str()) != 0) _exit(126);
       setenv("TQ_COM1", device.c_str(), 1);
       unsetenv("TQ_COM2");
-      if (unprivileged && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+      if (unprivileged && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
         _exit(125);
       execv(program.c_str(), argv.data());
       _exit(127);

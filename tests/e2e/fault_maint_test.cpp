@@ -189,16 +189,20 @@ TEST_P(MaintFault, PortInUse) {
   end();
 }
 
-// The device is root's alone; the screen runs in a child as nobody and
-// reports what it saw through its exit status.
+// The device may not be opened; the screen runs in a child (as nobody when
+// we are root) and reports what it saw through its exit status.
 TEST_P(MaintFault, DeviceWithoutPermission) {
   const Screen& s = GetParam();
   begin(s, nullptr);
-  ASSERT_EQ(chmod(server_.slave_path, 0600), 0);
+  // Root drops to nobody on a device only root may use; anyone else stays
+  // on a device nobody may use.
+  const bool root = geteuid() == 0;
+  ASSERT_EQ(chmod(server_.slave_path, root ? 0600 : 0), 0);
   keys({ENTER});
   const pid_t child = fork();
   if (child == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0) _exit(100);
+    if (root && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+      _exit(100);
     s.run();
     int status = 0;
     if (seen.find("Failed to initialize Comm Port.") == std::string::npos) status |= 1;
