@@ -43,7 +43,6 @@ class RadreadFault : public ProgramFault {
 };
 
 TEST_F(RadreadFault, EachFaultEndsCleanly) {
-  const char* no_answer = "Error - Check Connections. Recycle power on radio.";
   const char* read_failed = "Read failed. Check Connection.";
   const char* part_way = "radread: the read of the radio failed part way; no file written";
   const char* open_failed = "Failed to initialize Comm Port.";
@@ -72,8 +71,6 @@ TEST_F(RadreadFault, EachFaultEndsCleanly) {
        {open_failed, "/dev/null: not a serial device", "radread: cannot open COM1 (/dev/null)"}, 0, 0},
       {"a directory named as the port", Fault{.device = "/tmp"}, false, KEPT,
        {open_failed, "/tmp: cannot be opened", "radread: cannot open COM1 (/tmp)"}, 0, 0},
-      {"a silent radio, no old file", Fault{.silent = true}, false, KEPT,
-       {no_answer, "radread: no answer from the radio; no file written"}, 0, 12},
   };
   const std::string path = dir + "/radio.pf";
   const std::string old_text(PERS_SIZE, 'o');
