@@ -103,6 +103,14 @@ int main(int argc, char** argv) {
     return EXIT_DONE;
   }
   const char* path = argv[1];
+  // Only a regular file is ever replaced: a device, a FIFO or a directory
+  // given by mistake (say the arguments of another program) is left alone,
+  // before the radio is touched.
+  struct stat target;
+  if (stat(path, &target) == 0 && !S_ISREG(target.st_mode)) {
+    std::fprintf(stderr, "radread: %s is not a regular file; the radio was not read\n", path);
+    return EXIT_FAILED;
+  }
   // From the start on, Ctrl-C and hang-ups run the exit clean-up: the
   // terminal and the serial device are restored and a temporary file of the
   // store is removed.

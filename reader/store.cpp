@@ -120,8 +120,9 @@ int convert_store_file(const char* path, const PersonalityFile& file) {
   mode_t mode = created_file_mode();
   struct stat old_info;
   if (stat(destination, &old_info) == 0) {
-    if (S_ISDIR(old_info.st_mode)) {
-      errno = EISDIR;
+    // Only a regular file is replaced; a device or a FIFO is never renamed over.
+    if (!S_ISREG(old_info.st_mode)) {
+      errno = S_ISDIR(old_info.st_mode) ? EISDIR : EINVAL;
       return 0;
     }
     mode = old_info.st_mode & 07777;

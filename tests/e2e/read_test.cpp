@@ -272,6 +272,24 @@ TEST_F(RadreadTest, FileThatCannotBeCreated) {
   EXPECT_TRUE(leftovers().empty());
 }
 
+TEST_F(RadreadTest, OnlyARegularFileIsReplaced) {
+  serve();
+  const std::string fifo = dir + "/radio.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((dir + "/radio.dir").c_str(), 0700), 0);
+  for (const char* name : {"radio.fifo", "radio.dir"}) {
+    SCOPED_TRACE(name);
+    const ProgramRun r = run({name}, "Y");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(std::string("radread: ") + name + " is not a regular file"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(stats().wakes, 0) << "the radio was touched";
+  }
+  struct stat info;
+  ASSERT_EQ(stat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
 TEST_F(RadreadTest, MissingDeviceAndMissingName) {
   // No radio attached: COM1 names a device that does not exist; it fails at
   // once, with no handshake.

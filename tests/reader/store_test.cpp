@@ -134,7 +134,14 @@ TEST_F(StoreTest, FailuresLeaveEverythingAsItWas) {
   EXPECT_EQ(errno, EISDIR);
   EXPECT_EQ(convert_store_file((dir + "/none/radio.pf").c_str(), file), 0);
   EXPECT_EQ(errno, ENOENT);
-  EXPECT_EQ(names(), (std::vector<std::string>{"radio.pf", "sub"}));
+  // A FIFO (or a device) of that name is never renamed over.
+  ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
+  EXPECT_EQ(convert_store_file((dir + "/pipe").c_str(), file), 0);
+  EXPECT_EQ(errno, EINVAL);
+  struct stat info;
+  ASSERT_EQ(stat((dir + "/pipe").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_EQ(names(), (std::vector<std::string>{"pipe", "radio.pf", "sub"}));
 }
 
 }  // namespace
