@@ -6,7 +6,6 @@
 // log and memory, the device's line settings.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -24,29 +23,18 @@
 #include <vector>
 
 #include "sim/sim.h"
+#include "tests/support/files.h"
+#include "tests/support/program_run.h"
+#include "tests/support/sim_radio.h"
 
 namespace fault {
 
+using tq_test::count_lines;
+using tq_test::ProgramRun;
+using tq_test::read_text;
+
 constexpr uid_t NOBODY = 65534;
 constexpr int RUN_LIMIT_MS = 60000;   // a run still going then has hung
-
-inline std::string read_text(const std::string& path) {
-  std::string text;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return text;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
-
-inline bool write_text(const std::string& path, const std::string& text) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
-}
 
 inline int64_t now_ms() {
   timespec t{};
@@ -54,29 +42,11 @@ inline int64_t now_ms() {
   return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-inline int count_lines(const std::string& text, const std::string& line) {
-  int n = 0;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    if (text.compare(at, end - at, line) == 0) ++n;
-    at = end + 1;
-  }
-  return n;
-}
-
 // The log's lines from the last "vanish" on; empty when there is none.
 inline std::string after_vanish(const std::string& log) {
   size_t at = log.rfind("vanish\n");
   return at == std::string::npos ? std::string() : log.substr(at + 7);
 }
-
-struct ProgramRun {
-  int status = -1;    // exit status, 128 + signal, -1 when it had to be killed
-  std::string err;    // standard error
-  int64_t ms = 0;     // how long it ran
-};
 
 // What a fault does to the radio or the port.
 struct Fault {
@@ -96,39 +66,23 @@ struct Fault {
 
 class ProgramFault : public ::testing::Test {
  protected:
-  SimServer server{};
-  bool serving = false;
-  std::string dir;
+  tq_test::TempDir dir{"tq_fault."};
+  tq_test::SimRadio radio;
   std::string program;
   std::string log;
   int holder = -1;            // the other program's descriptor on a busy device
   std::string device_override;   // a path given instead of the radio's device
 
   void copy_program(const char* name) {
-    char pattern[] = "/tmp/tq_fault.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    ASSERT_TRUE(dir.ok());
     // nobody must be able to start the program there.
-    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
-    program = dir + "/" + name;
-    log = dir + "/sim.log";
-    const std::string built = read_text(std::string(TQ_TEST_BIN_DIR) + "/" + name);
-    ASSERT_FALSE(built.empty()) << name;
-    ASSERT_TRUE(write_text(program, built));
-    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    program = dir / name;
+    log = dir / "sim.log";
+    ASSERT_TRUE(tq_test::copy_program(name, program));
   }
 
-  void TearDown() override {
-    stop();
-    DIR* d = opendir(dir.c_str());
-    if (d != nullptr) {
-      while (dirent* e = readdir(d))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-          unlink((dir + "/" + e->d_name).c_str());
-      closedir(d);
-    }
-    rmdir(dir.c_str());
-  }
+  void TearDown() override { stop(); }
 
   void serve(const uint8_t* memory, const Fault& f) {
     unlink(log.c_str());
@@ -145,11 +99,9 @@ class ProgramFault : public ::testing::Test {
     options.vanish_at_write = f.vanish_at_write;
     options.hold_from_prompt = f.hold_from_prompt;
     std::snprintf(options.log_path, sizeof options.log_path, "%s", log.c_str());
-    ASSERT_EQ(sim_server_open(&server, &options, memory), 1);
-    ASSERT_EQ(sim_server_start(&server), 1);
-    serving = true;
+    ASSERT_TRUE(radio.start(options, memory));
     if (f.busy) {
-      holder = open(server.slave_path, O_RDWR | O_NOCTTY | O_NONBLOCK);
+      holder = open(radio.device(), O_RDWR | O_NOCTTY | O_NONBLOCK);
       ASSERT_GE(holder, 0);
       ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
     }
@@ -157,75 +109,43 @@ class ProgramFault : public ::testing::Test {
     // Root runs the program as nobody on a device only root may use; anyone
     // else runs it as themselves on a device nobody may use.
     if (f.forbidden) {
-      ASSERT_EQ(chmod(server.slave_path, geteuid() == 0 ? 0600 : 0), 0);
+      ASSERT_EQ(chmod(radio.device(), geteuid() == 0 ? 0600 : 0), 0);
     }
   }
 
   void stop() {
     if (holder >= 0) close(holder);
     holder = -1;
-    if (serving) {
-      sim_server_stop(&server);
-      sim_server_close(&server);
-    }
-    serving = false;
-  }
-
-  // Settings a program would never choose, so that a device left as the
-  // program set it shows; *settings gets them as the device reports them.
-  void unusual_line_settings(termios* settings) {
-    ASSERT_EQ(tcgetattr(server.slave_fd, settings), 0);
-    cfsetispeed(settings, B2400);
-    cfsetospeed(settings, B2400);
-    settings->c_cflag |= PARENB;
-    settings->c_lflag |= ICANON | ECHO;
-    ASSERT_EQ(tcsetattr(server.slave_fd, TCSANOW, settings), 0);
-    ASSERT_EQ(tcgetattr(server.slave_fd, settings), 0);
-  }
-
-  void expect_line_settings(const termios& before) {
-    termios after{};
-    ASSERT_EQ(tcgetattr(server.slave_fd, &after), 0);
-    EXPECT_EQ(after.c_cflag, before.c_cflag);
-    EXPECT_EQ(after.c_iflag, before.c_iflag);
-    EXPECT_EQ(after.c_oflag, before.c_oflag);
-    EXPECT_EQ(after.c_lflag, before.c_lflag);
-    EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+    radio.stop();
   }
 
   // The radio's log once everything sent to it has been obeyed.
   std::string radio_log() {
-    if (serving) {
-      sim_server_wait_idle(&server, 1000);
-      usleep(50000);
-      sim_server_wait_idle(&server, 1000);
-    }
+    if (radio.serving()) radio.settle();
     return read_text(log);
   }
 
   std::string radio_memory() {
     uint8_t now[SIM_MEMORY_SIZE];
     radio_log();
-    sim_server_snapshot(&server, now, nullptr);
+    sim_server_snapshot(&radio.server(), now, nullptr);
     return std::string(reinterpret_cast<const char*>(now), SIM_MEMORY_SIZE);
   }
 
   // Runs the program with `args` in its directory, `keys` on standard input
   // and TQ_COM1 naming the radio's device; as nobody when `unprivileged`
   // and we are root.
-  // `signal_after_ms` >= 0 sends `sig` that long after the start.
-  ProgramRun run(const std::vector<std::string>& args, const std::string& keys, bool unprivileged,
-          int signal_after_ms = -1, int sig = SIGINT) {
-    ProgramRun result;
-    const std::string keys_path = dir + "/keys.in";
-    const std::string err_path = dir + "/stderr.out";
-    if (!write_text(keys_path, keys)) return result;
+  ProgramRun run(const std::vector<std::string>& args, const std::string& keys, bool unprivileged) {
+    ProgramRun result{-1, ""};
+    const std::string keys_path = dir / "keys.in";
+    const std::string err_path = dir / "stderr.out";
+    if (!tq_test::write_file(keys_path, keys)) return result;
     int in = open(keys_path.c_str(), O_RDONLY | O_CLOEXEC);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     const std::string device = !device_override.empty() ? device_override
-                               : serving                ? std::string(server.slave_path)
-                                                        : dir + "/no-such-device";
+                               : radio.serving()        ? std::string(radio.device())
+                                                        : dir / "no-such-device";
     std::vector<std::string> argv_text = {program};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -238,10 +158,11 @@ class ProgramFault : public ::testing::Test {
       dup2(in, 0);
       dup2(null, 1);
       dup2(err, 2);
-      if (chdir(dir.c_str()) != 0) _exit(126);
+      if (chdir(dir.path().c_str()) != 0) _exit(126);
       setenv("TQ_COM1", device.c_str(), 1);
       unsetenv("TQ_COM2");
-      if (unprivileged && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+      if (unprivileged && geteuid() == 0 &&
+          (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
         _exit(125);
       execv(program.c_str(), argv.data());
       _exit(127);
@@ -251,14 +172,8 @@ class ProgramFault : public ::testing::Test {
     close(null);
     if (pid < 0) return result;
     int status = 0;
-    bool signalled = false;
     while (waitpid(pid, &status, WNOHANG) == 0) {
-      const int64_t ran = now_ms() - start;
-      if (!signalled && signal_after_ms >= 0 && ran >= signal_after_ms) {
-        kill(pid, sig);
-        signalled = true;
-      }
-      if (ran > RUN_LIMIT_MS) {
+      if (now_ms() - start > RUN_LIMIT_MS) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         status = -1;
@@ -266,7 +181,6 @@ class ProgramFault : public ::testing::Test {
       }
       usleep(5000);
     }
-    result.ms = now_ms() - start;
     if (status != -1 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
     if (status != -1 && WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
     result.err = read_text(err_path);
@@ -278,13 +192,8 @@ class ProgramFault : public ::testing::Test {
   // Names in the directory other than the program and the radio's log.
   std::vector<std::string> leftovers(const char* name) {
     std::vector<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    while (dirent* e = readdir(d)) {
-      const std::string entry = e->d_name;
-      if (entry != "." && entry != ".." && entry != name && entry != "sim.log")
-        names.push_back(entry);
-    }
-    closedir(d);
+    for (const std::string& entry : tq_test::directory_names(dir.path()))
+      if (entry != name && entry != "sim.log") names.push_back(entry);
     return names;
   }
 };

@@ -72,7 +72,7 @@ TEST_F(RadreadFault, EachFaultEndsCleanly) {
       {"a directory named as the port", Fault{.device = "/tmp"}, false, KEPT,
        {open_failed, "/tmp: cannot be opened", "radread: cannot open COM1 (/tmp)"}, 0, 0},
   };
-  const std::string path = dir + "/radio.pf";
+  const std::string path = dir / "radio.pf";
   const std::string old_text(PERS_SIZE, 'o');
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -80,10 +80,10 @@ TEST_F(RadreadFault, EachFaultEndsCleanly) {
     serve(memory, f);
     const bool gone = f.vanish_after >= 0;
     termios before{};
-    unusual_line_settings(&before);
+    radio.unusual_line_settings(&before);
     unlink(path.c_str());
     if (c.old_file) {
-      ASSERT_TRUE(write_text(path, old_text));
+      ASSERT_TRUE(tq_test::write_file(path, old_text));
     }
 
     const ProgramRun r = run({"radio.pf"}, "Y", f.forbidden);
@@ -122,7 +122,7 @@ TEST_F(RadreadFault, EachFaultEndsCleanly) {
     if (gone) {
       EXPECT_NE(events.find("vanish"), std::string::npos) << events;
     } else {
-      expect_line_settings(before);
+      radio.expect_line_settings(before);
     }
     stop();
   }

@@ -52,7 +52,7 @@ class RadwriteFault : public ProgramFault {
     ASSERT_EQ(sim_factory_memory(memory, 3, 1), 1);
     content = read_text(std::string(TQ_TEST_SOURCE_DIR) + "/examples/vhf_system.tqp");
     ASSERT_EQ(content.size(), size_t(PERS_SIZE));
-    file = dir + "/radio.tqp";
+    file = dir / "radio.tqp";
   }
 };
 
@@ -98,14 +98,14 @@ TEST_F(RadwriteFault, EachFaultEndsCleanly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Fault& f = c.fault;
-    ASSERT_TRUE(write_text(file, content));
+    ASSERT_TRUE(tq_test::write_file(file, content));
     ASSERT_EQ(chmod(file.c_str(), 0644), 0);
     const timespec old_time[2] = {{1000000000, 0}, {1000000000, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), old_time, 0), 0);
     serve(memory, f);
     const bool gone = f.vanish_after >= 0 || f.vanish_at_write > 0;
     termios before{};
-    unusual_line_settings(&before);
+    radio.unusual_line_settings(&before);
 
     const ProgramRun r = run({"radio.tqp"}, "", f.forbidden);
     ASSERT_NE(r.status, -1) << "still running after " << RUN_LIMIT_MS << " ms\n" << r.err;
@@ -139,7 +139,7 @@ TEST_F(RadwriteFault, EachFaultEndsCleanly) {
       EXPECT_NE(events.find("vanish"), std::string::npos) << events;
       EXPECT_EQ(after_vanish(events), "") << "nothing reaches a radio that is gone";
     } else {
-      expect_line_settings(before);
+      radio.expect_line_settings(before);
     }
     stop();
   }

@@ -5,16 +5,12 @@
 // `stty -a`, its screen, the serial device and the files are looked at.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -23,40 +19,13 @@
 
 #include "data/personality.h"
 #include "sim/sim.h"
+#include "tests/support/files.h"
+#include "tests/support/sim_radio.h"
+#include "tests/support/tmux_session.h"
+
+using tq_test::read_text;
 
 namespace {
-
-std::string shell(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  pclose(p);
-  return out;
-}
-
-std::string read_text(const std::string& path) {
-  std::string text;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return text;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
-
-template <typename F>
-bool wait_for(F done, int seconds = 20) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < until) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
 
 // The words of `stty -a` output.
 std::vector<std::string> words_of(const std::string& text) {
@@ -71,9 +40,7 @@ std::vector<std::string> words_of(const std::string& text) {
 }
 
 bool has_word(const std::vector<std::string>& words, const char* word) {
-  for (const std::string& w : words)
-    if (w == word) return true;
-  return false;
+  return std::find(words.begin(), words.end(), word) != words.end();
 }
 
 struct Program {
@@ -95,23 +62,14 @@ const Program PROGRAMS[] = {
 
 class SignalInTransfer : public ::testing::TestWithParam<Program> {
  protected:
-  SimServer server{};
-  bool serving = false;
-  std::string dir, socket, log;
+  tq_test::TempDir dir{"tq_signal."};
+  tq_test::SimRadio radio;
+  tq_test::TmuxSession tmux{"tq_signal"};
+  std::string log = dir / "sim.log";
 
   void SetUp() override {
-    if (shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
-    char pattern[] = "/tmp/tq_signal.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    log = dir + "/sim.log";
-    socket = "tq_signal_" + std::to_string(getpid());
-  }
-
-  void TearDown() override {
-    if (!socket.empty()) shell("tmux -L " + socket + " kill-server 2>/dev/null");
-    stop();
-    if (!dir.empty()) shell("rm -rf '" + dir + "'");
+    if (!tq_test::have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(dir.ok());
   }
 
   void serve() {
@@ -121,37 +79,7 @@ class SignalInTransfer : public ::testing::TestWithParam<Program> {
     sim_default_options(&options);
     options.baud = 9600;
     std::snprintf(options.log_path, sizeof options.log_path, "%s", log.c_str());
-    ASSERT_EQ(sim_server_open(&server, &options, memory), 1);
-    ASSERT_EQ(sim_server_start(&server), 1);
-    serving = true;
-  }
-
-  void stop() {
-    if (serving) {
-      sim_server_stop(&server);
-      sim_server_close(&server);
-    }
-    serving = false;
-  }
-
-  std::string pane(const char* format) {
-    std::string out =
-        shell("tmux -L " + socket + " display-message -p '" + format + "' 2>/dev/null");
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-  }
-
-  std::string screen() { return shell("tmux -L " + socket + " capture-pane -p 2>/dev/null"); }
-
-  std::vector<std::string> names() {
-    std::vector<std::string> found;
-    DIR* d = opendir(dir.c_str());
-    while (dirent* e = readdir(d)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != ".." && name != "sim.log") found.push_back(name);
-    }
-    closedir(d);
-    return found;
+    ASSERT_TRUE(radio.start(options, memory));
   }
 };
 
@@ -164,78 +92,59 @@ TEST_P(SignalInTransfer, TerminalDeviceAndFileComeBack) {
 
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
-    shell("tmux -L " + socket + " kill-server 2>/dev/null");
-    shell("rm -f '" + dir + "'/*");
+    tmux.kill_server();
+    radio.stop();
+    dir.clear();
     serve();
-    // Settings no program would choose, so that a device left as the
-    // program set it shows.
     termios before{};
-    ASSERT_EQ(tcgetattr(server.slave_fd, &before), 0);
-    cfsetispeed(&before, B2400);
-    cfsetospeed(&before, B2400);
-    before.c_cflag |= PARENB;
-    ASSERT_EQ(tcsetattr(server.slave_fd, TCSANOW, &before), 0);
-    ASSERT_EQ(tcgetattr(server.slave_fd, &before), 0);
-    const std::string file = p.file != nullptr ? dir + "/" + p.file : "";
+    radio.unusual_line_settings(&before);
+    const std::string file = p.file != nullptr ? dir / p.file : "";
     if (!file.empty()) {
-      FILE* f = std::fopen(file.c_str(), "wb");
-      ASSERT_NE(f, nullptr);
-      std::fwrite(old_text.data(), 1, old_text.size(), f);
-      std::fclose(f);
+      ASSERT_TRUE(tq_test::write_file(file, old_text));
     }
 
     // The pane's shell runs the program, then `stty -a` on the same
     // terminal, and stays.
-    const std::string command = "cd " + dir + " && echo before the program; env TQ_COM1=" +
-                                server.slave_path + " " + TQ_TEST_BIN_DIR + "/" + p.name + " " +
-                                p.args + "; echo $? > exit.part; stty -a > stty.out; mv exit.part exit; sleep 60";
-    shell("tmux -L " + socket + " new-session -d -x 80 -y 25 '" + command + "'");
+    tmux.start("cd " + dir.path() + " && echo before the program; env TQ_COM1=" + radio.device() +
+               " " + TQ_TEST_BIN_DIR + "/" + p.name + " " + p.args +
+               "; status=$?; stty -a > stty.out; (exit $status); " + tq_test::exit_status_to("exit") +
+               "; sleep 60");
     if (p.answer != nullptr) {
-      ASSERT_TRUE(wait_for([&] { return screen().find(p.answer_when) != std::string::npos; }))
-          << screen();
-      shell("tmux -L " + socket + " send-keys " + p.answer);
+      ASSERT_TRUE(tmux.wait_for(p.answer_when, 20)) << tmux.capture();
+      tmux.send(p.answer);
     }
-    ASSERT_TRUE(wait_for([&] { return read_text(log).find(p.under_way) != std::string::npos; }))
-        << "the transfer did not begin\n" << screen() << read_text(log);
+    ASSERT_TRUE(tq_test::wait_until([&] { return read_text(log).find(p.under_way) != std::string::npos; }))
+        << "the transfer did not begin\n" << tmux.capture() << read_text(log);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-    // The program is the child of the pane's shell.
-    const std::string shell_pid = pane("#{pane_pid}");
-    const int program =
-        std::atoi(read_text("/proc/" + shell_pid + "/task/" + shell_pid + "/children").c_str());
+    const int program = tmux.pane_program();
     ASSERT_GT(program, 0);
     kill(program, sig);
-    ASSERT_TRUE(wait_for([&] { return access((dir + "/exit").c_str(), F_OK) == 0; }))
-        << "did not end\n" << screen();
-    EXPECT_EQ(std::atoi(read_text(dir + "/exit").c_str()), 128 + sig);
+    ASSERT_TRUE(tq_test::wait_until([&] { return tq_test::read_exit_status(dir / "exit") >= 0; }))
+        << "did not end\n" << tmux.capture();
+    EXPECT_EQ(tq_test::read_exit_status(dir / "exit"), 128 + sig);
 
     // The terminal: canonical input with echo, the main screen.
-    const std::vector<std::string> stty = words_of(read_text(dir + "/stty.out"));
-    EXPECT_TRUE(has_word(stty, "icanon")) << read_text(dir + "/stty.out");
-    EXPECT_TRUE(has_word(stty, "echo")) << read_text(dir + "/stty.out");
-    EXPECT_EQ(pane("#{alternate_on}"), "0");
-    EXPECT_NE(screen().find("before the program"), std::string::npos) << screen();
+    const std::vector<std::string> stty = words_of(read_text(dir / "stty.out"));
+    EXPECT_TRUE(has_word(stty, "icanon")) << read_text(dir / "stty.out");
+    EXPECT_TRUE(has_word(stty, "echo")) << read_text(dir / "stty.out");
+    EXPECT_EQ(tmux.pane("#{alternate_on}"), "0");
+    EXPECT_TRUE(tmux.contains("before the program")) << tmux.capture();
 
     // The serial device as it was; no "G9" after a transfer cut short.
-    termios after{};
-    ASSERT_EQ(tcgetattr(server.slave_fd, &after), 0);
-    EXPECT_EQ(after.c_cflag, before.c_cflag);
-    EXPECT_EQ(after.c_iflag, before.c_iflag);
-    EXPECT_EQ(after.c_lflag, before.c_lflag);
-    EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+    radio.expect_line_settings(before);
     EXPECT_EQ(read_text(log).find("G9"), std::string::npos) << read_text(log);
 
     // The old file whole, nothing beside it.
-    std::vector<std::string> expected = {"exit", "stty.out"};
+    std::vector<std::string> expected = {"exit", "stty.out", "sim.log"};
     if (!file.empty()) {
       EXPECT_EQ(read_text(file), old_text);
       expected.push_back(p.file);
     }
-    std::vector<std::string> found = names();
+    std::vector<std::string> found = tq_test::directory_names(dir.path());
     std::sort(found.begin(), found.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(found, expected);
-    stop();
   }
 }
 
