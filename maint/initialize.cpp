@@ -199,15 +199,10 @@ int initialize_write() {
     static const int FRAME_ADDRESS[3] = {0, 32, 64};
     static const int FRAME_COUNT[3] = {32, 32, 4};
     sent = 1;
-    for (int i = 0; i < 3; i++) {
-      char frame[2 * 32 + 20];
-      int length = link_format_write(b + FRAME_ADDRESS[i], frame, sizeof frame, FRAME_COUNT[i],
-                                     FRAME_ADDRESS[i]);
-      if (length <= 0 || comm_put_string(frame, port) != length) sent = 0;
+    for (int i = 0; i < 3 && sent; i++) {
+      sent = maint_send_frame(port, b + FRAME_ADDRESS[i], FRAME_COUNT[i], FRAME_ADDRESS[i]);
       comm_delay(FRAME_PAUSE_CS);
     }
-    // A device that no longer takes characters (unplugged, stalled).
-    if (!sent) message_box(MSG_ATTRIBUTE, "Write failed. Check Connection.", MSG_WAIT, nullptr);
   }
   send_end(port);
   return sent;

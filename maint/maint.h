@@ -81,6 +81,14 @@ int calibration_screen();
 int tracking_screen();
 int initialize_screen();
 
+// Largest frame a service screen writes, in bytes (Tracking data's 31).
+constexpr int MAINT_FRAME_BYTES_MAX = 32;
+
+// Sends `count` bytes of `data` (at most MAINT_FRAME_BYTES_MAX) as one "G1"
+// frame for radio address `address` on the open, awake port. 1 when the
+// device took the whole frame; 0 after "Write failed. Check Connection."
+int maint_send_frame(int port_index, const uint8_t* data, int count, int address);
+
 // Reads the type/range byte and the tracking data (bytes 0 and 6111-6142)
 // into a zeroed maint_image with the prepare transfer. 1 when read (after
 // "G9"), 0 otherwise (the transfer has shown its message; no "G9").

@@ -41,7 +41,6 @@ constexpr const char* RECON_MSG_PAGE_UP = "Cannot Page Up.";
 constexpr const char* RECON_MSG_PAGE_DOWN = "Cannot Page Down.";
 constexpr const char* RECON_MSG_WRITING = "Writing reconfigured data to the radio.";
 constexpr const char* RECON_MSG_HANDSHAKE = "Error - Check Connections.  Recycle power on radio.";
-constexpr const char* RECON_MSG_WRITE_FAILED = "Write failed. Check Connection.";
 
 constexpr const char* RECON_RADIO_TYPES[] = {
     "LOM Scan   (4  Key)",  // any other type nibble
@@ -63,9 +62,9 @@ enum {
   RECON_FIELD_COUNT = RECON_FIELD_ROWS + RECON_ROWS * RECON_ROW_FIELDS,
   RECON_FIELD_FIRST_HIGH = RECON_FIELD_ROWS + 3,  // the high field of row 0
   RECON_EDIT_SIZE = 24,  // edit buffer of every field (widest field 19)
-  RECON_FRAME_SIZE = 2 * RECON_RECORD_SIZE + 20,
   RECON_LAST_PAGE_TOP = RECON_CHANNELS - RECON_ROWS + 1,  // 57
 };
+static_assert(RECON_RECORD_SIZE <= MAINT_FRAME_BYTES_MAX, "a channel record is one frame");
 
 // Columns of a channel row, in field order.
 enum Column {
@@ -433,12 +432,7 @@ void write_current_channel() {
     } else {
       uint8_t* record = maint_image.bytes + offset;
       reconfigure_encode_record(record, recon_range, work);
-      char frame[RECON_FRAME_SIZE];
-      const int length = link_format_write(record, frame, sizeof frame, RECON_RECORD_SIZE, offset);
-      if (length > 0 && comm_put_string(frame, port) == length)
-        work.written = 1;
-      else
-        show_error(RECON_MSG_WRITE_FAILED);
+      if (maint_send_frame(port, record, RECON_RECORD_SIZE, offset)) work.written = 1;
     }
     link_end(port);
     comm_close(com_port);

@@ -171,6 +171,8 @@ void build_block(uint8_t* block, int count, int levels) {
   }
 }
 
+static_assert(TALKAROUND_WRITE_COUNT <= MAINT_FRAME_BYTES_MAX, "the block is one frame");
+
 int write_block(int count, int levels, const char* handshake_message) {
   if (!comm_open(com_port)) return 0;
   int port = com_port - 1;
@@ -181,13 +183,8 @@ int write_block(int count, int levels, const char* handshake_message) {
     message_box(MSG_ATTRIBUTE, handshake_message, MSG_WAIT, nullptr);
   } else {
     uint8_t block[TALKAROUND_WRITE_COUNT];
-    char frame[2 * TALKAROUND_WRITE_COUNT + 20];
     build_block(block, count, levels);
-    int length = link_format_write(block, frame, sizeof frame, count, TRACKING_WRITE_ADDRESS);
-    sent = length > 0 && comm_put_string(frame, port) == length;
-    // A device that no longer takes characters (unplugged, stalled): the
-    // radio did not get the block.
-    if (!sent) message_box(MSG_ATTRIBUTE, "Write failed. Check Connection.", MSG_WAIT, nullptr);
+    sent = maint_send_frame(port, block, count, TRACKING_WRITE_ADDRESS);
   }
   link_end(port);
   comm_close(com_port);
