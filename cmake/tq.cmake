@@ -23,6 +23,9 @@ function(tq_test name)
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
+  # Discovery flattens list-valued properties, so several labels travel as
+  # one ("maint,tmux"); ctest -L takes a pattern and still finds each.
+  string(JOIN "," T_LABELS ${T_LABELS})
   # Test discovery flattens list-valued properties, so the environment holds
   # one variable only.
   gtest_discover_tests(${name}
