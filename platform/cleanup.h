@@ -1,6 +1,6 @@
 #pragma once
 // Functions run once on every way out of the program: normal exit (exit or
-// return from main), and the signals SIGINT, SIGTERM and SIGHUP. The
+// return from main), and the signals SIGINT, SIGTERM, SIGHUP and SIGQUIT. The
 // terminal backend registers its restore here; the serial layer registers
 // the restore of its device the same way.
 
@@ -18,6 +18,6 @@ void cleanup_remove(int handle);
 // the list is running (a signal during the run) returns at once.
 void cleanup_run(void);
 
-// Installs handlers for SIGINT, SIGTERM and SIGHUP that run cleanup_run and
+// Installs handlers for SIGINT, SIGTERM, SIGHUP and SIGQUIT that run cleanup_run and
 // then end the program by the same signal. Calling it again does nothing.
 void cleanup_signals_install(void);

@@ -1,4 +1,4 @@
-// SIGINT, SIGTERM and SIGHUP in the middle of a transfer, for each
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT in the middle of a transfer, for each
 // interactive program on a real terminal: tmux runs the program against the
 // simulated radio paced at 9600 baud (a whole read lasts about 13 s), the
 // signal comes once the long transfer has begun, and then the pane's own
@@ -90,7 +90,8 @@ TEST_P(SignalInTransfer, TerminalDeviceAndFileComeBack) {
   const std::string old_text =
       std::string(p.name) == "radread" ? std::string(PERS_SIZE, 'o') : example;
 
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  // SIGQUIT is what Ctrl-\ sends.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(sig));
     tmux.kill_server();
     radio.stop();
@@ -105,7 +106,7 @@ TEST_P(SignalInTransfer, TerminalDeviceAndFileComeBack) {
 
     // The pane's shell runs the program, then `stty -a` on the same
     // terminal, and stays.
-    tmux.start("cd " + dir.path() + " && echo before the program; env TQ_COM1=" + radio.device() +
+    tmux.start("cd " + dir.path() + " && ulimit -c 0; echo before the program; env TQ_COM1=" + radio.device() +
                " " + TQ_TEST_BIN_DIR + "/" + p.name + " " + p.args +
                "; status=$?; stty -a > stty.out; (exit $status); " + tq_test::exit_status_to("exit") +
                "; sleep 60");
