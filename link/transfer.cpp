@@ -11,6 +11,7 @@
 #include "screen/message.h"
 
 LinkIdentity link_identity = {};
+int transfer_answered = 0;
 
 namespace {
 
@@ -98,6 +99,7 @@ namespace {
 // Speed, handshake and type check under their messages. Returns 1, or -3
 // after the handshake's failure message.
 int begin(int port_index, int family, const char* what) {
+    transfer_answered = 0;
     link_set_speed(port_index, family);
     message_box(MSG_ATTRIBUTE, "Beginning radio handshake sequence.", MSG_STANDBY, nullptr);
     if (!link_handshake(port_index, family)) {
@@ -105,6 +107,7 @@ int begin(int port_index, int family, const char* what) {
                     MSG_WAIT, nullptr);
         return LINK_READ_FAILED;
     }
+    transfer_answered = 1;
     link_check_type(port_index, family);
     message_box(MSG_ATTRIBUTE, what, MSG_STANDBY, nullptr);
     return 1;

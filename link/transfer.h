@@ -59,6 +59,10 @@ int link_write_image(const uint8_t* image, int length, int port_index, int famil
 int link_verify_image(const uint8_t* image, uint8_t* readback, int length, int port_index,
                       int family);
 
+// 1 when the last transfer_read or transfer_prepare woke the radio (its
+// handshake answered), whatever became of the read after it; 0 otherwise.
+extern int transfer_answered;
+
 // Speed, "Beginning radio handshake sequence." (MSG_STANDBY), handshake
 // ("Error - Check Connections. Recycle power on radio.", MSG_WAIT, -3 on
 // failure), type check, "Reading radio personality." (MSG_STANDBY), then

@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
   if (got <= 0) {
     comm_close(port);
     screen_end();
-    if (progress.received == 0)
+    if (!transfer_answered)
       std::fprintf(stderr, "radread: no answer from the radio; no file written\n");
     else
       std::fprintf(stderr, "radread: the read of the radio failed part way; no file written\n");

@@ -142,7 +142,9 @@ int load_personality(const char* path, char* outcome, size_t size)
 void program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size)
 {
     if (transfer_prepare(image_buffer.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, port_index) <= 0) {
-        std::snprintf(outcome, size, "no answer from the radio; nothing written");
+        std::snprintf(outcome, size, transfer_answered
+                                         ? "the radio's type and tracking data could not be read; nothing written"
+                                         : "no answer from the radio; nothing written");
         return;
     }
 

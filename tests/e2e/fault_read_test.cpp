@@ -56,7 +56,7 @@ TEST_F(RadreadFault, EachFaultEndsCleanly) {
       {"unplugged in the middle of G7", Fault{.vanish_after = G7_MIDDLE}, true, KEPT,
        {read_failed, part_way}, 0, 1},
       {"unplugged right after the handshake", Fault{.vanish_after = 0}, true, KEPT,
-       {read_failed, "radread: no answer from the radio; no file written"}, 0, 1},
+       {read_failed, part_way}, 0, 1},
       {"a radio that answers only after a pulse", Fault{.pulse_only = true}, true, WRITTEN,
        {"radread: radio read into radio.pf"}, 1, -1, "10"},
       // The revision answer is lost, and with it the rest of that answer:

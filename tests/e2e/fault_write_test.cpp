@@ -59,7 +59,9 @@ class RadwriteFault : public ProgramFault {
 TEST_F(RadwriteFault, EachFaultEndsCleanly) {
   const char* read_failed = "Read failed. Check Connection.";
   const char* open_failed = "Failed to initialize Comm Port.";
-  const char* not_written = "radwrite: radio.tqp: no answer from the radio; nothing written";
+  // The radio answered the handshake, then its type or tracking read broke.
+  const char* not_written =
+      "radwrite: radio.tqp: the radio's type and tracking data could not be read; nothing written";
   const char* verify_failed = "radwrite: radio.tqp: verify failed";
   const char* incomplete =
       "radwrite: radio.tqp: the write did not complete; the radio's memory is incomplete";
