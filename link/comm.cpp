@@ -96,13 +96,10 @@ size_t send(CommPort* port, const uint8_t* bytes, size_t count) {
     return sent;
 }
 
-// Sets the line and returns the rate the device reports (0: refused).
-int set_line(CommPort* port, int divisor, int stop_code) {
-    if (port->fd < 0 || divisor <= 0) return 0;
-    int baud = COMM_UART_CLOCK / divisor;
+// What is queued must leave at the speed it was sent at: the kernel's
+// buffer, then what the UART's FIFO may still hold.
+void wait_for_line(CommPort* port) {
     int old_baud = port->baud > 0 ? port->baud : 9600;
-    // What is queued must leave at the old speed: the kernel's buffer, then
-    // what the UART's FIFO may still hold.
     bool queued = serial_pending_output(port->fd) > 0;
     serial_drain(port->fd, write_bound_ms(port, 0));
     long fifo = port->sent_at_speed < COMM_FIFO_CHARS ? port->sent_at_speed : COMM_FIFO_CHARS;
@@ -110,6 +107,13 @@ int set_line(CommPort* port, int divisor, int stop_code) {
     if (!queued) fifo_ms -= static_cast<long>(clock_milliseconds() - port->last_write_ms);
     if (port->sent_at_speed > 0 && fifo_ms > 0) clock_sleep_ms(static_cast<int32_t>(fifo_ms));
     port->sent_at_speed = 0;
+}
+
+// Sets the line and returns the rate the device reports (0: refused).
+int set_line(CommPort* port, int divisor, int stop_code) {
+    if (port->fd < 0 || divisor <= 0) return 0;
+    int baud = COMM_UART_CLOCK / divisor;
+    wait_for_line(port);
     int effective = serial_set_speed(port->fd, baud, (stop_code & 1) != 0 ? 2 : 1);
     port->baud = effective > 0 ? effective : baud;
     char text[48];
@@ -152,6 +156,9 @@ int comm_open(int port_number) {
         snprintf(event, sizeof event, "open failed: %s", reason);
         trace_event(event);
         message_box(MSG_ATTRIBUTE, "Failed to initialize Comm Port.", MSG_WAIT, reason);
+        bool any_open = false;
+        for (const CommPort& other : comm_ports) any_open = any_open || other.fd >= 0;
+        if (!any_open) trace_stop();
         return 0;
     }
     port->fd = fd;
@@ -176,11 +183,14 @@ int comm_close(int port_number) {
                     "   ERROR:  Interrupts still active     ");
         return 0;
     }
-    if (cleanup_handles[index] > 0) cleanup_remove(cleanup_handles[index]);
-    cleanup_handles[index] = 0;
+    // The last characters ("G9") leave at the line's speed before the old
+    // settings come back; a signal meanwhile still restores the device.
+    wait_for_line(port);
     serial_close(port->fd, port->saved_valid ? port->saved : nullptr, write_bound_ms(port, 0));
     port->fd = -1;
     port->saved_valid = 0;
+    if (cleanup_handles[index] > 0) cleanup_remove(cleanup_handles[index]);
+    cleanup_handles[index] = 0;
     trace_event("close");
     bool any_open = false;
     for (const CommPort& other : comm_ports) any_open = any_open || other.fd >= 0;

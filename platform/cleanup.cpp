@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <atomic>
+
 namespace {
 
 constexpr int CLEANUP_ENTRIES = 16;
@@ -20,6 +22,8 @@ bool signals_done = false;
 void run_at_exit() { cleanup_run(); }
 
 void on_signal(int sig) {
+  // A signal during the clean-up at exit lets that clean-up finish.
+  if (running) return;
   cleanup_run();
   signal(sig, SIG_DFL);
   raise(sig);
@@ -36,6 +40,8 @@ int cleanup_add(void (*fn)(void*), void* arg) {
   for (int i = 0; i < CLEANUP_ENTRIES; i++) {
     if (entries[i].fn == nullptr) {
       entries[i].arg = arg;
+      // A handler that sees fn sees its arg.
+      std::atomic_signal_fence(std::memory_order_release);
       entries[i].fn = fn;
       return i + 1;
     }
@@ -71,9 +77,11 @@ void cleanup_signals_install(void) {
   sigaddset(&action.sa_mask, SIGTERM);
   sigaddset(&action.sa_mask, SIGHUP);
   sigaddset(&action.sa_mask, SIGQUIT);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
-  // Ctrl-\ reaches the program in cbreak mode too.
-  sigaction(SIGQUIT, &action, nullptr);
+  // Ctrl-\ reaches the program in cbreak mode too. A signal the program was
+  // started with ignored (nohup, a background job) stays ignored.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction old = {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &action, nullptr);
+  }
 }

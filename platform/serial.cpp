@@ -188,9 +188,10 @@ long serial_read(int fd, void* buffer, size_t size, int timeout_ms) {
         // A terminal without VMIN and VTIME answers 0 when nothing is there.
         ssize_t got = read(fd, buffer, size);
         if (got > 0) return got;
-        if (got < 0 && errno == EINTR) continue;
+        const int why = got < 0 ? errno : 0;
+        if (why == EINTR) continue;
         int64_t left = timeout_ms - (clock_milliseconds() - start);
-        if ((got < 0 && errno != EAGAIN) || hung_up) {
+        if ((got < 0 && why != EAGAIN) || hung_up) {
             // Unplugged or hung up: wait out the time like a silent line.
             clock_sleep_ms(static_cast<int32_t>(left));
             return -1;
@@ -234,9 +235,16 @@ void serial_flush_input(int fd) { tcflush(fd, TCIFLUSH); }
 
 void serial_abandon(int fd, const unsigned char* saved) {
     if (fd < 0) return;
-    termios settings{};
-    memcpy(&settings, saved, sizeof settings);
-    tcsetattr(fd, TCSANOW, &settings);
+    // What is still queued must not reach the radio after the user stopped
+    // the program, and a break in progress ends here; close() would also
+    // wait for the queue to drain, up to the driver's closing wait.
+    tcflush(fd, TCIOFLUSH);
+    ioctl(fd, TIOCCBRK);
+    if (saved != nullptr) {
+        termios settings{};
+        memcpy(&settings, saved, sizeof settings);
+        tcsetattr(fd, TCSANOW, &settings);
+    }
     ioctl(fd, TIOCNXCL);
     close(fd);
 }

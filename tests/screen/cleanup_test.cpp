@@ -23,14 +23,16 @@ void say(void* arg) {
   (void)ignored;
 }
 
-enum class Exit { RETURN, SIGNAL_TERM, SIGNAL_INT, SIGNAL_HUP };
+enum class Exit { RETURN, SIGNAL_TERM, SIGNAL_INT, SIGNAL_HUP, SIGNAL_QUIT };
 
 struct Outcome {
   std::string said;
   int status;
 };
 
-Outcome run_child(Exit how) {
+// With `ignored` the child starts with the signal ignored (as under nohup or
+// in a background job) and goes on to a normal exit with status 4.
+Outcome run_child(Exit how, bool ignored = false) {
   int fds[2];
   if (pipe(fds) != 0) return {"pipe failed", 0};
   pid_t pid = fork();
@@ -41,13 +43,16 @@ Outcome run_child(Exit how) {
     int serial = cleanup_add(say, const_cast<char*>("serial "));
     cleanup_add(say, const_cast<char*>("removed "));
     cleanup_remove(serial + 1);
+    const int sig = how == Exit::SIGNAL_TERM ? SIGTERM
+                    : how == Exit::SIGNAL_INT ? SIGINT
+                    : how == Exit::SIGNAL_HUP ? SIGHUP
+                    : how == Exit::SIGNAL_QUIT ? SIGQUIT
+                                               : 0;
+    if (ignored && sig != 0) signal(sig, SIG_IGN);
     cleanup_signals_install();
-    switch (how) {
-      case Exit::RETURN: exit(3);
-      case Exit::SIGNAL_TERM: raise(SIGTERM); break;
-      case Exit::SIGNAL_INT: raise(SIGINT); break;
-      case Exit::SIGNAL_HUP: raise(SIGHUP); break;
-    }
+    if (sig == 0) exit(3);
+    raise(sig);
+    if (ignored) exit(4);
     _exit(99);
   }
   close(fds[1]);
@@ -70,6 +75,7 @@ TEST(Cleanup, EveryWayOutRunsTheListOnce) {
       {Exit::SIGNAL_TERM, SIGTERM},
       {Exit::SIGNAL_INT, SIGINT},
       {Exit::SIGNAL_HUP, SIGHUP},
+      {Exit::SIGNAL_QUIT, SIGQUIT},
   };
   for (const auto& c : cases) {
     Outcome o = run_child(c.how);
@@ -81,6 +87,15 @@ TEST(Cleanup, EveryWayOutRunsTheListOnce) {
       ASSERT_TRUE(WIFSIGNALED(o.status)) << c.signal;
       EXPECT_EQ(WTERMSIG(o.status), c.signal);
     }
+  }
+}
+
+TEST(Cleanup, ASignalStartedIgnoredStaysIgnored) {
+  for (Exit how : {Exit::SIGNAL_TERM, Exit::SIGNAL_INT, Exit::SIGNAL_HUP, Exit::SIGNAL_QUIT}) {
+    Outcome o = run_child(how, true);
+    ASSERT_TRUE(WIFEXITED(o.status)) << static_cast<int>(how);
+    EXPECT_EQ(WEXITSTATUS(o.status), 4);
+    EXPECT_EQ(o.said, "terminal serial ");
   }
 }
 
