@@ -46,6 +46,16 @@ int report_main(int argc, char **argv, FILE *err) {
       std::fprintf(err, "radprint: output file %s is the personality file itself; it is left as it is\n", output);
       return 1;
     }
+    // "radprint a.tqp b.tqp" meant to print two radios would otherwise
+    // replace the second personality with the report of the first.
+    struct stat existing;
+    if (stat(output, &existing) == 0 && S_ISREG(existing.st_mode) && existing.st_size == PERS_SIZE) {
+      std::fprintf(err,
+                   "radprint: output file %s holds %d bytes, as a personality file does; it is left as it "
+                   "is (print one file at a time)\n",
+                   output, PERS_SIZE);
+      return 1;
+    }
     out = std::fopen(output, "w");
     if (!out) {
       std::fprintf(err, "radprint: cannot create output file %s: %s\n", output, std::strerror(errno));

@@ -349,7 +349,36 @@ int report_today(ReportDate *date) {
   return 1;
 }
 
+namespace {
+
+// A control character from the file (a damaged text field, say) reaches
+// the output as '?', so a report shown on a terminal cannot move its cursor
+// or change its state; the report's own tabs, line ends and form feeds stay.
+char printable(unsigned char c) {
+  if (c == '\t' || c == '\n' || c == '\f') return char(c);
+  if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) return '?';
+  return char(c);
+}
+
+int print_all(FILE *out, const PersonalityFile &pf, const char *name, const ReportDate &date);
+
+}  // namespace
+
 int report_print(FILE *out, const PersonalityFile &pf, const char *name, const ReportDate &date) {
+  char *text = nullptr;
+  size_t length = 0;
+  FILE *buffer = open_memstream(&text, &length);
+  if (buffer == nullptr) return 0;
+  int ok = print_all(buffer, pf, name, date);
+  ok = std::fclose(buffer) == 0 && ok;
+  for (size_t i = 0; ok && i < length; i++) ok = std::fputc(printable((unsigned char)text[i]), out) != EOF;
+  std::free(text);
+  return ok && std::fflush(out) == 0 && !std::ferror(out);
+}
+
+namespace {
+
+int print_all(FILE *out, const PersonalityFile &pf, const char *name, const ReportDate &date) {
   Printer p(out, pf);
   int system = personality_is_system(pf);
   FrequencyContext fc = frequency_context(personality_range(pf));
@@ -369,3 +398,5 @@ int report_print(FILE *out, const PersonalityFile &pf, const char *name, const R
   p.text("\f");
   return std::fflush(out) == 0 && !std::ferror(out);
 }
+
+}  // namespace

@@ -203,8 +203,29 @@ TEST_F(Program, OutputFailures) {
     EXPECT_NE(err_.find("cannot write the report to /dev/full"), std::string::npos) << err_;
   }
 
+  // A second personality file named as the output ("print both") stays.
+  std::string other = path("other.tqp");
+  ASSERT_EQ(personality_store(other.c_str(), pf), 1);
+  EXPECT_EQ(run({input.c_str(), other.c_str()}), 1);
+  EXPECT_NE(err_.find("output file " + other + " holds 14060 bytes"), std::string::npos) << err_;
+  ASSERT_EQ(stat(other.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, PERS_SIZE);
+
   EXPECT_EQ(run({}), 1);
   EXPECT_NE(err_.find("usage: radprint personality-file [output-file]"), std::string::npos);
+}
+
+TEST(Report, ControlCharactersOfTheFileAreNotPassedOn) {
+  PersonalityFile &pf = blank(3, 0);
+  personality_set_text(pf, PF_SERIAL_TEXT, "AB\x1b[2J\rC\x7f\x9b");
+  std::string report = report_of(pf, "a.tqp");
+  EXPECT_NE(report.find("Serial : AB?[2J?C??"), std::string::npos) << report;
+  for (char c : report) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20) {
+      EXPECT_TRUE(c == '\t' || c == '\n' || c == '\f') << int(u);
+    }
+  }
 }
 
 TEST_F(Program, ReadOnlyPersonalityFile) {
