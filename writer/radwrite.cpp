@@ -112,10 +112,14 @@ int radio_check(const char** why)
 int load_personality(const char* path, char* outcome, size_t size)
 {
     struct stat info;
-    if (path[0] == 0 || stat(path, &info) != 0 || S_ISDIR(info.st_mode)) {
+    const bool exists = path[0] != 0 && stat(path, &info) == 0;
+    const bool directory = exists && S_ISDIR(info.st_mode);
+    if (!exists || directory) {
         message_box(MSG_ATTRIBUTE, TEXT_NO_FILE, MSG_WAIT, nullptr);
         if (path[0] == 0)
             std::snprintf(outcome, size, "no personality file named (usage: radwrite personality-file)");
+        else if (directory)
+            std::snprintf(outcome, size, "%s is a directory, not a personality file; nothing written", path);
         else
             std::snprintf(outcome, size, "%s does not exist; nothing written", path);
         return 0;
