@@ -16,6 +16,7 @@ struct CleanupEntry {
 
 CleanupEntry entries[CLEANUP_ENTRIES];
 volatile sig_atomic_t running = 0;
+volatile sig_atomic_t current_signal = 0;
 bool atexit_done = false;
 bool signals_done = false;
 
@@ -24,6 +25,7 @@ void run_at_exit() { cleanup_run(); }
 void on_signal(int sig) {
   // A signal during the clean-up at exit lets that clean-up finish.
   if (running) return;
+  current_signal = sig;
   cleanup_run();
   signal(sig, SIG_DFL);
   raise(sig);
@@ -66,6 +68,8 @@ void cleanup_run(void) {
   }
   running = 0;
 }
+
+int cleanup_signal(void) { return current_signal; }
 
 void cleanup_signals_install(void) {
   if (signals_done) return;

@@ -18,6 +18,10 @@ void cleanup_remove(int handle);
 // the list is running (a signal during the run) returns at once.
 void cleanup_run(void);
 
+// The signal whose handler is running the clean-up, or 0 (a normal exit), so
+// that an entry can tell the user the program was interrupted.
+int cleanup_signal(void);
+
 // Installs handlers for SIGINT, SIGTERM, SIGHUP and SIGQUIT that run cleanup_run and
 // then end the program by the same signal. Calling it again does nothing.
 void cleanup_signals_install(void);

@@ -1,9 +1,11 @@
 // radread personality-file: reads the radio's whole memory over the serial
 // link, converts it into a personality file and stores it.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "data/image.h"
 #include "data/personality.h"
@@ -83,6 +85,18 @@ int file_exists(const char* path) {
   return lstat(path, &info) == 0;
 }
 
+// Set once the new file is in place.
+volatile sig_atomic_t file_stored = 0;
+
+// Clean-up entry: the outcome line when a signal ends the program.
+void say_interrupted(void*) {
+  if (cleanup_signal() == 0) return;
+  const char* text = file_stored ? "radread: interrupted after the file was stored\n"
+                                 : "radread: interrupted; no file written, an old one is kept\n";
+  ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
+  (void)ignored;
+}
+
 void usage(FILE* out) {
   std::fprintf(out,
                "usage: radread personality-file\n"
@@ -122,6 +136,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "radread: the screen cannot be used; the radio was not read\n");
     return EXIT_FAILED;
   }
+  // Stopped by a signal, the outcome line still follows the restored screen.
+  cleanup_add(say_interrupted, nullptr);
   std::memset(&image_buffer, 0, sizeof image_buffer);
   std::memset(&personality_buffer, 0, sizeof personality_buffer);
 
@@ -169,6 +185,7 @@ int main(int argc, char** argv) {
                 show_status, nullptr);
   const int stored = convert_store_file(path, personality_buffer);
   const int store_errno = errno;
+  file_stored = stored;
 
   comm_close(port);
   screen_end();

@@ -2,9 +2,11 @@
 // file around the radio's own type byte and tracking data, writes it into
 // the radio and reads it back to verify it.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "data/image.h"
 #include "data/personality.h"
@@ -12,6 +14,7 @@
 #include "link/comm.h"
 #include "link/link.h"
 #include "link/transfer.h"
+#include "platform/cleanup.h"
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/term.h"
@@ -107,6 +110,23 @@ int radio_check(const char** why)
     }
 }
 
+// How far the radio was changed, for the outcome line of an interrupted run.
+enum { PHASE_UNTOUCHED, PHASE_WRITING, PHASE_WRITTEN };
+volatile sig_atomic_t write_phase = PHASE_UNTOUCHED;
+
+// Clean-up entry: the outcome line when a signal ends the program.
+void say_interrupted(void*)
+{
+    if (cleanup_signal() == 0) return;
+    const char* text = write_phase == PHASE_UNTOUCHED
+                           ? "radwrite: interrupted; nothing written\n"
+                       : write_phase == PHASE_WRITING
+                           ? "radwrite: interrupted while writing; the radio's memory is incomplete: write the file again\n"
+                           : "radwrite: interrupted after the write; the radio was not verified\n";
+    ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
+    (void)ignored;
+}
+
 // Loads the personality file read-only. Returns 1 when all 14060 bytes
 // were read; 0 after its error box, with the outcome line in `outcome`.
 int load_personality(const char* path, char* outcome, size_t size)
@@ -167,6 +187,7 @@ void program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size
     build_name_data(personality_buffer, image_buffer);
 
     status(TEXT_WRITING);
+    write_phase = PHASE_WRITING;
     Progress progress = {TEXT_WRITING, -1, 0};
     link_set_progress(show_progress, &progress);
     int written = link_write_image(image_buffer.bytes, IMAGE_SIZE, port_index, LINK_FAMILY_TQ);
@@ -177,6 +198,7 @@ void program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size
         return;
     }
 
+    write_phase = PHASE_WRITTEN;
     if (skip_verify) {
         comm_delay(VERIFY_SKIP_PAUSE_CS);
         std::snprintf(outcome, size, "written to the radio; verify skipped (zantq.ovr)");
@@ -212,6 +234,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "radwrite: the screen cannot be used; nothing written\n");
         return EXIT_STATUS;
     }
+    // Stopped by a signal, the outcome line still follows the restored screen.
+    cleanup_add(say_interrupted, nullptr);
 
     char outcome[256];
     std::memset(&image_buffer, 0, sizeof image_buffer);

@@ -252,6 +252,8 @@ TEST_F(RadreadTest, InterruptedReadKeepsTheOldFileAndRestoresThePort) {
   write_bytes(path, "old", 3);
   const ProgramRun r = run({"radio.pf"}, "Y", 1, 1500);
   EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+  EXPECT_NE(r.err.find("radread: interrupted; no file written, an old one is kept"), std::string::npos)
+      << r.err;
   EXPECT_EQ(read_text(path), "old");
   EXPECT_EQ(leftovers(), std::vector<std::string>{"radio.pf"});
   termios after{};
