@@ -20,8 +20,8 @@ constexpr uint8_t RANGE_ATTRIBUTE = 0x06;
 constexpr uint8_t RANGE_CHOSEN_ATTRIBUTE = 0x66;
 constexpr int FRAME_PAUSE_CS = 30;
 
-const char* const TYPE_TEXTS[INITIALIZE_TYPES] = {
-    "LOM Scan   (4  Key)", "LOM System (16 Key)", "RXN Scan   (4  Key)", "RXN System (16 Key)"};
+static_assert(INITIALIZE_TYPES == MAINT_RADIO_TYPES, "one type field per radio type");
+const char* const* const TYPE_TEXTS = MAINT_RADIO_TYPE_TEXTS;
 const char* const RANGE_TEXTS[INITIALIZE_RANGES] = {
     "136 - 160", "150 - 174", "403 - 423", "410 - 430", "420 - 440", "440 - 460",
     "450 - 470", "470 - 488", "482 - 500", "494 - 512", "806 - 870"};

@@ -10,6 +10,11 @@ struct RadioImage;
 extern const char MAINT_MAKER_LINE[];   // the maker line over the header frame
 extern const char MAINT_TITLE[];        // "ZAN TQ RADIO PROGRAMMING (3.0)"
 
+// The radio types as the screens name them, by type code 0-3 (the type
+// nibble of image byte 0 less one).
+constexpr int MAINT_RADIO_TYPES = 4;
+extern const char* const MAINT_RADIO_TYPE_TEXTS[MAINT_RADIO_TYPES];
+
 // Radio family code passed to every link operation.
 enum { MAINT_FAMILY = 3 };
 

@@ -42,12 +42,6 @@ constexpr const char* RECON_MSG_PAGE_DOWN = "Cannot Page Down.";
 constexpr const char* RECON_MSG_WRITING = "Writing reconfigured data to the radio.";
 constexpr const char* RECON_MSG_HANDSHAKE = "Error - Check Connections.  Recycle power on radio.";
 
-constexpr const char* RECON_RADIO_TYPES[] = {
-    "LOM Scan   (4  Key)",  // any other type nibble
-    "LOM System (16 Key)",  // nibble 2
-    "RXN Scan   (4  Key)",  // nibble 3
-    "RXN System (16 Key)",  // nibble 4
-};
 
 // ---- Form layout ------------------------------------------------------------------
 enum {
@@ -456,8 +450,9 @@ void set_radio_type(int type_nibble) {
     mode.value = nullptr;
   }
   recon_edit[RECON_FIELD_MODE][0] = '\0';
+  // A type nibble that names no radio type shows as the first type.
   const int text = type_nibble >= 2 && type_nibble <= 4 ? type_nibble - 1 : 0;
-  std::strcpy(recon_radio_type, RECON_RADIO_TYPES[text]);
+  std::strcpy(recon_radio_type, MAINT_RADIO_TYPE_TEXTS[text]);
 }
 
 // The step of reference index `reference` applied to `mhz`, as a divider.
