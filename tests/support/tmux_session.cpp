@@ -29,7 +29,13 @@ void TmuxSession::start(const std::string& command, int columns, int rows) {
     shell(tmux_ + " new-session -d" + size + shell_quote(command));
 }
 
-void TmuxSession::kill_server() { shell(tmux_ + " kill-server 2>/dev/null"); }
+// kill-server returns before the server has gone; a session started while it
+// is still exiting is lost with it ("server exited unexpectedly").
+void TmuxSession::kill_server() {
+  shell(tmux_ + " kill-server 2>/dev/null");
+  wait_until([&] { return shell(tmux_ + " has-session 2>/dev/null && echo up") != "up\n"; },
+             std::chrono::seconds(3));
+}
 
 void TmuxSession::send(const std::string& keys) { shell(tmux_ + " send-keys " + keys); }
 
