@@ -155,13 +155,10 @@ int calibration_check_radio() {
 int calibration_write() {
   if (!comm_open(com_port)) return 0;
   int port = com_port - 1;
-  message_box(MSG_ATTRIBUTE, "Writing calibration data to radio", MSG_STANDBY, nullptr);
-  link_set_speed(port, MAINT_FAMILY);
   int written = 0;
-  if (!link_handshake(port, MAINT_FAMILY)) {
-    message_box(MSG_ATTRIBUTE, " Error - Check Connections.  Recycle power on radio.", MSG_WAIT,
-                nullptr);
-  } else if (link_write_image(maint_image.bytes, IMAGE_SIZE, port, MAINT_FAMILY) > 0) {
+  if (maint_wake_radio(port, "Writing calibration data to radio",
+                       " Error - Check Connections.  Recycle power on radio.") &&
+      link_write_image(maint_image.bytes, IMAGE_SIZE, port, MAINT_FAMILY) > 0) {
     link_end(port);
     written = 1;
   }

@@ -1,9 +1,19 @@
-// One "G1" frame from a service screen, and what the user is told when the
-// device does not take it.
+// Writing from a service screen: waking the radio under the screen's own
+// messages, and one "G1" frame with what the user is told when the device
+// does not take it.
 #include "link/comm.h"
 #include "link/link.h"
+#include "link/transfer.h"
 #include "maint/maint.h"
 #include "screen/message.h"
+
+int maint_wake_radio(int port_index, const char* standby, const char* handshake_error) {
+  message_box(MSG_ATTRIBUTE, standby, MSG_STANDBY, nullptr);
+  link_set_speed(port_index, MAINT_FAMILY);
+  if (link_handshake(port_index, MAINT_FAMILY)) return 1;
+  message_box(MSG_ATTRIBUTE, handshake_error, MSG_WAIT, nullptr);
+  return 0;
+}
 
 int maint_send_frame(int port_index, const uint8_t* data, int count, int address) {
   char frame[2 * MAINT_FRAME_BYTES_MAX + 20];

@@ -185,13 +185,9 @@ int initialize_read() {
 int initialize_write() {
   if (!comm_open(com_port)) return 0;
   int port = com_port - 1;
-  message_box(MSG_ATTRIBUTE, "Writing initial data to the radio", MSG_STANDBY, nullptr);
-  link_set_speed(port, MAINT_FAMILY);
   int sent = 0;
-  if (!link_handshake(port, MAINT_FAMILY)) {
-    message_box(MSG_ATTRIBUTE, "Error - Check Connections. Recycle power on radio.", MSG_WAIT,
-                nullptr);
-  } else {
+  if (maint_wake_radio(port, "Writing initial data to the radio",
+                       "Error - Check Connections. Recycle power on radio.")) {
     uint8_t* b = maint_image.bytes;
     b[IMAGE_TYPE_RANGE] =
         static_cast<uint8_t>(((maint_radio_type + 1) & 0x0F) * 16 + (maint_freq_range & 0x0F));

@@ -89,6 +89,11 @@ int initialize_screen();
 // Largest frame a service screen writes, in bytes (Tracking data's 31).
 constexpr int MAINT_FRAME_BYTES_MAX = 32;
 
+// On the open port: shows `standby` (MSG_STANDBY), sets the line speed and
+// wakes the radio. 1 when it answered; 0 after `handshake_error` (MSG_WAIT).
+// "G9" and closing the port stay with the caller, whose rules differ.
+int maint_wake_radio(int port_index, const char* standby, const char* handshake_error);
+
 // Sends `count` bytes of `data` (at most MAINT_FRAME_BYTES_MAX) as one "G1"
 // frame for radio address `address` on the open, awake port. 1 when the
 // device took the whole frame; 0 after "Write failed. Check Connection."

@@ -419,11 +419,7 @@ void write_current_channel() {
 
   if (comm_open(com_port)) {
     const int port = com_port - 1;
-    message_box(MSG_ATTRIBUTE, RECON_MSG_WRITING, MSG_STANDBY, nullptr);
-    link_set_speed(port, MAINT_FAMILY);
-    if (!link_handshake(port, MAINT_FAMILY)) {
-      show_error(RECON_MSG_HANDSHAKE);
-    } else {
+    if (maint_wake_radio(port, RECON_MSG_WRITING, RECON_MSG_HANDSHAKE)) {
       uint8_t* record = maint_image.bytes + offset;
       reconfigure_encode_record(record, recon_range, work);
       if (maint_send_frame(port, record, RECON_RECORD_SIZE, offset)) work.written = 1;

@@ -176,12 +176,8 @@ static_assert(TALKAROUND_WRITE_COUNT <= MAINT_FRAME_BYTES_MAX, "the block is one
 int write_block(int count, int levels, const char* handshake_message) {
   if (!comm_open(com_port)) return 0;
   int port = com_port - 1;
-  message_box(MSG_ATTRIBUTE, "Writing tracking data to the radio", MSG_STANDBY, nullptr);
-  link_set_speed(port, MAINT_FAMILY);
   int sent = 0;
-  if (!link_handshake(port, MAINT_FAMILY)) {
-    message_box(MSG_ATTRIBUTE, handshake_message, MSG_WAIT, nullptr);
-  } else {
+  if (maint_wake_radio(port, "Writing tracking data to the radio", handshake_message)) {
     uint8_t block[TALKAROUND_WRITE_COUNT];
     build_block(block, count, levels);
     sent = maint_send_frame(port, block, count, TRACKING_WRITE_ADDRESS);
