@@ -17,7 +17,7 @@
 #include "platform/clock.h"
 #include "platform/term.h"
 #include "reader/convert.h"
-#include "reader/store.h"
+#include "platform/store.h"
 #include "screen/keys.h"
 #include "screen/message.h"
 
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
   ConvertContext context;
   convert_image(image_buffer, link_identity.revision_text, personality_buffer, context,
                 show_status, nullptr);
-  const int stored = convert_store_file(path, personality_buffer);
+  const int stored = store_file(path, personality_bytes(personality_buffer), PERS_SIZE);
   const int store_errno = errno;
   file_stored = stored;
 

@@ -1,7 +1,5 @@
 // The whole build and the checks made before it.
-#include <cstdio>
-#include <cstring>
-
+#include "data/check.h"
 #include "data/encoding.h"
 #include "data/image.h"
 #include "data/personality.h"
@@ -16,39 +14,7 @@ void build_context_init(BuildContext& ctx)
 
 int build_check_personality(const PersonalityFile& file, BuildContext& ctx)
 {
-    int radio_type = int(personality_byte(file, PF_RADIO_TYPE));
-    if (radio_type > 3) {
-        std::snprintf(ctx.message, sizeof ctx.message,
-                      "Radio type %d in the file is not one of 0 to 3", radio_type);
-        return 0;
-    }
-    int range = personality_range(file);
-    if (!freq_range_valid(range)) {
-        std::snprintf(ctx.message, sizeof ctx.message,
-                      "Frequency range %d in the file is not one of 0 to 10", range);
-        return 0;
-    }
-
-    int total = personality_total_channels(file);
-    if (total > BUILD_MAX_RECORDS) {
-        std::snprintf(ctx.message, sizeof ctx.message,
-                      "%d channels in the file; the radio holds at most %d", total,
-                      BUILD_MAX_RECORDS);
-        return 0;
-    }
-
-    int modes = personality_mode_count(file);
-    for (int m = 0; m < PERS_MODES; m++) {
-        int channels = m < modes ? personality_channel_count(file, m + 1) : 0;
-        for (int c = channels; c < PERS_CHANNELS; c++) {
-            if (file.modes[m].channels[c].bytes[PCH_NAME] != 0) {
-                std::snprintf(ctx.message, sizeof ctx.message,
-                              "Mode %d channel %d has a name but no channel", m + 1, c + 1);
-                return 0;
-            }
-        }
-    }
-    return 1;
+    return personality_check(file, ctx.message, sizeof ctx.message);
 }
 
 int build_image(PersonalityFile& file, RadioImage& image, int pst_set, BuildContext& ctx)

@@ -14,9 +14,11 @@
 struct RadioImage;
 struct PersonalityFile;
 
+#include "data/check.h"
+
 enum {
-    BUILD_MAX_RECORDS = 74,      // channel records that fit between 2320 and 4095
-    BUILD_MESSAGE_SIZE = 64,     // refusal text, fits one message box line
+    BUILD_MAX_RECORDS = CHECK_MAX_CHANNELS,   // channel records that fit between 2320 and 4095
+    BUILD_MESSAGE_SIZE = CHECK_MESSAGE_SIZE,  // refusal text, fits one message box line
 };
 
 // Working state of one build.
@@ -30,13 +32,8 @@ struct BuildContext {
 // channel name counter 1, no message.
 void build_context_init(BuildContext& ctx);
 
-// The checks made before anything is built. Returns 1 when the personality
-// can be built; 0 when its radio type is not 0..3 or its frequency range not
-// 0..10 (a damaged file), when it holds more than BUILD_MAX_RECORDS channels
-// in total, or when it carries a channel name in a slot that has no channel
-// (past the end of its mode's channel list, or in a mode past the end of the
-// mode list). On 0, ctx.message names the value, the count or the mode and
-// channel (1-based).
+// The checks made before anything is built (personality_check): 1 when the
+// personality can be built, else 0 with the reason in ctx.message.
 int build_check_personality(const PersonalityFile& file, BuildContext& ctx);
 
 // The whole build: initialises ctx, runs build_check_personality, then

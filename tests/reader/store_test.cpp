@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "data/personality.h"
-#include "reader/store.h"
+#include "platform/store.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ class StoreTest : public ::testing::Test {
 
 TEST_F(StoreTest, NewAndReplacedFiles) {
   const std::string path = dir + "/radio.pf";
-  ASSERT_EQ(convert_store_file(path.c_str(), file), 1);
+  ASSERT_EQ(store_file(path.c_str(), personality_bytes(file), PERS_SIZE), 1);
   EXPECT_EQ(contents(path), record());
   struct stat info;
   ASSERT_EQ(stat(path.c_str(), &info), 0);
@@ -84,7 +84,7 @@ TEST_F(StoreTest, NewAndReplacedFiles) {
   EXPECT_EQ(info.st_mode & 0777, 0666u & ~mask);
 
   put(path, "old", 0604);
-  ASSERT_EQ(convert_store_file(path.c_str(), file), 1);
+  ASSERT_EQ(store_file(path.c_str(), personality_bytes(file), PERS_SIZE), 1);
   EXPECT_EQ(contents(path), record());
   ASSERT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0604u);
@@ -94,7 +94,7 @@ TEST_F(StoreTest, NewAndReplacedFiles) {
 TEST_F(StoreTest, ASymbolicLinkKeepsPointingAtTheReplacedFile) {
   put(dir + "/target.pf", "old", 0644);
   ASSERT_EQ(symlink("target.pf", (dir + "/link.pf").c_str()), 0);
-  ASSERT_EQ(convert_store_file((dir + "/link.pf").c_str(), file), 1);
+  ASSERT_EQ(store_file((dir + "/link.pf").c_str(), personality_bytes(file), PERS_SIZE), 1);
   struct stat info;
   ASSERT_EQ(lstat((dir + "/link.pf").c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode));
@@ -102,7 +102,7 @@ TEST_F(StoreTest, ASymbolicLinkKeepsPointingAtTheReplacedFile) {
 
   // A link to a file not made yet gets it made.
   ASSERT_EQ(symlink("new.pf", (dir + "/dangling.pf").c_str()), 0);
-  ASSERT_EQ(convert_store_file((dir + "/dangling.pf").c_str(), file), 1);
+  ASSERT_EQ(store_file((dir + "/dangling.pf").c_str(), personality_bytes(file), PERS_SIZE), 1);
   ASSERT_EQ(lstat((dir + "/dangling.pf").c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode));
   EXPECT_EQ(contents(dir + "/new.pf"), record());
@@ -120,7 +120,7 @@ TEST_F(StoreTest, FailuresLeaveEverythingAsItWas) {
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   errno = 0;
-  const int stored = convert_store_file(path.c_str(), file);
+  const int stored = store_file(path.c_str(), personality_bytes(file), PERS_SIZE);
   const int why = errno;
   setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_EQ(stored, 0);
@@ -130,13 +130,13 @@ TEST_F(StoreTest, FailuresLeaveEverythingAsItWas) {
 
   // A directory of that name, and a directory that does not exist.
   ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
-  EXPECT_EQ(convert_store_file((dir + "/sub").c_str(), file), 0);
+  EXPECT_EQ(store_file((dir + "/sub").c_str(), personality_bytes(file), PERS_SIZE), 0);
   EXPECT_EQ(errno, EISDIR);
-  EXPECT_EQ(convert_store_file((dir + "/none/radio.pf").c_str(), file), 0);
+  EXPECT_EQ(store_file((dir + "/none/radio.pf").c_str(), personality_bytes(file), PERS_SIZE), 0);
   EXPECT_EQ(errno, ENOENT);
   // A FIFO (or a device) of that name is never renamed over.
   ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
-  EXPECT_EQ(convert_store_file((dir + "/pipe").c_str(), file), 0);
+  EXPECT_EQ(store_file((dir + "/pipe").c_str(), personality_bytes(file), PERS_SIZE), 0);
   EXPECT_EQ(errno, EINVAL);
   struct stat info;
   ASSERT_EQ(stat((dir + "/pipe").c_str(), &info), 0);

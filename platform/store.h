@@ -1,15 +1,13 @@
-// Storing the personality file so that a failed or interrupted store never
-// leaves a partial file and never destroys the file that was there.
+// Storing a file so that a failed or interrupted store never leaves a
+// partial file and never destroys the file that was there.
 #pragma once
 
 #include <cstddef>
 
-struct PersonalityFile;
-
-// Writes the 14060 bytes to a new temporary file in the directory of `path`,
+// Writes `size` bytes to a new temporary file in the directory of `path`,
 // flushes it to the disk and renames it over `path` (over the file a
 // symbolic link at `path` points to). An existing file's permission bits
 // are kept; a new file gets those of a created file (0666 less the umask).
 // Returns 1 when stored; 0 with errno set when anything failed, in which
 // case the temporary file is gone and `path` is as it was.
-int convert_store_file(const char* path, const PersonalityFile& file);
+int store_file(const char* path, const void* data, size_t size);

@@ -1,5 +1,5 @@
-// Atomic store of a personality file: temporary file, fsync, rename.
-#include "reader/store.h"
+// Atomic store of a file: temporary file, fsync, rename.
+#include "platform/store.h"
 
 #include <cerrno>
 #include <climits>
@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "data/personality.h"
 #include "platform/cleanup.h"
 
 namespace {
@@ -26,7 +25,7 @@ void remove_pending(void*) {
   pending_temp[0] = '\0';
 }
 
-int write_all(int fd, const uint8_t* bytes, size_t count) {
+int write_all(int fd, const unsigned char* bytes, size_t count) {
   while (count > 0) {
     const ssize_t n = write(fd, bytes, count);
     if (n < 0) {
@@ -98,7 +97,7 @@ void fsync_directory(const char* temp) {
 
 }  // namespace
 
-int convert_store_file(const char* path, const PersonalityFile& file) {
+int store_file(const char* path, const void* data, size_t size) {
   char destination[STORE_PATH_SIZE];
   if (!destination_of(path, destination)) return 0;
 
@@ -134,7 +133,7 @@ int convert_store_file(const char* path, const PersonalityFile& file) {
   const int handle = cleanup_add(remove_pending, nullptr);
 
   int ok = fchmod(fd, mode) == 0 &&
-           write_all(fd, personality_bytes(file), PERS_SIZE) && fsync(fd) == 0;
+           write_all(fd, static_cast<const unsigned char*>(data), size) && fsync(fd) == 0;
   int saved_errno = errno;
   if (close(fd) != 0 && ok) {
     ok = 0;
