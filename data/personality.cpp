@@ -195,3 +195,6 @@ int personality_store(const char *path, const PersonalityFile &pf) {
   if (close(fd) != 0) return 0;
   return 1;
 }
+
+const char *const RADIO_TYPE_NAMES[RADIO_TYPE_COUNT] = {"LOM Scan (4 Key)", "LOM System (16 Key)",
+                                                        "RXN Scan (4 Key)", "RXN System (16 Key)"};

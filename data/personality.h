@@ -188,6 +188,9 @@ constexpr BitField PF_TX_BUSY_DISABLED = {PF_RADIO_FLAGS, 5, 1};
 constexpr BitField PF_POWERUP_PROGRAMMED = {PF_RADIO_FLAGS, 6, 1};  // 0 = selected
 constexpr BitField PF_TOP_BUTTON_DISABLED = {PF_RADIO_FLAGS, 7, 1};
 constexpr BitField PF_SYSTEM_RADIO = {PF_RADIO_TYPE, 0, 1};
+constexpr int RADIO_TYPE_COUNT = 4;  // types 0..3
+// "LOM Scan (4 Key)", "LOM System (16 Key)", "RXN Scan (4 Key)", "RXN System (16 Key)".
+extern const char *const RADIO_TYPE_NAMES[RADIO_TYPE_COUNT];
 constexpr BitField PF_RXN_MODEL = {PF_RADIO_TYPE, 1, 1};
 
 // A text field: where it lies, how many bytes it has and how many characters

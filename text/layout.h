@@ -1,0 +1,110 @@
+// The text form's layout: which key of which section stands for which bytes
+// of the personality file, in what unit, under what rule. Export, import
+// and the clean-up of damaged values all walk these tables, so a field is
+// described once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "data/personality.h"
+
+enum TextKind : uint8_t {
+  TK_BOOL,        // one bit of the byte at offset (bit `bit`)
+  TK_BYTE,        // a byte, min..max
+  TK_WORD,        // a word, min..max in steps of `step`
+  TK_DECIMAL,     // a word shown divided by `scale` with one decimal (0.5 ms, 0.1 s, 0.1 Hz)
+  TK_HEX,         // a byte as two hexadecimal digits
+  TK_TEXT,        // a text field (`text`), characters of `charset`
+  TK_MODE_BOOLS,  // per-mode bits byte: 8 booleans, modes 1..8
+  TK_MODE_BYTES,  // 8 bytes, one per mode, min..max
+  TK_DECIMALS,    // `count` words shown as TK_DECIMAL
+  TK_HEXES,       // `count` bytes as hexadecimal
+  TK_TEXTS,       // `count` text fields `text`, `text_stride` bytes apart
+};
+
+enum TextCharset : uint8_t {
+  CHARSET_SHOWN,  // what the radio and the report show: printable ASCII, space to '~'
+  CHARSET_PHONE,  // "0" to "9", "#", "*" and "-"
+};
+
+struct TextField {
+  const char *key;
+  TextKind kind;
+  uint16_t offset;
+  uint8_t bit;       // TK_BOOL
+  uint8_t count;     // TK_DECIMALS, TK_HEXES, TK_TEXTS
+  uint32_t min, max; // in the file's unit
+  uint16_t step;     // in the file's unit; 1 when any value between is allowed
+  uint8_t scale;     // TK_DECIMAL(S): file units per shown unit (2 or 10)
+  uint8_t zero_ok;   // 0 is allowed beside min..max
+  PfText text;       // TK_TEXT(S)
+  uint8_t charset;   // TK_TEXT(S)
+  uint8_t text_stride;
+};
+
+struct TextSection {
+  const char *name;
+  const TextField *fields;
+  int count;
+  const char *comment;  // the line above the section's table
+};
+
+extern const TextSection TEXT_SECTIONS[];
+// The channel line's numbers, under the same rules as the options.
+extern const TextField CHANNEL_CCT_FIELD;  // 0 to 315 in steps of 5
+extern const TextField CHANNEL_KEY_FIELD;  // 0 to 7
+extern const int TEXT_SECTION_COUNT;
+
+// The channel line's keys, in their fixed order.
+enum ChannelKey {
+  CK_CH, CK_TX, CK_RX, CK_TX_GUARD, CK_RX_GUARD, CK_CCT, CK_TNE, CK_HI, CK_KO, CK_SCN,
+  CK_OS, CK_LIT, CK_T99, CK_TQ, CK_KEY, CK_TA, CK_RA, CK_NAME, CK_COUNT
+};
+extern const char *const CHANNEL_KEYS[CK_COUNT];
+// The flag of each boolean key CK_TNE..CK_TQ, in the channel record.
+extern const BitField CHANNEL_FLAGS[CK_TQ - CK_TNE + 1];
+
+// The clean copy of `in`: every value that breaks its field's rules put
+// back to an allowed one (0, none, false; a receive frequency to the lowest
+// of the band), reserved bytes and bits zero, texts cut at their NUL with
+// characters outside their set as '?', and only the modes and channels of
+// the lists, at most 74 channels. What the text's named part carries.
+void text_clean(const PersonalityFile &in, PersonalityFile &out);
+
+// ---- Rules shared by export, import and clean-up -------------------------------
+// 1 when `value` (file units) is allowed for a numeric field.
+int text_number_ok(const TextField &field, uint32_t value);
+// "0 to 63", "0 to 3187.5 in steps of 12.5", "0, or 288.5 to 6553.5".
+std::string text_number_rule(const TextField &field);
+// 1 when every character of the `length` bytes is of the charset.
+int text_chars_ok(const char *text, int length, int charset);
+const char *text_charset_rule(int charset);
+
+// Frequency codes: 1 when the code is one the writer can program on
+// `range`: inside the range's band (range 10: transmit 806-825 or 851-870
+// MHz, receive 851-870 MHz) and, on ranges 0..9, a multiple of 5 kHz or
+// 6.25 kHz, the synthesizer's steps. Code 0 is no frequency: allowed for
+// transmit only.
+int text_frequency_ok(int range, unsigned code, int transmit);
+// What text_frequency_ok allows, for messages: "136 to 160 MHz".
+std::string text_band_rule(int range, int transmit);
+// 1 when the code lies on the 5 kHz / 6.25 kHz synthesizer steps (always on range 10).
+int text_frequency_on_steps(int range, unsigned code);
+// 1 when the code lies inside the band of text_frequency_ok.
+int text_frequency_in_band(int range, unsigned code, int transmit);
+
+// Channel guards: 1 when the writer can encode kind/value on the transmit
+// (or receive) side so that the radio gives back the same guard: none with
+// value 0, a digital code of the table (by code or other code), a tone of
+// 0.1..409.5 Hz that comes back as itself.
+int text_guard_ok(int kind, unsigned value, int transmit, int range);
+// The guard as the text shows it: "None", "023", "100.0", "I023".
+std::string text_guard_text(int kind, unsigned value);
+
+// The lowest code of the band on `range` (transmit side), which the
+// clean-up puts where a damaged channel's receive frequency is unusable.
+unsigned text_fallback_code(int range);
+
+// Appends `s` to `out` as a TOML basic string, quotes included.
+void text_quote(std::string &out, const char *s, int length);

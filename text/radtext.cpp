@@ -1,0 +1,209 @@
+// radtext: the personality file as a text a person writes and reviews.
+//   radtext export FILE [OUT]           personality file -> text
+//   radtext import TEXT OUT             text -> personality file
+//   radtext check TEXT                  the import's checks only
+//   radtext new --type T --range R [OUT]  a starting text without a radio
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <getopt.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "data/encoding.h"
+#include "data/personality.h"
+#include "platform/store.h"
+#include "text/text.h"
+
+#ifndef TQ_VERSION
+#define TQ_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_FAILED = 1;  // errors in the text, a file that cannot be read or written
+constexpr int EXIT_USAGE = 2;
+
+const char USAGE[] =
+    "usage: radtext export FILE [OUT]            personality file -> text (standard output without OUT)\n"
+    "       radtext import TEXT OUT              text -> personality file\n"
+    "       radtext check TEXT                   check a text as import does, write nothing\n"
+    "       radtext new --type T --range R [OUT] a starting text for a radio type and range\n"
+    "\n"
+    "  -t, --type T     radio type: 0 to 3 or its name (\"LOM System (16 Key)\")\n"
+    "  -r, --range R    frequency range: 0 to 10 or its name (\"136 - 160\")\n"
+    "  -h, --help       this text\n"
+    "      --version    the version\n"
+    "\n"
+    "radwrite and radprint take a text wherever they take a personality file.\n";
+
+int usage_error(const char *why) {
+  if (why) std::fprintf(stderr, "radtext: %s\n", why);
+  std::fputs(USAGE, stderr);
+  return EXIT_USAGE;
+}
+
+void print_messages(const char *file, const TextResult &result) {
+  for (const TextMessage &m : result.messages) std::fprintf(stderr, "%s\n", text_message_line(file, m).c_str());
+}
+
+// 1 when `a` and `b` name the same existing file.
+int same_file(const char *a, const char *b) {
+  struct stat sa, sb;
+  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Refuses an output that would destroy the other form of the personality
+// (arguments given the wrong way round): an existing file whose form is not
+// the one about to be written. 1 when `out` may be written.
+int output_allowed(const char *in, const char *out, int writing_text) {
+  if (same_file(in, out)) {
+    std::fprintf(stderr, "radtext: %s is the input itself; it is left as it is\n", out);
+    return 0;
+  }
+  std::string existing;
+  struct stat info;
+  if (stat(out, &info) != 0) return 1;
+  if (!S_ISREG(info.st_mode)) return 1;  // the store refuses it with its reason
+  if (!text_read_file(out, existing) || existing.empty()) return 1;
+  if (text_is_text_form(existing.data(), existing.size()) != writing_text) {
+    std::fprintf(stderr, "radtext: %s holds a %s; it is left as it is (arguments the wrong way round?)\n", out,
+                 writing_text ? "binary personality file" : "personality text");
+    return 0;
+  }
+  return 1;
+}
+
+int write_out(const char *out, const void *data, size_t size) {
+  if (!out) {
+    const size_t n = std::fwrite(data, 1, size, stdout);
+    if (n != size || std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "radtext: cannot write to standard output: %s\n", std::strerror(errno));
+      return EXIT_FAILED;
+    }
+    return EXIT_OK;
+  }
+  if (!store_file(out, data, size)) {
+    std::fprintf(stderr, "radtext: cannot store %s: %s; nothing changed\n", out, std::strerror(errno));
+    return EXIT_FAILED;
+  }
+  return EXIT_OK;
+}
+
+int do_export(const char *in, const char *out) {
+  PersonalityFile pf;
+  PersonalitySource source;
+  if (!personality_source_load(in, pf, source)) {
+    if (source.is_text) {
+      print_messages(in, source.result);
+      std::fprintf(stderr, "radtext: %s: %d error(s); nothing written\n", in, source.result.errors);
+    } else {
+      std::fprintf(stderr, "radtext: cannot read %s: %s\n", in, std::strerror(errno));
+    }
+    return EXIT_FAILED;
+  }
+  if (!source.is_text && source.size != PERS_SIZE)
+    std::fprintf(stderr, "radtext: warning: %s holds %ld bytes, not %d; %s\n", in, source.size, PERS_SIZE,
+                 source.size < PERS_SIZE ? "the missing bytes are taken as zero" : "only the first 14060 are read");
+  if (out && !output_allowed(in, out, 1)) return EXIT_FAILED;
+  std::string text;
+  text_export(pf, text);
+  return write_out(out, text.data(), text.size());
+}
+
+// Reads and imports a text; 0 after its messages when it does not import.
+int load_text(const char *path, PersonalityFile &pf, TextResult &result) {
+  std::string bytes;
+  if (!text_read_file(path, bytes)) {
+    std::fprintf(stderr, "radtext: cannot read %s: %s\n", path, std::strerror(errno));
+    return 0;
+  }
+  if (!text_is_text_form(bytes.data(), bytes.size())) {
+    std::fprintf(stderr, "radtext: %s is %s, not a personality text (radtext export makes one from it)\n", path,
+                 bytes.empty() ? "empty" : "a binary file");
+    return 0;
+  }
+  const int ok = text_import(bytes.data(), bytes.size(), pf, result);
+  print_messages(path, result);
+  if (!ok) std::fprintf(stderr, "radtext: %s: %d error(s)\n", path, result.errors);
+  return ok;
+}
+
+int do_import(const char *in, const char *out) {
+  PersonalityFile pf;
+  TextResult result;
+  if (!load_text(in, pf, result)) {
+    std::fprintf(stderr, "radtext: nothing written; %s is as it was\n", out);
+    return EXIT_FAILED;
+  }
+  if (!output_allowed(in, out, 0)) return EXIT_FAILED;
+  return write_out(out, personality_bytes(pf), PERS_SIZE);
+}
+
+int do_check(const char *in) {
+  PersonalityFile pf;
+  TextResult result;
+  if (!load_text(in, pf, result)) return EXIT_FAILED;
+  const int range = personality_range(pf);
+  const unsigned type = personality_byte(pf, PF_RADIO_TYPE);
+  std::printf("%s: %d channels in %d modes, %s, range %d (%s %s)%s\n", in, personality_total_channels(pf),
+              personality_mode_count(pf), type < RADIO_TYPE_COUNT ? RADIO_TYPE_NAMES[type] : "no such type",
+              range, freq_range_valid(range) ? FREQ_RANGES[range].band : "?",
+              freq_range_valid(range) ? FREQ_RANGES[range].text : "?",
+              result.raw_bytes ? "; with [raw] bytes" : "");
+  return EXIT_OK;
+}
+
+int do_new(const char *type_word, const char *range_word, const char *out) {
+  const int type = type_word ? text_type_of_name(type_word) : -1;
+  const int range = range_word ? text_range_of_name(range_word) : -1;
+  if (type < 0) return usage_error(type_word ? "--type names no radio type (0 to 3)" : "new needs --type");
+  if (range < 0) return usage_error(range_word ? "--range names no frequency range (0 to 10)" : "new needs --range");
+  struct stat info;
+  if (out && stat(out, &info) == 0) {
+    std::fprintf(stderr, "radtext: %s exists; new does not replace a file\n", out);
+    return EXIT_FAILED;
+  }
+  std::string text;
+  text_new(type, range, text);
+  return write_out(out, text.data(), text.size());
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  enum { OPT_VERSION = 256 };
+  const option options[] = {{"type", required_argument, nullptr, 't'},
+                            {"range", required_argument, nullptr, 'r'},
+                            {"help", no_argument, nullptr, 'h'},
+                            {"version", no_argument, nullptr, OPT_VERSION},
+                            {nullptr, 0, nullptr, 0}};
+  const char *type = nullptr;
+  const char *range = nullptr;
+  opterr = 0;
+  int c;
+  // Options may stand before or after the command and its files; "--" ends them.
+  while ((c = getopt_long(argc, argv, "t:r:h", options, nullptr)) != -1) {
+    switch (c) {
+    case 't': type = optarg; break;
+    case 'r': range = optarg; break;
+    case 'h': std::fputs(USAGE, stdout); return EXIT_OK;
+    case OPT_VERSION: std::printf("radtext %s\n", TQ_VERSION); return EXIT_OK;
+    default: return usage_error("unknown option or missing value");
+    }
+  }
+  if (optind >= argc) return usage_error(nullptr);
+  const std::string command = argv[optind++];
+  const int left = argc - optind;
+  char **args = argv + optind;
+  if (command != "new" && (type || range)) return usage_error("--type and --range belong to new");
+  if (command == "export" && (left == 1 || left == 2)) return do_export(args[0], left == 2 ? args[1] : nullptr);
+  if (command == "import" && left == 2) return do_import(args[0], args[1]);
+  if (command == "check" && left == 1) return do_check(args[0]);
+  if (command == "new" && left <= 1) return do_new(type, range, left == 1 ? args[0] : nullptr);
+  if (command != "export" && command != "import" && command != "check" && command != "new")
+    return usage_error(("unknown command " + command).c_str());
+  return usage_error("wrong number of files");
+}

@@ -1,0 +1,121 @@
+// What the programs share about the text form: telling it from the binary
+// file, names on the command line, messages, and loading either form.
+#include "text/text.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "data/encoding.h"
+#include "data/personality.h"
+
+int text_is_text_form(const void *data, size_t size) {
+  const unsigned char *bytes = static_cast<const unsigned char *>(data);
+  if (size == 0) return 0;
+  for (size_t i = 0; i < size; i++) {
+    const unsigned char c = bytes[i];
+    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) return 0;
+  }
+  return 1;
+}
+
+namespace {
+
+// The word without blanks, in lower case: "136 - 160" and "136-160" are one.
+std::string folded(const char *word) {
+  std::string out;
+  for (const char *p = word; *p; p++)
+    if (!std::isspace(static_cast<unsigned char>(*p))) out += char(std::tolower(static_cast<unsigned char>(*p)));
+  return out;
+}
+
+int number_of(const char *word, int count) {
+  char *end = nullptr;
+  errno = 0;
+  const long n = std::strtol(word, &end, 10);
+  if (end == word || *end != '\0' || errno != 0 || n < 0 || n >= count) return -1;
+  return int(n);
+}
+
+}  // namespace
+
+int text_type_of_name(const char *word) {
+  if (std::isdigit(static_cast<unsigned char>(word[0]))) return number_of(word, RADIO_TYPE_COUNT);
+  for (int t = 0; t < RADIO_TYPE_COUNT; t++)
+    if (folded(word) == folded(RADIO_TYPE_NAMES[t])) return t;
+  return -1;
+}
+
+int text_range_of_name(const char *word) {
+  const std::string w = folded(word);
+  for (int r = 0; r < FREQ_RANGE_COUNT; r++)
+    if (w == folded(FREQ_RANGES[r].text) || w == folded(FREQ_RANGES[r].band) + folded(FREQ_RANGES[r].text))
+      return r;
+  return number_of(word, FREQ_RANGE_COUNT);
+}
+
+std::string text_message_line(const char *file, const TextMessage &message) {
+  std::string line = file;
+  if (message.line > 0) line += ":" + std::to_string(message.line) + ":" + std::to_string(message.column);
+  line += message.is_error ? ": error: " : ": warning: ";
+  // A text from a file is shown on a terminal: no control characters.
+  for (char c : message.text) line += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+  return line;
+}
+
+int text_read_file(const char *path, std::string &bytes) {
+  bytes.clear();
+  // Non-blocking, so that a FIFO given by mistake cannot hang the open.
+  const int fd = open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct stat info;
+  int why = 0;
+  if (fstat(fd, &info) != 0)
+    why = errno;
+  else if (!S_ISREG(info.st_mode))
+    why = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  else if (info.st_size > off_t(TEXT_MAX_SIZE))
+    why = EFBIG;
+  if (why == 0) {
+    bytes.resize(size_t(info.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = read(fd, &bytes[got], bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        why = errno;
+        break;
+      }
+      if (n == 0) break;
+      got += size_t(n);
+    }
+    bytes.resize(got);
+  }
+  close(fd);
+  if (why != 0) {
+    bytes.clear();
+    errno = why;
+    return 0;
+  }
+  return 1;
+}
+
+int personality_source_load(const char *path, PersonalityFile &pf, PersonalitySource &source) {
+  source = PersonalitySource{};
+  personality_clear(pf);
+  std::string bytes;
+  if (!text_read_file(path, bytes)) return 0;
+  source.size = long(bytes.size());
+  if (text_is_text_form(bytes.data(), bytes.size())) {
+    source.is_text = 1;
+    return text_import(bytes.data(), bytes.size(), pf, source.result);
+  }
+  source.bytes_read = long(bytes.size() < size_t(PERS_SIZE) ? bytes.size() : size_t(PERS_SIZE));
+  std::memcpy(personality_bytes(pf), bytes.data(), size_t(source.bytes_read));
+  return 1;
+}
