@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "report/report.h"
+#include "text/text.h"
 
 namespace {
 
@@ -25,16 +26,26 @@ int report_main(int argc, char **argv, FILE *err) {
   const char *output = argc > 2 ? argv[2] : nullptr;
 
   static PersonalityFile pf;
-  long got = 0;
-  if (!personality_load(input, pf, &got)) {
-    std::fprintf(err, "radprint: cannot read personality file %s: %s\n", input, std::strerror(errno));
+  PersonalitySource source;
+  if (!personality_source_load(input, pf, source)) {
+    if (source.is_text) {
+      for (const TextMessage &m : source.result.messages)
+        std::fprintf(err, "%s\n", text_message_line(input, m).c_str());
+      std::fprintf(err, "radprint: %s: %d error(s) in the personality text; nothing printed\n", input,
+                   source.result.errors);
+    } else {
+      std::fprintf(err, "radprint: cannot read personality file %s: %s\n", input,
+                   errno == EINVAL ? "not a regular file" : std::strerror(errno));
+    }
     return 1;
   }
-  struct stat st;
-  if (stat(input, &st) == 0 && S_ISREG(st.st_mode) && st.st_size != PERS_SIZE) {
-    if (st.st_size < PERS_SIZE)
+  if (source.is_text) {
+    for (const TextMessage &m : source.result.messages)
+      std::fprintf(err, "%s\n", text_message_line(input, m).c_str());
+  } else if (source.size != PERS_SIZE) {
+    if (source.size < PERS_SIZE)
       std::fprintf(err, "radprint: %s holds %ld bytes, not %d; the missing bytes are printed as zero\n", input,
-                   got, PERS_SIZE);
+                   source.bytes_read, PERS_SIZE);
     else
       std::fprintf(err, "radprint: %s holds more than %d bytes; only the first %d are printed\n", input,
                    PERS_SIZE, PERS_SIZE);
@@ -49,11 +60,22 @@ int report_main(int argc, char **argv, FILE *err) {
     // "radprint a.tqp b.tqp" meant to print two radios would otherwise
     // replace the second personality with the report of the first.
     struct stat existing;
-    if (stat(output, &existing) == 0 && S_ISREG(existing.st_mode) && existing.st_size == PERS_SIZE) {
+    const bool regular = stat(output, &existing) == 0 && S_ISREG(existing.st_mode);
+    if (regular && existing.st_size == PERS_SIZE) {
       std::fprintf(err,
                    "radprint: output file %s holds %d bytes, as a personality file does; it is left as it "
                    "is (print one file at a time)\n",
                    output, PERS_SIZE);
+      return 1;
+    }
+    // Nor a personality text given as the second file.
+    static PersonalityFile other;
+    PersonalitySource other_source;
+    if (regular && personality_source_load(output, other, other_source) && other_source.is_text) {
+      std::fprintf(err,
+                   "radprint: output file %s is a personality text; it is left as it is (print one file at a "
+                   "time)\n",
+                   output);
       return 1;
     }
     out = std::fopen(output, "w");

@@ -20,6 +20,7 @@
 #include "platform/term.h"
 #include "screen/keys.h"
 #include "screen/message.h"
+#include "text/text.h"
 #include "writer/build.h"
 
 namespace {
@@ -33,6 +34,7 @@ constexpr int PROGRESS_PERIOD_CS = 25;  // at most four redraws a second
 constexpr const char* TEXT_NO_FILE = "File does not exist. Cannot continue";
 constexpr const char* TEXT_UNREADABLE = "Cannot read the personality file. Cannot continue";
 constexpr const char* TEXT_SHORT = "Personality file is too short. Cannot continue";
+constexpr const char* TEXT_TEXT_ERRORS = "The personality text has errors. Cannot continue";
 constexpr const char* TEXT_BUILD_OPTIONS = "Building option data";
 constexpr const char* TEXT_BUILD_CHANNELS = "Building channel data";
 constexpr const char* TEXT_BUILD_NAMES = "Building name data";
@@ -41,6 +43,7 @@ constexpr const char* TEXT_VERIFYING = "Verifying write";
 constexpr const char* TEXT_VERIFY_FAILED = "Verify Failed";
 
 PersonalityFile personality_buffer;
+PersonalitySource personality_source;  // which form the file was, and a text's findings
 RadioImage image_buffer;
 RadioImage readback_buffer;
 char pst_setting[PST_SETTING_MAX + 1];
@@ -127,8 +130,9 @@ void say_interrupted(void*)
     (void)ignored;
 }
 
-// Loads the personality file read-only. Returns 1 when all 14060 bytes
-// were read; 0 after its error box, with the outcome line in `outcome`.
+// Loads the personality, a binary file or its text form, read-only. Returns
+// 1 when all 14060 bytes were read or the text imported; 0 after its error
+// box, with the outcome line in `outcome`.
 int load_personality(const char* path, char* outcome, size_t size)
 {
     struct stat info;
@@ -144,14 +148,23 @@ int load_personality(const char* path, char* outcome, size_t size)
             std::snprintf(outcome, size, "%s does not exist; nothing written", path);
         return 0;
     }
-    long got = 0;
-    if (!personality_load(path, personality_buffer, &got)) {
-        const char* reason = std::strerror(errno);
+    if (!personality_source_load(path, personality_buffer, personality_source)) {
+        if (personality_source.is_text) {
+            char line2[64];
+            std::snprintf(line2, sizeof line2, "%d error(s), listed when the screen closes",
+                          personality_source.result.errors);
+            message_box(MSG_ATTRIBUTE, TEXT_TEXT_ERRORS, MSG_WAIT, line2);
+            std::snprintf(outcome, size, "%d error(s) in the personality text; nothing written",
+                          personality_source.result.errors);
+            return 0;
+        }
+        const char* reason = errno == EINVAL ? "not a regular file" : std::strerror(errno);
         message_box(MSG_ATTRIBUTE, TEXT_UNREADABLE, MSG_WAIT, reason);
         std::snprintf(outcome, size, "cannot read %s: %s; nothing written", path, reason);
         return 0;
     }
-    if (got < PERS_SIZE) {
+    const long got = personality_source.bytes_read;
+    if (!personality_source.is_text && got < PERS_SIZE) {
         char line2[64];
         std::snprintf(line2, sizeof line2, "%ld of %d bytes", got, PERS_SIZE);
         message_box(MSG_ATTRIBUTE, TEXT_SHORT, MSG_WAIT, line2);
@@ -159,6 +172,14 @@ int load_personality(const char* path, char* outcome, size_t size)
         return 0;
     }
     return 1;
+}
+
+// The findings of a personality text, as compilers print them, once the
+// screen is closed.
+void print_text_messages(const char* path)
+{
+    for (const TextMessage& m : personality_source.result.messages)
+        std::fprintf(stderr, "%s\n", text_message_line(path, m).c_str());
 }
 
 // Everything from the open port to "G9"; the port is open on entry and is
@@ -242,6 +263,7 @@ int main(int argc, char** argv)
     personality_clear(personality_buffer);
     if (!load_personality(path, outcome, sizeof outcome)) {
         screen_end();
+        print_text_messages(path);
         std::fprintf(stderr, "radwrite: %s\n", outcome);
         return EXIT_STATUS;
     }
@@ -271,6 +293,7 @@ int main(int argc, char** argv)
     program_radio(port - 1, ctx, outcome, sizeof outcome);
     comm_close(port);
     screen_end();
+    print_text_messages(path);
     std::fprintf(stderr, "radwrite: %s: %s\n", path, outcome);
     return EXIT_STATUS;
 }
