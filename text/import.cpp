@@ -65,13 +65,25 @@ class Importer {
   void error(const toml::node &node, const std::string &what) { report(where_of(node.source()), 1, what); }
   void error(const toml::key &key, const std::string &what) { report(where_of(key.source()), 1, what); }
 
+  // The byte where a (line, column) of the parser lies; columns count
+  // characters, not bytes.
+  size_t offset_of(const toml::source_position &at) const {
+    if (at.line == 0 || at.line > line_starts_.size()) return text_.size();
+    size_t i = line_starts_[at.line - 1];
+    for (unsigned column = 1; column < at.column && i < text_.size() && text_[i] != '\n'; column++) {
+      i++;
+      while (i < text_.size() && (static_cast<unsigned char>(text_[i]) & 0xC0) == 0x80) i++;
+    }
+    return i;
+  }
+
   // The value as it stands in the text, for messages.
   std::string literal(const toml::node &node) const {
     const toml::source_region &r = node.source();
-    if (r.begin.line == 0 || r.begin.line != r.end.line || r.begin.line > line_starts_.size()) return "";
-    const size_t start = line_starts_[r.begin.line - 1] + r.begin.column - 1;
-    const size_t end = line_starts_[r.begin.line - 1] + r.end.column - 1;
-    if (start >= text_.size() || end > text_.size() || end <= start) return "";
+    if (r.begin.line != r.end.line) return "";
+    const size_t start = offset_of(r.begin);
+    const size_t end = offset_of(r.end);
+    if (end <= start || end > text_.size()) return "";
     return std::string(text_.substr(start, end - start));
   }
 
