@@ -1,0 +1,184 @@
+// radtext, and radwrite and radprint given a text, as a user runs them: the
+// command line, files left as they were on every failure, and an edit end
+// to end through the simulated radio.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "data/personality.h"
+#include "sim/sim.h"
+#include "tests/support/files.h"
+#include "tests/support/program_run.h"
+#include "tests/support/sim_radio.h"
+
+namespace {
+
+using tq_test::ProgramRun;
+using tq_test::read_text;
+
+const std::string EXAMPLE = std::string(TQ_TEST_SOURCE_DIR) + "/examples/vhf_system.tqp";
+
+class RadtextTest : public ::testing::Test {
+ protected:
+  tq_test::TempDir tmp{"radtext.", "/tmp"};
+  const std::string dir = tmp.path();
+
+  ProgramRun run(const std::string& program, const std::vector<std::string>& args,
+                 const std::vector<std::string>& env = {}) {
+    return tq_test::run_program(
+        {.program = tq_test::bin_dir() + "/" + program, .args = args, .dir = dir, .keys = "", .unset = {"TQ_COM"}, .env = env, .interrupt_after_ms = -1});
+  }
+  // radtext's standard output, through the shell.
+  std::string out_of(const std::string& args) {
+    return tq_test::shell(tq_test::bin_dir() + "/radtext " + args + " 2>/dev/null");
+  }
+};
+
+TEST_F(RadtextTest, CommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* err;  // a piece of standard error
+  };
+  const Case cases[] = {
+      {{}, 2, "usage: radtext export FILE [OUT]"},
+      {{"--bogus"}, 2, "unknown option"},
+      {{"export"}, 2, "wrong number of files"},
+      {{"export", "a", "b", "c"}, 2, "wrong number of files"},
+      {{"frobnicate", "a"}, 2, "unknown command frobnicate"},
+      {{"new", "--type", "9", "--range", "0"}, 2, "--type names no radio type"},
+      {{"new", "--type", "1"}, 2, "new needs --range"},
+      {{"check", "--type", "1", "x"}, 2, "--type and --range belong to new"},
+      {{"check", "missing.txt"}, 1, "cannot read missing.txt: No such file or directory"},
+      {{"check", EXAMPLE}, 1, "is a binary file, not a personality text"},
+      {{"export", dir}, 1, "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun r = run("radtext", c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(run("radtext", {"--help"}).status, 0);
+  EXPECT_NE(out_of("--version").find("radtext "), std::string::npos);
+  EXPECT_EQ(tq_test::directory_names(dir), std::vector<std::string>{});
+}
+
+TEST_F(RadtextTest, ExportImportCheckAndNew) {
+  ASSERT_EQ(run("radtext", {"export", EXAMPLE, "vhf.txt"}).status, 0);
+  EXPECT_EQ(read_text(dir + "/vhf.txt"), out_of("export " + EXAMPLE));
+  const ProgramRun check = run("radtext", {"check", "vhf.txt"});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_EQ(out_of("check " + dir + "/vhf.txt"),
+            dir + "/vhf.txt: 19 channels in 4 modes, RXN System (16 Key), range 1 (VHF 150 - 174)\n");
+  ASSERT_EQ(run("radtext", {"import", "vhf.txt", "vhf.tqp"}).status, 0);
+  EXPECT_EQ(read_text(dir + "/vhf.tqp"), read_text(EXAMPLE));
+
+  // Arguments the wrong way round destroy neither file.
+  const std::string text = read_text(dir + "/vhf.txt");
+  ProgramRun r = run("radtext", {"export", "vhf.txt", "vhf.tqp"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("vhf.tqp holds a binary personality file; it is left as it is"), std::string::npos) << r.err;
+  r = run("radtext", {"import", "vhf.tqp", "vhf.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(read_text(dir + "/vhf.txt"), text);
+  EXPECT_EQ(read_text(dir + "/vhf.tqp"), read_text(EXAMPLE));
+
+  ASSERT_EQ(run("radtext", {"new", "--type", "RXN Scan (4 Key)", "--range", "806 - 870", "new.txt"}).status, 0);
+  EXPECT_NE(read_text(dir + "/new.txt").find("radio_type = { number = 2, name = \"RXN Scan (4 Key)\" }"),
+            std::string::npos);
+  EXPECT_NE(read_text(dir + "/new.txt").find("tx = 815.00000, rx = 860.00000"), std::string::npos);
+  EXPECT_EQ(run("radtext", {"new", "-t", "1", "-r", "0", "new.txt"}).status, 1);  // never replaces a file
+  EXPECT_EQ(run("radtext", {"check", "new.txt"}).status, 0);
+}
+
+TEST_F(RadtextTest, ABadTextChangesNothingAnywhere) {
+  std::string text = out_of("export " + EXAMPLE);
+  text.replace(text.find("id                   = 1204"), 27, "id                   = 99999");
+  ASSERT_TRUE(tq_test::write_file(dir + "/bad.txt", text));
+  ASSERT_TRUE(tq_test::write_file(dir + "/old.tqp", "old"));
+
+  ProgramRun r = run("radtext", {"import", "bad.txt", "old.tqp"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("bad.txt:88:24: error: kostar.id = 99999 is not allowed (0 to 16383)"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(read_text(dir + "/old.tqp"), "old");
+
+  r = run("radprint", {"bad.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("bad.txt:88:24: error:"), std::string::npos) << r.err;
+
+  // radwrite refuses before it opens the port (the device does not exist:
+  // an open would say so).
+  r = run("radwrite", {"bad.txt"}, {"TQ_COM1=" + dir + "/no-such-device", "TERM=dumb"});
+  EXPECT_NE(r.err.find("bad.txt:88:24: error: kostar.id"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("radwrite: 1 error(s) in the personality text; nothing written"), std::string::npos);
+  EXPECT_EQ(r.err.find("no-such-device"), std::string::npos) << r.err;
+}
+
+TEST_F(RadtextTest, RadprintPrintsATextAsItsFile) {
+  ASSERT_EQ(run("radtext", {"export", EXAMPLE, "vhf.txt"}).status, 0);
+  const std::string from_text =
+      tq_test::shell("cd " + dir + " && TQ_REPORT_DATE=2026-12-25 " + tq_test::bin_dir() + "/radprint vhf.txt");
+  ASSERT_TRUE(tq_test::write_file(dir + "/vhf.tqp", read_text(EXAMPLE)));
+  const std::string from_file =
+      tq_test::shell("cd " + dir + " && TQ_REPORT_DATE=2026-12-25 " + tq_test::bin_dir() + "/radprint vhf.tqp");
+  ASSERT_FALSE(from_file.empty());
+  // The same report but for the name of the file it was given.
+  std::string expected = from_file;
+  expected.replace(expected.find("Personality: vhf.tqp"), 20, "Personality: vhf.txt");
+  EXPECT_EQ(from_text, expected);
+  // A personality text as the second file is not replaced by a report.
+  EXPECT_EQ(run("radprint", {"vhf.tqp", "vhf.txt"}).status, 1);
+  EXPECT_EQ(read_text(dir + "/vhf.txt"), out_of("export " + EXAMPLE));
+}
+
+// Export, change one receive frequency and one tone, write the text into the
+// radio, read it back: the radio's personality differs in those values only.
+TEST_F(RadtextTest, AnEditedTextThroughTheRadio) {
+  tq_test::SimRadio radio;
+  SimOptions options;
+  sim_default_options(&options);
+  options.baud = 0;
+  static uint8_t memory[SIM_MEMORY_SIZE];
+  ASSERT_EQ(sim_factory_memory(memory, 3, 1), 1);
+  ASSERT_TRUE(radio.start(options, memory));
+  const std::vector<std::string> env = {"TQ_COM1=" + std::string(radio.device()), "TERM=dumb"};
+
+  const std::string original = out_of("export " + EXAMPLE);
+  std::string edited = original;
+  const std::string rx_from = "{ ch =  2, tx = 153.83000, rx = 154.28000";
+  const std::string tone_from = "{ ch =  3, tx = 155.17500, rx = 155.17500, tx_guard = \"023\",   rx_guard = \"023\"";
+  ASSERT_NE(edited.find(rx_from), std::string::npos);
+  ASSERT_NE(edited.find(tone_from), std::string::npos);
+  edited.replace(edited.find(rx_from), rx_from.size(), "{ ch =  2, tx = 153.83000, rx = 154.34000");
+  edited.replace(edited.find(tone_from), tone_from.size(),
+                 "{ ch =  3, tx = 155.17500, rx = 155.17500, tx_guard = \"023\",   rx_guard = \"118.8\"");
+  ASSERT_TRUE(tq_test::write_file(dir + "/original.txt", original));
+  ASSERT_TRUE(tq_test::write_file(dir + "/edited.txt", edited));
+
+  std::string read_back[2];
+  const char* texts[2] = {"original.txt", "edited.txt"};
+  for (int i = 0; i < 2; i++) {
+    ProgramRun r = run("radwrite", {texts[i]}, env);
+    ASSERT_NE(r.err.find("written to the radio and verified"), std::string::npos) << r.err;
+    const std::string file = std::string("back") + char('0' + i) + ".tqp";
+    r = run("radread", {file}, env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    read_back[i] = out_of("export " + dir + "/" + file);
+  }
+  std::vector<std::string> a = tq_test::lines_of(read_back[0]), b = tq_test::lines_of(read_back[1]);
+  ASSERT_EQ(a.size(), b.size());
+  std::vector<std::string> changed;
+  for (size_t i = 0; i < a.size(); i++)
+    if (a[i] != b[i]) changed.push_back(b[i]);
+  ASSERT_EQ(changed.size(), 2u) << read_back[1];
+  EXPECT_NE(changed[0].find("{ ch =  2, tx = 153.83000, rx = 154.34000, tx_guard = \"156.7\", rx_guard = \"156.7\""),
+            std::string::npos) << changed[0];
+  EXPECT_NE(changed[1].find("rx_guard = \"118.8\""), std::string::npos) << changed[1];
+  // Neither read-back needs a [raw] section.
+  EXPECT_EQ(read_back[1].find("[raw]"), std::string::npos);
+}
+
+}  // namespace
