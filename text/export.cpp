@@ -3,6 +3,7 @@
 // whatever differs between the file and its clean copy goes to [raw], so the
 // import of the text gives back the file byte for byte.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -161,10 +162,11 @@ void append_hex(std::string &out, unsigned value) {
   out += buffer;
 }
 
+// value / scale (2 or 10) with one decimal, exactly.
 void append_decimal(std::string &out, unsigned value, int scale) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.1f", double(value) / scale);
-  out += buffer;
+  append_u(out, value / unsigned(scale));
+  out += '.';
+  out += char('0' + (value % unsigned(scale)) * (10u / unsigned(scale)));
 }
 
 void append_text(std::string &out, const uint8_t *bytes, const PfText &field) {
@@ -249,8 +251,13 @@ void emit_channel(Emitter &e, const PersonalityChannel &ch, int number, int rang
     if (!(key == CK_TX || key == CK_RX || key == CK_CH || key == CK_CCT))
       out.append(width > value.size() ? width - value.size() : 0, ' ');
   };
+  // MHz with 5 decimals from whole numbers: F + code x S is a whole number
+  // of raster steps (1.25 kHz, or 12.5 kHz on range 10) from 0 MHz.
   auto frequency = [&](unsigned code) {
-    std::snprintf(buffer, sizeof buffer, "%.5f", code ? frequency_of_word(range, code) : 0.0);
+    const long long per_step = range == FREQ_RANGE_800 ? 1250 : 125;  // in 0.01 kHz
+    const long long steps = code ? std::llround(freq_file_base(range) / freq_step(range)) + code : 0;
+    const long long hundredths_khz = steps * per_step;
+    std::snprintf(buffer, sizeof buffer, "%lld.%05lld", hundredths_khz / 100000, hundredths_khz % 100000);
     return std::string(buffer);
   };
   auto quoted = [](const std::string &s) { return "\"" + s + "\""; };
