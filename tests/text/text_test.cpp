@@ -386,3 +386,20 @@ TEST(TextForm, RecognisedByContent) {
 }
 
 }  // namespace
+
+namespace {
+
+// The examples' texts beside them are what radtext makes of them.
+TEST(TextExamples, EachTextIsItsFileExported) {
+  for (const char* name : {"vhf_system", "uhf_scan", "800_talkaround"}) {
+    const std::string base = std::string(TQ_TEST_SOURCE_DIR) + "/examples/" + name;
+    PersonalityFile pf;
+    PersonalitySource source;
+    ASSERT_EQ(personality_source_load((base + ".tqp").c_str(), pf, source), 1) << name;
+    std::string text;
+    ASSERT_EQ(text_read_file((base + ".txt").c_str(), text), 1) << name;
+    EXPECT_EQ(export_of(pf), text) << name;
+  }
+}
+
+}  // namespace
