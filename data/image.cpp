@@ -1,5 +1,8 @@
 #include "data/image.h"
 
+#include <algorithm>
+#include <cstdio>
+
 const uint8_t IMAGE_DTMF_CONSTANT_BYTES[IMAGE_DTMF_CONSTANT_COUNT] = {
     8, 236, 9, 219, 10, 232, 12, 11, 15, 122, 17, 26, 18, 232, 20, 231};
 
@@ -130,4 +133,65 @@ int image_has_tracking(const RadioImage &image) {
   for (int16_t p : points)
     if (image.bytes[p] != 0) return 1;
   return 0;
+}
+
+namespace {
+
+int area_adds_up(const RadioImage &image, const ImageArea &area) {
+  return image_checksum(image.bytes + area.first, area.count) == image.bytes[area.checksum];
+}
+
+}  // namespace
+
+ImageCheck image_check(const RadioImage &image) {
+  ImageCheck check = {0, 0, 0};
+  if (!area_adds_up(image, IMAGE_AREA_HEADER)) check.fails |= IMAGE_FAILS_HEADER;
+  if (!area_adds_up(image, IMAGE_AREA_OPTIONS)) check.fails |= IMAGE_FAILS_OPTIONS;
+  if (!area_adds_up(image, IMAGE_AREA_NAMES)) check.fails |= IMAGE_FAILS_NAMES;
+  int place = 0;
+  for (int i = 0; i < IMAGE_MODES && image_mode_channels(image, i) > 0; i++) {
+    for (int j = 0; j < image_mode_channels(image, i); j++) {
+      place++;
+      const int offset = image_record_offset(image, i, j);
+      if (offset < 0) continue;  // outside the channel area: nothing there to check
+      const uint8_t *record = image.bytes + offset;
+      if (image_checksum(record, IMAGE_RECORD_SIZE - 1) == record[IMAGE_RECORD_SIZE - 1]) continue;
+      check.fails |= IMAGE_FAILS_RECORDS;
+      if (check.records++ == 0) check.first_record = place;
+    }
+  }
+  return check;
+}
+
+void image_seal_all(RadioImage &image) {
+  for (int i = 0; i < IMAGE_MODES && image_mode_channels(image, i) > 0; i++) {
+    for (int j = 0; j < image_mode_channels(image, i); j++) {
+      const int offset = image_record_offset(image, i, j);
+      if (offset >= 0) image_seal_record(image.bytes + offset);
+    }
+  }
+  image_seal_area(image, IMAGE_AREA_HEADER);
+  image_seal_area(image, IMAGE_AREA_OPTIONS);
+  image_seal_area(image, IMAGE_AREA_NAMES);
+}
+
+void image_check_text(const ImageCheck &check, char *out, size_t size) {
+  if (size == 0) return;
+  out[0] = '\0';
+  size_t n = 0;
+  auto add = [&](const char *part) {
+    const int k = std::snprintf(out + n, size - n, "%s%s", n ? ", " : "", part);
+    if (k > 0) n = std::min(size - 1, n + size_t(k));
+  };
+  if (check.fails & IMAGE_FAILS_HEADER) add("header");
+  if (check.fails & IMAGE_FAILS_OPTIONS) add("options block");
+  if (check.fails & IMAGE_FAILS_NAMES) add("name block");
+  if (check.fails & IMAGE_FAILS_RECORDS) {
+    char part[64];
+    if (check.records == 1)
+      std::snprintf(part, sizeof part, "channel record %d", check.first_record);
+    else
+      std::snprintf(part, sizeof part, "%d channel records (the first: %d)", check.records, check.first_record);
+    add(part);
+  }
 }

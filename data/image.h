@@ -110,6 +110,28 @@ void image_seal_area(RadioImage &image, const ImageArea &area);
 // Recomputes byte 23 of the channel record at `record` (24 bytes).
 void image_seal_record(uint8_t *record);
 
+// Which checked areas of an image fail their checksum: the header, the
+// options block, the name block and the channel records the mode table
+// lists (entries up to the first with no channels).
+enum {
+  IMAGE_FAILS_HEADER = 1,
+  IMAGE_FAILS_OPTIONS = 2,
+  IMAGE_FAILS_NAMES = 4,
+  IMAGE_FAILS_RECORDS = 8,
+};
+struct ImageCheck {
+  int fails;         // IMAGE_FAILS_* bits; 0 when every area adds up
+  int records;       // listed records whose checksum fails
+  int first_record;  // 1-based place of the first of them in the listing, 0 when none
+};
+ImageCheck image_check(const RadioImage &image);
+// Seals what image_check checks: the three areas and every listed record
+// (the records first, as the name block does not cover them).
+void image_seal_all(RadioImage &image);
+// "header, options block, name block, 2 channel records (the first: 5)";
+// "" when nothing fails.
+void image_check_text(const ImageCheck &check, char *out, size_t size);
+
 // ---- Bit fields (offsets from the start of the image, or of the record
 // for channel record fields) ------------------------------------------------
 // Type/range byte.

@@ -12,11 +12,24 @@
 
 LinkIdentity link_identity = {};
 int transfer_answered = 0;
+TransferCheck transfer_check = {};
+int link_frames_sent = 0;
 
 namespace {
 
 constexpr int LINK_SETTLE_CS = 20;      // quiet that ends what is left of a broken answer
 constexpr int LINK_SETTLE_LIMIT = 64;   // characters of it discarded at most
+constexpr int LINK_READS_MAX = 3;       // reads of one thing until two agree
+constexpr char TEXT_READ_FAILED[] = "Read failed. Check Connection.";
+
+// What is left of a broken answer: discarded until the line is quiet.
+void settle(int port_index) {
+    for (int i = 0; i < LINK_SETTLE_LIMIT && comm_get_byte(port_index, LINK_SETTLE_CS) >= 0; ++i) {
+    }
+}
+
+// Reads of one whole memory, kept until two agree.
+uint8_t read_copies[LINK_READS_MAX][LINK_MEMORY_SIZE];
 
 }  // namespace
 
@@ -42,16 +55,17 @@ int link_handshake(int port_index, int family) {
 
 int link_check_type(int port_index, int family) {
     (void)family;
-    uint8_t revision[2] = {};
-    if (link_read_id(revision, port_index, LINK_TIMEOUT_CS) != 2) {
+    uint8_t first[2] = {}, second[2] = {};
+    if (link_read_id(first, port_index, LINK_TIMEOUT_CS) != 2 ||
+        link_read_id(second, port_index, LINK_TIMEOUT_CS) != 2) {
         // An answer broken by a bad character goes on arriving: what is left
         // of it must not become the start of the next reply.
-        for (int i = 0; i < LINK_SETTLE_LIMIT && comm_get_byte(port_index, LINK_SETTLE_CS) >= 0; ++i) {
-        }
+        settle(port_index);
         return 1;
     }
+    if (first[0] != second[0] || first[1] != second[1]) return 1;
     snprintf(link_identity.revision_text, sizeof link_identity.revision_text, "%u%u",
-             revision[0], revision[1]);
+             first[0], first[1]);
     return 1;
 }
 
@@ -60,19 +74,63 @@ int link_read_image(uint8_t* buffer, int length, int port_index, int family) {
     return link_read_hex_all(buffer, length, port_index, LINK_TIMEOUT_CS);
 }
 
+int link_read_image_checked(uint8_t* buffer, int length, int port_index, int family) {
+    transfer_check = TransferCheck{};
+    if (length != LINK_MEMORY_SIZE) return link_read_image(buffer, length, port_index, family);
+    for (int k = 0; k < LINK_READS_MAX; ++k) {
+        if (k > 0) comm_flush_input(port_index);
+        const int got = link_read_image(read_copies[k], length, port_index, family);
+        transfer_check.reads = k + 1;
+        if (got != length) return got;
+        const RadioImage& copy = *reinterpret_cast<const RadioImage*>(read_copies[k]);
+        int taken = -1;
+        if (k == 0 && image_check(copy).fails == 0) taken = 0;
+        for (int j = 0; j < k && taken < 0; ++j)
+            if (memcmp(read_copies[j], read_copies[k], LINK_MEMORY_SIZE) == 0) taken = k;
+        if (taken >= 0) {
+            memcpy(buffer, read_copies[taken], LINK_MEMORY_SIZE);
+            transfer_check.areas = image_check(copy);
+            return length;
+        }
+    }
+    transfer_check.corrupt = 1;
+    message_box(MSG_ATTRIBUTE, TEXT_READ_FAILED, MSG_WAIT, nullptr);
+    return LINK_READ_FAILED;
+}
+
 int link_prepare_image(uint8_t* buffer, int length, int port_index, int family) {
     (void)family;
     (void)length;
-    int result = link_read_hex_block(0, buffer, 1, port_index, LINK_TIMEOUT_CS);
-    if (result != 1) return result;
-    return link_read_hex_block(LINK_PREPARE_ADDRESS, buffer, LINK_PREPARE_COUNT, port_index,
-                               LINK_TIMEOUT_TRACKING_CS);
+    transfer_check = TransferCheck{};
+    // Byte 0 and the tracking data of each read, side by side.
+    uint8_t reads[LINK_READS_MAX][1 + LINK_PREPARE_COUNT];
+    static uint8_t scratch[LINK_MEMORY_SIZE];
+    for (int k = 0; k < LINK_READS_MAX; ++k) {
+        int result = link_read_hex_block(0, scratch, 1, port_index, LINK_TIMEOUT_CS);
+        if (result == 1)
+            result = link_read_hex_block(LINK_PREPARE_ADDRESS, scratch, LINK_PREPARE_COUNT, port_index,
+                                         LINK_TIMEOUT_TRACKING_CS);
+        transfer_check.reads = k + 1;
+        if (result != LINK_PREPARE_COUNT) return result;
+        reads[k][0] = scratch[0];
+        memcpy(reads[k] + 1, scratch + LINK_PREPARE_ADDRESS, LINK_PREPARE_COUNT);
+        for (int j = 0; j < k; ++j) {
+            if (memcmp(reads[j], reads[k], sizeof reads[k]) != 0) continue;
+            buffer[0] = reads[k][0];
+            memcpy(buffer + LINK_PREPARE_ADDRESS, reads[k] + 1, LINK_PREPARE_COUNT);
+            return LINK_PREPARE_COUNT;
+        }
+    }
+    transfer_check.corrupt = 1;
+    message_box(MSG_ATTRIBUTE, TEXT_READ_FAILED, MSG_WAIT, nullptr);
+    return LINK_READ_FAILED;
 }
 
 int link_write_image(const uint8_t* image, int length, int port_index, int family) {
     (void)family;
     (void)length;
     char frame[LINK_FRAME_SIZE];
+    link_frames_sent = 0;
     for (int address = 0; address < LINK_MEMORY_SIZE; address += LINK_WRITE_BLOCK) {
         int frame_length =
             link_format_write(image + address, frame, sizeof frame, LINK_WRITE_BLOCK, address);
@@ -80,6 +138,7 @@ int link_write_image(const uint8_t* image, int length, int port_index, int famil
             message_box(MSG_ATTRIBUTE, "Write failed. Check Connection.", MSG_WAIT, nullptr);
             return 0;
         }
+        ++link_frames_sent;
         link_progress_report(address + LINK_WRITE_BLOCK, LINK_MEMORY_SIZE);
     }
     return 1;
@@ -88,10 +147,20 @@ int link_write_image(const uint8_t* image, int length, int port_index, int famil
 int link_verify_image(const uint8_t* image, uint8_t* readback, int length, int port_index,
                       int family) {
     if (length < 0 || length > LINK_MEMORY_SIZE) return 0;
-    comm_flush_input(port_index);
-    if (link_read_image(readback, LINK_MEMORY_SIZE, port_index, family) != LINK_MEMORY_SIZE)
-        return 0;
-    return memcmp(image, readback, static_cast<size_t>(length)) == 0 ? 1 : 0;
+    transfer_check = TransferCheck{};
+    for (int k = 0; k < LINK_READS_MAX; ++k) {
+        comm_flush_input(port_index);
+        const int got = link_read_image(read_copies[k], LINK_MEMORY_SIZE, port_index, family);
+        transfer_check.reads = k + 1;
+        if (got != LINK_MEMORY_SIZE) return LINK_READ_FAILED;
+        memcpy(readback, read_copies[k], LINK_MEMORY_SIZE);
+        if (memcmp(image, read_copies[k], static_cast<size_t>(length)) == 0) return 1;
+        for (int j = 0; j < k; ++j)
+            if (memcmp(read_copies[j], read_copies[k], LINK_MEMORY_SIZE) == 0) return 0;
+    }
+    transfer_check.corrupt = 1;
+    message_box(MSG_ATTRIBUTE, TEXT_READ_FAILED, MSG_WAIT, nullptr);
+    return LINK_READ_FAILED;
 }
 
 namespace {
@@ -118,7 +187,7 @@ int begin(int port_index, int family, const char* what) {
 int transfer_read(uint8_t* buffer, int length, int family, int port_index) {
     int result = begin(port_index, family, "Reading radio personality.");
     if (result != 1) return result;
-    return link_read_image(buffer, length, port_index, family);
+    return link_read_image_checked(buffer, length, port_index, family);
 }
 
 int transfer_prepare(uint8_t* buffer, int length, int family, int port_index) {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "data/image.h"
+
 // Handshake timing: tries per cycle, cycles, wait per try (hundredths).
 constexpr int LINK_HANDSHAKE_TRIES = 3;
 constexpr int LINK_HANDSHAKE_CYCLES = 4;
@@ -34,17 +36,38 @@ int link_set_speed(int port_index, int family);
 // Returns 1 when the radio answered, 0 otherwise.
 int link_handshake(int port_index, int family);
 
-// Reads the revision ("G2", 60 hundredths per character) into
-// link_identity; a silent radio leaves it as it was. Returns 1.
+// Reads the revision ("G2", 60 hundredths per character) twice into
+// link_identity; a silent radio, an answer with a character that is not a
+// hex digit, or two answers that differ leave it as it was. Returns 1.
 int link_check_type(int port_index, int family);
 
 // "G7" for `length` bytes at 60 hundredths per character.
 // Returns length or -3 (after the read's message).
 int link_read_image(uint8_t* buffer, int length, int port_index, int family);
 
+// What the checked reads found. The line has no check of its own: one
+// flipped bit turns a hex digit into another. A read is taken as the radio's
+// when its areas add up, or when two reads agree byte for byte.
+struct TransferCheck {
+    int reads;       // whole reads (or tracking reads) made by the last checked read
+    int corrupt;     // 1: no two of three reads agreed; nothing was taken
+    ImageCheck areas;  // whole reads: the areas that fail in what was taken
+};
+extern TransferCheck transfer_check;
+
+// The whole memory ("G7", `length` = 6144), checked: when an area fails
+// its checksum the memory is read again, up to three times, and taken once
+// two reads agree (then transfer_check.areas says what fails in it, as the
+// radio holds it). Returns length, or -3 after "Read failed. Check
+// Connection." when a read failed or no two of three agreed
+// (transfer_check.corrupt). Another length is read once, unchecked.
+int link_read_image_checked(uint8_t* buffer, int length, int port_index, int family);
+
 // Reads byte 0 ("G4", 60 hundredths), then 32 bytes at 6111 (20
-// hundredths); only these 33 bytes of the 6144-byte `buffer` change.
-// Returns 32 or -3.
+// hundredths), and again: the two must agree (a third read settles a
+// difference). Only these 33 bytes of the 6144-byte `buffer` change.
+// Returns 32, or -3 after the read's message (transfer_check.corrupt when
+// no two of three agreed).
 int link_prepare_image(uint8_t* buffer, int length, int port_index, int family);
 
 // Writes all 6144 bytes of `image` in 192 "G1" frames of 32 bytes at
@@ -53,9 +76,15 @@ int link_prepare_image(uint8_t* buffer, int length, int port_index, int family);
 // take a frame.
 int link_write_image(const uint8_t* image, int length, int port_index, int family);
 
+// Frames link_write_image sent whole in its last run (0..192).
+extern int link_frames_sent;
+
 // Flushes input, reads the radio into `readback` (6144 bytes) and compares
-// the first `length` bytes with `image`. Returns 1 when equal, 0 when they
-// differ or the read failed (after its message).
+// the first `length` bytes with `image`. A read that differs is read again:
+// a read equal to the image proves the write, two reads that agree with
+// each other and not with the image prove a difference. Returns 1 when
+// equal; 0 when the radio holds something else; -3 when the read failed
+// (after its message) or no two of three reads agreed.
 int link_verify_image(const uint8_t* image, uint8_t* readback, int length, int port_index,
                       int family);
 

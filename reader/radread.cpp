@@ -174,6 +174,10 @@ int main(int argc, char** argv) {
     screen_end();
     if (!transfer_answered)
       std::fprintf(stderr, "radread: no answer from the radio; no file written\n");
+    else if (transfer_check.corrupt)
+      std::fprintf(stderr,
+                   "radread: the radio's memory read differently each time (the line corrupts data); no "
+                   "file written\n");
     else
       std::fprintf(stderr, "radread: the read of the radio failed part way; no file written\n");
     return EXIT_FAILED;
@@ -195,5 +199,11 @@ int main(int argc, char** argv) {
     return EXIT_FAILED;
   }
   std::fprintf(stderr, "radread: radio read into %s (%d channels)\n", path, context.channels);
+  if (transfer_check.areas.fails) {
+    // Two reads agreed: this is what the radio holds, checksums and all.
+    char areas[128];
+    image_check_text(transfer_check.areas, areas, sizeof areas);
+    std::fprintf(stderr, "radread: warning: the radio's own checksums fail in: %s (read twice alike)\n", areas);
+  }
   return EXIT_DONE;
 }

@@ -30,6 +30,8 @@ const char USAGE[] =
     "  --answer-after-pulse   ignore wake-ups until a pulse arrived\n"
     "  --stall-after N        stop replying after N reply characters\n"
     "  --corrupt-at N         make the Nth reply character a non-hex character\n"
+    "  --alter-at N           send the Nth reply character as another hex digit (a noisy line)\n"
+    "  --alter-each N         send the Nth character of every reply as another hex digit\n"
     "  --drop-write N         take the Nth \"G1\" frame without storing it\n"
     "  --drop-at N            never send the Nth reply character\n"
     "  --noise-at N           send a stray byte (FFh) before the Nth reply character\n"
@@ -136,6 +138,13 @@ int main(int argc, char** argv) {
             if (!parse_number(value, 1, 1000000000, &a))
                 return usage_error("--corrupt-at needs a position from 1", value);
             options.corrupt_at = a;
+            ++i;
+        } else if (strcmp(arg, "--alter-at") == 0 || strcmp(arg, "--alter-each") == 0) {
+            if (!parse_number(value, 1, 1000000000, &a))
+                return usage_error(strcmp(arg, "--alter-at") == 0 ? "--alter-at needs a position from 1"
+                                                                   : "--alter-each needs a position from 1",
+                                   value);
+            (strcmp(arg, "--alter-at") == 0 ? options.alter_at : options.alter_each) = a;
             ++i;
         } else if (strcmp(arg, "--drop-write") == 0) {
             if (!parse_number(value, 1, 1000000000, &a))

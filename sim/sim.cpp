@@ -84,6 +84,21 @@ void vanish(SimRadio* radio) {
     log_event(radio, "vanish");
 }
 
+// A hex digit `shift` places (1..15 modulo 16) further on: what one flipped
+// bit on the line turns a digit into, always still a digit.
+char other_hex_digit(char c, long shift) {
+    const char* at = static_cast<const char*>(memchr(HEX, c, 16));
+    if (at == nullptr) return c;
+    const long step = 1 + (shift - 1) % 15;
+    return HEX[(at - HEX + step) % 16];
+}
+
+// Starts the reply of a command: the alter-each fault counts from here.
+void begin_reply(SimRadio* radio) {
+    radio->reply_position = 0;
+    ++radio->replies;
+}
+
 // One character of a command reply, subject to the stall, corruption,
 // drop, noise and vanish faults.
 void queue_reply(SimRadio* radio, char c) {
@@ -98,6 +113,9 @@ void queue_reply(SimRadio* radio, char c) {
         return;
     }
     ++radio->stats.reply_chars;
+    ++radio->reply_position;
+    if (radio->stats.reply_chars == radio->options.alter_at) c = other_hex_digit(c, 1);
+    if (radio->reply_position == radio->options.alter_each) c = other_hex_digit(c, radio->replies);
     if (radio->stats.reply_chars == radio->options.corrupt_at) c = SIM_CORRUPT_CHAR;
     if (radio->stats.reply_chars == radio->options.noise_at) queue_raw(radio, SIM_NOISE_BYTE);
     if (radio->stats.reply_chars != radio->options.drop_at) queue_raw(radio, static_cast<uint8_t>(c));
@@ -158,6 +176,7 @@ void obey(SimRadio* radio) {
     }
     case '2':
         log_event(radio, "G2");
+        begin_reply(radio);
         queue_hex_byte(radio, radio->options.revision[0]);
         queue_hex_byte(radio, radio->options.revision[1]);
         break;
@@ -167,12 +186,14 @@ void obey(SimRadio* radio) {
         snprintf(text, sizeof text, "G4 %.2s %.4s", command + 2, command + 4);
         log_event(radio, text);
         ++radio->stats.reads;
+        begin_reply(radio);
         for (int i = 0; i < count; ++i) queue_hex_byte(radio, memory_at(radio, address + i));
         break;
     }
     case '7':
         log_event(radio, "G7");
         ++radio->stats.reads;
+        begin_reply(radio);
         for (int i = 0; i < SIM_MEMORY_SIZE; ++i) queue_hex_byte(radio, radio->memory[i]);
         queue_reply(radio, SIM_G7_TRAILER);
         break;

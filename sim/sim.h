@@ -25,6 +25,10 @@ struct SimOptions {
     long corrupt_at;           // this reply character (from 1) becomes non-hex; 0 never
                                // (reply characters: those of "G2", "G4" and "G7"
                                // replies, counted from the start; prompts are not)
+    long alter_at;             // this reply character (from 1) goes out as another hex
+                               // digit, as a noisy line delivers it; 0 never
+    long alter_each;           // this character (from 1) of every reply goes out as another
+                               // hex digit, a different one in each reply; 0 never
     long drop_write;           // this "G1" frame (from 1) is taken but not stored; 0 never
     long drop_at;              // this reply character (from 1) is never sent; 0 never
     long noise_at;             // a stray byte (0xFF) goes out before this reply character; 0 never
@@ -57,6 +61,8 @@ struct SimRadio {
     int dirty;                     // memory changed since the last save
     char command[SIM_COMMAND_SIZE];
     int command_length;            // characters of the command being received
+    long reply_position;           // characters of the reply being queued
+    long replies;                  // "G2", "G4" and "G7" replies begun
     uint8_t output[SIM_OUTPUT_SIZE];
     int output_start;              // first pending reply character
     int output_end;                // one past the last

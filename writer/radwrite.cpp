@@ -187,9 +187,12 @@ void print_text_messages(const char* path)
 void program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size)
 {
     if (transfer_prepare(image_buffer.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, port_index) <= 0) {
-        std::snprintf(outcome, size, transfer_answered
-                                         ? "the radio's type and tracking data could not be read; nothing written"
-                                         : "no answer from the radio; nothing written");
+        std::snprintf(outcome, size,
+                      !transfer_answered ? "no answer from the radio; nothing written"
+                      : transfer_check.corrupt
+                          ? "the radio's type and tracking data read differently each time (the line corrupts "
+                            "data); nothing written"
+                          : "the radio's type and tracking data could not be read; nothing written");
         return;
     }
 
@@ -214,7 +217,10 @@ void program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size
     int written = link_write_image(image_buffer.bytes, IMAGE_SIZE, port_index, LINK_FAMILY_TQ);
     link_set_progress(nullptr, nullptr);
     if (written <= 0) {
-        std::snprintf(outcome, size, "the write did not complete; the radio's memory is incomplete");
+        std::snprintf(outcome, size,
+                      "partly written: the line stopped taking frames after frame %d of %d; the radio's "
+                      "memory is incomplete: write the file again",
+                      link_frames_sent, IMAGE_SIZE / LINK_WRITE_BLOCK);
         link_end(port_index);
         return;
     }
@@ -230,11 +236,21 @@ void program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size
         int same = link_verify_image(image_buffer.bytes, readback_buffer.bytes, IMAGE_SIZE, port_index,
                                      LINK_FAMILY_TQ);
         link_set_progress(nullptr, nullptr);
-        if (same) {
+        if (same == 1) {
             std::snprintf(outcome, size, "written to the radio and verified");
         } else {
             message_box(MSG_ATTRIBUTE, TEXT_VERIFY_FAILED, MSG_WAIT, nullptr);
-            std::snprintf(outcome, size, "verify failed: the radio's memory does not read back as written");
+            const bool tracking_changed =
+                same == 0 && std::memcmp(readback_buffer.bytes + IMAGE_TRACKING, image_buffer.bytes + IMAGE_TRACKING,
+                                         IMAGE_TRACKING_SIZE) != 0;
+            std::snprintf(outcome, size, "%s",
+                          same != 0 ? (transfer_check.corrupt
+                                           ? "written, not verified: the read-back differed each time (the line "
+                                             "corrupts data)"
+                                           : "written, not verified: the read-back failed (the radio stopped "
+                                             "answering, or the line garbled a character)")
+                          : tracking_changed ? "verify failed: the radio's tracking data reads back changed"
+                                             : "verify failed: the radio's memory does not read back as written");
         }
     }
     link_end(port_index);

@@ -52,11 +52,11 @@ std::vector<uint8_t> patterned() {
 // Reply characters: "G2" 4, then "G7" 12289 (Reconfigure), the prepare's
 // "G4" pair 2 + 64 (Tracking, Calibration) or "G4" of 68 bytes (Initialize).
 const Screen SCREENS[] = {
-    {"Reconfigure", reconfigure_screen, system_radio, 4 + 3000, 0, {DOWN, F(5), ENTER, F(10)}},
-    {"Tracking", tracking_screen, patterned<0x19>, 4 + 2 + 30, 0, {F(5), F(1), ENTER, F(10)}},
-    {"Talkaround", tracking_screen, patterned<0x2A>, 4 + 2 + 30, 0, {F(5), F(1), ENTER, F(10)}},
-    {"Calibration", calibration_screen, patterned<0x14>, 4 + 2 + 30, 0, {F(1), ENTER}},
-    {"Initialize", initialize_screen, patterned<0x21>, 4 + 60, 1, {F(5), ENTER, F(10)}},
+    {"Reconfigure", reconfigure_screen, system_radio, 8 + 3000, 0, {DOWN, F(5), ENTER, F(10)}},
+    {"Tracking", tracking_screen, patterned<0x19>, 8 + 2 + 30, 0, {F(5), F(1), ENTER, F(10)}},
+    {"Talkaround", tracking_screen, patterned<0x2A>, 8 + 2 + 30, 0, {F(5), F(1), ENTER, F(10)}},
+    {"Calibration", calibration_screen, patterned<0x14>, 8 + 2 + 30, 0, {F(1), ENTER}},
+    {"Initialize", initialize_screen, patterned<0x21>, 8 + 60, 1, {F(5), ENTER, F(10)}},
 };
 
 struct Fault {

@@ -14,8 +14,8 @@ using namespace fault;
 
 namespace {
 
-// Reply characters: "G2" takes 4, "G7" 12289 from the 5th on.
-constexpr long G7_MIDDLE = 4 + 6000;
+// Reply characters: "G2", read twice, takes 8, "G7" 12289 from the 9th on.
+constexpr long G7_MIDDLE = 8 + 6000;
 
 enum Outcome {
   KEPT,      // the read failed: the old file (or no file) stays

@@ -11,10 +11,10 @@ using namespace fault;
 
 namespace {
 
-// Reply characters: "G2" takes 4, the prepare's "G4" pair 2 + 64, the
-// verify's "G7" 12289 after them.
-constexpr long PREPARE_TRACKING = 4 + 2 + 30;
-constexpr long VERIFY_MIDDLE = 4 + 2 + 64 + 6000;
+// Reply characters: "G2", read twice, takes 8, the prepare's "G4" pair
+// 2 + 64, read twice, 132, the verify's "G7" 12289 after them.
+constexpr long PREPARE_TRACKING = 8 + 2 + 30;
+constexpr long VERIFY_MIDDLE = 8 + 2 * (2 + 64) + 6000;
 
 enum RadioAfter {
   UNTOUCHED,   // the radio's memory as it was
@@ -62,17 +62,17 @@ TEST_F(RadwriteFault, EachFaultEndsCleanly) {
   // The radio answered the handshake, then its type or tracking read broke.
   const char* not_written =
       "radwrite: radio.tqp: the radio's type and tracking data could not be read; nothing written";
-  const char* verify_failed = "radwrite: radio.tqp: verify failed";
-  const char* incomplete =
-      "radwrite: radio.tqp: the write did not complete; the radio's memory is incomplete";
+  // The read-back broke: written, but not proved.
+  const char* verify_failed = "radwrite: radio.tqp: written, not verified: the read-back failed";
+  const char* incomplete = "radwrite: radio.tqp: partly written: the line stopped taking frames after frame";
   const Case cases[] = {
       {"a stall in the tracking read", Fault{.stall_after = PREPARE_TRACKING},
        {read_failed, not_written}, {}, UNTOUCHED, 0, 0},
-      {"a stray byte in the type read", Fault{.noise_at = 5}, {read_failed, not_written}, {},
+      {"a stray byte in the type read", Fault{.noise_at = 9}, {read_failed, not_written}, {},
        UNTOUCHED, 0, 0},
       {"unplugged in the tracking read", Fault{.vanish_after = PREPARE_TRACKING},
        {read_failed, not_written}, {}, UNTOUCHED, 0, 0},
-      {"unplugged after the tracking read", Fault{.vanish_after = 4 + 2 + 64},
+      {"unplugged after the tracking read", Fault{.vanish_after = 8 + 2 * (2 + 64)},
        {"Writing personality to radio", read_failed, "Verify Failed", verify_failed},
        {"Writing personality to radio", "Write failed. Check Connection.", incomplete},
        UNTOUCHED, 0, 0},

@@ -62,6 +62,7 @@ void programmed_memory(uint8_t* memory) {
   image.bytes[IMAGE_NAME_MODE_ENTRIES] = 2;
   std::memcpy(image.bytes + IMAGE_NAME_TABLE, "        LOCAL\0\0\0        ", 24);
   std::memcpy(image.bytes + IMAGE_SERIAL_NUMBER, "TQ4711", 6);
+  image_seal_all(image);  // as a programmed radio holds it: its areas add up
 }
 
 class RadreadTest : public ::testing::Test {
@@ -138,7 +139,7 @@ TEST_F(RadreadTest, ReadsTheRadioIntoANewFile) {
   const std::string events = read_text(log);
   EXPECT_EQ(count_lines(events, "wake"), 1) << events;
   EXPECT_EQ(count_lines(events, "prompt"), 1);
-  EXPECT_EQ(count_lines(events, "G2"), 1);
+  EXPECT_EQ(count_lines(events, "G2"), 2);
   EXPECT_EQ(count_lines(events, "G7"), 1);
   EXPECT_EQ(count_lines(events, "G9"), 1);
   EXPECT_EQ(count_lines(events, "pulse"), 0);

@@ -176,10 +176,10 @@ TEST_F(RadwriteTest, WritesAndVerifiesTheBuiltImage)
     EXPECT_EQ(count_prefix(all, "wake"), 1) << all;
     EXPECT_EQ(count_prefix(all, "prompt"), 1);
     EXPECT_EQ(count_prefix(all, "pulse"), 0);
-    EXPECT_EQ(count_prefix(all, "G2"), 1);
-    EXPECT_EQ(count_prefix(all, "G4 01 0000"), 1);
-    EXPECT_EQ(count_prefix(all, "G4 20 17DF"), 1);
-    EXPECT_EQ(count_prefix(all, "G4"), 2);
+    EXPECT_EQ(count_prefix(all, "G2"), 2);
+    EXPECT_EQ(count_prefix(all, "G4 01 0000"), 2);
+    EXPECT_EQ(count_prefix(all, "G4 20 17DF"), 2);
+    EXPECT_EQ(count_prefix(all, "G4"), 4);
     EXPECT_EQ(count_prefix(all, "G7"), 1);
     EXPECT_EQ(count_prefix(all, "G9"), 1);
     std::vector<std::string> frames;
@@ -309,23 +309,28 @@ TEST_F(RadwriteTest, VerifyFailures)
         const char* what;
         void (*fault)(SimOptions&);
         bool read_error;
+        const char* outcome;
+        int reads;   // "G4" and "G7" the radio obeyed
     } cases[] = {
-        // The header frame taken but not stored: the read-back differs.
-        {"frame lost", [](SimOptions& o) { o.drop_write = 1; }, false},
-        // The prepare replies take 70 characters ("G2" and the "G4" pair);
-        // the damaged one lies in the read-back.
-        {"read-back damaged", [](SimOptions& o) { o.corrupt_at = 5000; }, true},
+        // The header frame taken but not stored: the read-back differs, and
+        // reads the same again.
+        {"frame lost", [](SimOptions& o) { o.drop_write = 1; }, false,
+         "radwrite: radio.tqp: verify failed: the radio's memory does not read back as written", 4 + 2},
+        // The prepare replies take 140 characters ("G2" and the "G4" pair,
+        // each twice); the damaged one lies in the read-back.
+        {"read-back damaged", [](SimOptions& o) { o.corrupt_at = 5000; }, true,
+         "radwrite: radio.tqp: written, not verified: the read-back failed", 4 + 1},
     };
     for (const Case& c : cases) {
         serve(c.fault);
         const ProgramRun r = run({"radio.tqp"});
         EXPECT_EQ(r.status, 1);
-        expect_in_order(r.err, {"Verifying write", "Verify Failed", "radwrite: radio.tqp: verify failed"});
+        expect_in_order(r.err, {"Verifying write", "Verify Failed", c.outcome});
         EXPECT_EQ(r.err.find("Read failed. Check Connection.") != std::string::npos, c.read_error)
             << c.what << "\n" << r.err;
         const SimStats s = stats();
         EXPECT_EQ(s.writes, 192) << c.what;
-        EXPECT_EQ(s.reads, 3) << c.what;
+        EXPECT_EQ(s.reads, c.reads) << c.what;
         EXPECT_EQ(s.ends, 1) << c.what;
         stop();
     }

@@ -12,6 +12,7 @@
 
 #include "link/comm.h"
 #include "link/link.h"
+#include "data/image.h"
 #include "link/transfer.h"
 #include "tests/link/fixture.h"
 
@@ -93,6 +94,8 @@ protected:
     void SetUp() override {
         SimRadioTest::SetUp();
         for (int i = 0; i < SIM_MEMORY_SIZE; ++i) memory[i] = static_cast<uint8_t>(i * 13 + 5);
+        // Its areas add up, as in a programmed radio: one read takes it.
+        image_seal_all(*reinterpret_cast<RadioImage*>(memory));
     }
 
     std::string log_text() {
@@ -247,11 +250,11 @@ TEST_F(TransferTest, StalledOrCorruptedReplyFailsWithTheMessage) {
         long stall_after;
         long corrupt_at;
     };
-    // 4 reply characters go to "G2" before the memory.
+    // 8 reply characters go to "G2", read twice, before the memory.
     const Case cases[] = {
-        {"stall in the memory", 4 + 5000, 0},
-        {"corrupt high digit", -1, 4 + 3001},
-        {"corrupt low digit", -1, 4 + 12288},
+        {"stall in the memory", 8 + 5000, 0},
+        {"corrupt high digit", -1, 8 + 3001},
+        {"corrupt low digit", -1, 8 + 12288},
     };
     for (const Case& c : cases) {
         SimOptions options = unpaced();

@@ -74,6 +74,7 @@ RadioImage fixture_system_radio() {
       fixture_put_record(image.bytes + firsts[mode] + IMAGE_RECORD_SIZE * k,
                          fixture_system_channel(mode, k));
   }
+  image_seal_all(image);  // a radio as programmed: its areas add up
   return image;
 }
 
@@ -90,6 +91,7 @@ RadioImage fixture_scan_radio() {
     r.squelch_open = 0x40;
     fixture_put_record(image.bytes + IMAGE_CHANNEL_AREA + IMAGE_RECORD_SIZE * k, r);
   }
+  image_seal_all(image);  // a radio as programmed: its areas add up
   return image;
 }
 
@@ -111,5 +113,6 @@ RadioImage fixture_800_radio() {
     r.squelch_close = 0x0F;
     fixture_put_record(image.bytes + IMAGE_CHANNEL_AREA + IMAGE_RECORD_SIZE * k, r);
   }
+  image_seal_all(image);  // a radio as programmed: its areas add up
   return image;
 }

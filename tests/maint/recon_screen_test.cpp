@@ -435,12 +435,12 @@ TEST(ReconScreen, CorruptedRadiosGoBackToTheMenu) {
 }
 
 TEST(ReconScreen, FailedHandshakeOnF5WritesAndMarksNothing) {
-  // The radio answers the type check (4 characters) and the read but for
+  // The radio answers the type check (twice 4 characters) and the read but for
   // the character after its hex text, which the read does without; then it
   // falls silent.
   const Session run = run_screen(fixture_system_radio(),
                                  {K_DOWN, K_RIGHT, '7', '7', K_F5, K_ENTER, K_F10},
-                                 Fault{.stall_after = 4 + 12288});
+                                 Fault{.stall_after = 8 + 12288});
   ASSERT_EQ(run.result, 1);
   expect_script_used_up(run);
   EXPECT_EQ(run.messages,
@@ -460,7 +460,7 @@ TEST(ReconScreen, FailedReadsGoBackToTheMenu) {
   };
   const Case cases[] = {
       {"no such device", Fault{.device = "/nonexistent/tty"}, "Failed to initialize Comm Port."},
-      {"garbage in the memory dump", Fault{.corrupt_at = 4 + 100}, "Read failed. Check Connection."},
+      {"garbage in the memory dump", Fault{.corrupt_at = 8 + 100}, "Read failed. Check Connection."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

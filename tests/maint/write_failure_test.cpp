@@ -36,13 +36,13 @@ TEST_P(SilentBeforeWrite, ShowsItsMessageAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Screens, SilentBeforeWrite,
     ::testing::Values(
-        WriteFailure{"Tracking", 0x19, 2, tracking_screen, {F(5), F(1), F(10), F(10)}, 1,
+        WriteFailure{"Tracking", 0x19, 4, tracking_screen, {F(5), F(1), F(10), F(10)}, 1,
                      "Error - Check Connections.  Recycle power on radio."},
-        WriteFailure{"Talkaround", 0x2A, 2, tracking_screen, {F(5), F(1), F(10), F(10)}, 1,
+        WriteFailure{"Talkaround", 0x2A, 4, tracking_screen, {F(5), F(1), F(10), F(10)}, 1,
                      "Check connections.  Recycle power on radio"},
         WriteFailure{"Initialize", 0x21, 1, initialize_screen, {F(5), F(10), F(10)}, 1,
                      "Error - Check Connections. Recycle power on radio."},
-        WriteFailure{"Calibration", 0x14, 2, calibration_screen, {F(1), F(10)}, 1,
+        WriteFailure{"Calibration", 0x14, 4, calibration_screen, {F(1), F(10)}, 1,
                      " Error - Check Connections.  Recycle power on radio."}),
     [](const ::testing::TestParamInfo<WriteFailure>& param_info) { return param_info.param.name; });
 
