@@ -38,38 +38,42 @@ int write_all(int fd, const unsigned char* bytes, size_t count) {
   return 1;
 }
 
-// The file the store replaces: `path`, or what a symbolic link there
-// points to (also when that file does not exist yet, as a create through
-// the link would make it). 0 (errno set) when it does not fit.
+constexpr int STORE_LINK_HOPS = 40;  // as the kernel allows (a longer chain is a loop)
+
+// The file the store replaces: `path`, or the file a chain of symbolic
+// links there ends in (also when that file does not exist yet, as a create
+// through the links would make it). 0 with errno set when it does not fit
+// or the links loop (ELOOP): a link is never replaced by a file.
 int destination_of(const char* path, char* out) {
-  struct stat link_info;
-  if (lstat(path, &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
-    char resolved[PATH_MAX];
-    if (realpath(path, resolved) != nullptr) {
-      std::snprintf(out, STORE_PATH_SIZE, "%s", resolved);
-      return 1;
-    }
-    char target[PATH_MAX];
-    const ssize_t n = readlink(path, target, sizeof target - 1);
-    if (n > 0) {
-      target[n] = '\0';
-      const char* slash = std::strrchr(path, '/');
-      const int keep = target[0] == '/' || slash == nullptr ? 0 : static_cast<int>(slash - path + 1);
-      if (static_cast<size_t>(keep) + static_cast<size_t>(n) >= PATH_MAX) {
-        errno = ENAMETOOLONG;
-        return 0;
-      }
-      std::memcpy(out, path, static_cast<size_t>(keep));
-      std::memcpy(out + keep, target, static_cast<size_t>(n) + 1);
-      return 1;
-    }
-  }
   if (std::strlen(path) >= PATH_MAX) {
     errno = ENAMETOOLONG;
     return 0;
   }
-  std::snprintf(out, STORE_PATH_SIZE, "%s", path);
-  return 1;
+  char current[STORE_PATH_SIZE];
+  std::snprintf(current, sizeof current, "%s", path);
+  for (int hop = 0; hop <= STORE_LINK_HOPS; hop++) {
+    struct stat info;
+    if (lstat(current, &info) != 0 || !S_ISLNK(info.st_mode)) {
+      std::snprintf(out, STORE_PATH_SIZE, "%s", current);
+      return 1;
+    }
+    char target[PATH_MAX];
+    const ssize_t n = readlink(current, target, sizeof target - 1);
+    if (n <= 0) return 0;
+    target[n] = '\0';
+    const char* slash = std::strrchr(current, '/');
+    const size_t keep = target[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - current + 1);
+    if (keep + static_cast<size_t>(n) >= PATH_MAX) {
+      errno = ENAMETOOLONG;
+      return 0;
+    }
+    char next[STORE_PATH_SIZE];
+    std::memcpy(next, current, keep);
+    std::memcpy(next + keep, target, static_cast<size_t>(n) + 1);
+    std::memcpy(current, next, keep + static_cast<size_t>(n) + 1);
+  }
+  errno = ELOOP;
+  return 0;
 }
 
 mode_t created_file_mode() {
@@ -101,20 +105,13 @@ int store_file(const char* path, const void* data, size_t size) {
   char destination[STORE_PATH_SIZE];
   if (!destination_of(path, destination)) return 0;
 
-  // The temporary file lies beside the destination: ".name.XXXXXX".
+  // The temporary file lies beside the destination, under a short name
+  // (".tqXXXXXX"), so that every name the file system allows can be stored.
   char temp[STORE_PATH_SIZE];
   const char* slash = std::strrchr(destination, '/');
   const size_t directory_length = slash == nullptr ? 0 : static_cast<size_t>(slash - destination + 1);
-  const size_t length = std::strlen(destination);
-  if (length + 9 > sizeof temp) {
-    errno = ENAMETOOLONG;
-    return 0;
-  }
   std::memcpy(temp, destination, directory_length);
-  temp[directory_length] = '.';
-  std::memcpy(temp + directory_length + 1, destination + directory_length,
-              length - directory_length);
-  std::memcpy(temp + length + 1, ".XXXXXX", 8);
+  std::memcpy(temp + directory_length, ".tqXXXXXX", 10);
 
   mode_t mode = created_file_mode();
   struct stat old_info;
@@ -126,12 +123,18 @@ int store_file(const char* path, const void* data, size_t size) {
     }
     mode = old_info.st_mode & 07777;
   }
+  const bool replacing = stat(destination, &old_info) == 0;
 
   const int fd = mkstemp(temp);
   if (fd < 0) return 0;
   std::snprintf(pending_temp, sizeof pending_temp, "%s", temp);
   const int handle = cleanup_add(remove_pending, nullptr);
 
+  // The owner and group of a replaced file stay where the program may set
+  // them (root, or a group the user is in); otherwise the user's own.
+  if (replacing && fchown(fd, old_info.st_uid, old_info.st_gid) != 0) {
+    if (fchown(fd, static_cast<uid_t>(-1), old_info.st_gid) != 0) errno = 0;
+  }
   int ok = fchmod(fd, mode) == 0 &&
            write_all(fd, static_cast<const unsigned char*>(data), size) && fsync(fd) == 0;
   int saved_errno = errno;

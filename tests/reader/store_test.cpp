@@ -144,4 +144,39 @@ TEST_F(StoreTest, FailuresLeaveEverythingAsItWas) {
   EXPECT_EQ(names(), (std::vector<std::string>{"pipe", "radio.pf", "sub"}));
 }
 
+TEST_F(StoreTest, LinkLoopsLongNamesAndOwners) {
+  // A loop of links is refused: neither link becomes a file.
+  ASSERT_EQ(symlink("b.pf", (dir + "/a.pf").c_str()), 0);
+  ASSERT_EQ(symlink("a.pf", (dir + "/b.pf").c_str()), 0);
+  EXPECT_EQ(store_file((dir + "/a.pf").c_str(), personality_bytes(file), PERS_SIZE), 0);
+  EXPECT_EQ(errno, ELOOP);
+  struct stat info;
+  ASSERT_EQ(lstat((dir + "/a.pf").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  ASSERT_EQ(lstat((dir + "/b.pf").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  // A chain of links ends in the file it names.
+  ASSERT_EQ(symlink("d.pf", (dir + "/c.pf").c_str()), 0);
+  ASSERT_EQ(symlink("e.pf", (dir + "/d.pf").c_str()), 0);
+  ASSERT_EQ(store_file((dir + "/c.pf").c_str(), personality_bytes(file), PERS_SIZE), 1);
+  EXPECT_EQ(contents(dir + "/e.pf"), record());
+
+  // The longest name the file system allows (255 bytes) is stored.
+  const std::string long_name = dir + "/" + std::string(251, 'n') + ".pf";
+  ASSERT_EQ(store_file(long_name.c_str(), personality_bytes(file), PERS_SIZE), 1);
+  EXPECT_EQ(contents(long_name), record());
+
+  // Replaced by root, a file keeps its owner and group.
+  if (geteuid() == 0) {
+    const std::string owned = dir + "/owned.pf";
+    put(owned, "old", 0640);
+    ASSERT_EQ(chown(owned.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(store_file(owned.c_str(), personality_bytes(file), PERS_SIZE), 1);
+    ASSERT_EQ(stat(owned.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+  }
+}
+
 }  // namespace
