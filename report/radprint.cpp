@@ -1,7 +1,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <string>
 #include <sys/stat.h>
+
+#include "platform/store.h"
 
 #include "report/report.h"
 #include "text/text.h"
@@ -52,6 +56,7 @@ int report_main(int argc, char **argv, FILE *err) {
   }
 
   FILE *out = stdout;
+  bool device = false;
   if (output) {
     if (same_file(input, output)) {
       std::fprintf(err, "radprint: output file %s is the personality file itself; it is left as it is\n", output);
@@ -68,7 +73,8 @@ int report_main(int argc, char **argv, FILE *err) {
                    output, PERS_SIZE);
       return 1;
     }
-    // Nor a personality text given as the second file.
+    // Nor a personality text given as the second file, nor any file that
+    // holds binary data: a report is text.
     static PersonalityFile other;
     PersonalitySource other_source;
     if (regular && personality_source_load(output, other, other_source) && other_source.is_text) {
@@ -78,11 +84,32 @@ int report_main(int argc, char **argv, FILE *err) {
                    output);
       return 1;
     }
-    out = std::fopen(output, "w");
-    if (!out) {
-      std::fprintf(err, "radprint: cannot create output file %s: %s\n", output, std::strerror(errno));
+    std::string old_content;
+    if (regular && text_read_file(output, old_content) && old_content.find('\0') != std::string::npos) {
+      std::fprintf(err, "radprint: output file %s holds binary data, not a report; it is left as it is\n", output);
       return 1;
     }
+    const bool exists = stat(output, &existing) == 0;
+    if (exists && !regular && !S_ISCHR(existing.st_mode)) {
+      std::fprintf(err, "radprint: output file %s is not a regular file or a printer device; it is left as it is\n",
+                   output);
+      return 1;
+    }
+    device = exists && S_ISCHR(existing.st_mode);
+  }
+
+  // A file gets the whole report or keeps what it held: the report is made
+  // in memory and stored atomically. A device (a printer) is written directly.
+  char *buffer = nullptr;
+  size_t size = 0;
+  if (output && device) {
+    out = std::fopen(output, "w");
+  } else if (output) {
+    out = open_memstream(&buffer, &size);
+  }
+  if (!out) {
+    std::fprintf(err, "radprint: cannot create output file %s: %s\n", output, std::strerror(errno));
+    return 1;
   }
 
   ReportDate date;
@@ -93,9 +120,20 @@ int report_main(int argc, char **argv, FILE *err) {
     ok = 0;
     saved = errno;
   }
+  if (ok && output && !device && !store_file(output, buffer, size)) {
+    ok = 0;
+    saved = errno;
+  }
+  std::free(buffer);
   if (!ok) {
-    std::fprintf(err, "radprint: cannot write the report to %s: %s\n", output ? output : "standard output",
-                 std::strerror(saved));
+    // A file that could not be made at all, or a report that did not fit.
+    const bool creating = saved == ENOENT || saved == EACCES || saved == EROFS || saved == ENOTDIR ||
+                          saved == EISDIR || saved == ELOOP || saved == ENAMETOOLONG || saved == EINVAL;
+    if (output && !device && creating)
+      std::fprintf(err, "radprint: cannot create output file %s: %s\n", output, std::strerror(saved));
+    else
+      std::fprintf(err, "radprint: cannot write the report to %s: %s%s\n", output ? output : "standard output",
+                   std::strerror(saved), output && !device ? "; the file is as it was" : "");
     return 1;
   }
   return 0;

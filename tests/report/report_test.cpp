@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -213,6 +215,63 @@ TEST_F(Program, OutputFailures) {
 
   EXPECT_EQ(run({}), 1);
   EXPECT_NE(err_.find("usage: radprint personality-file [output-file]"), std::string::npos);
+}
+
+// Whatever goes wrong with the output, nothing that was there is lost:
+// binary files are never replaced by a report, a full disk leaves the old
+// report whole, and a FIFO given as input is refused without waiting.
+TEST_F(Program, OutputIsReplacedWholeOrNotAtAll) {
+  PersonalityFile &pf = blank(3, 0);
+  const std::string input = path("radio.tqp");
+  ASSERT_EQ(personality_store(input.c_str(), pf), 1);
+  auto put = [](const std::string &name, const std::string &bytes) {
+    FILE *f = std::fopen(name.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  };
+  auto content = [](const std::string &name) {
+    std::string text;
+    FILE *f = std::fopen(name.c_str(), "rb");
+    for (int c; f && (c = std::fgetc(f)) != EOF;) text.push_back(char(c));
+    if (f) std::fclose(f);
+    return text;
+  };
+
+  // A larger personality-like file (binary data) stays as it was.
+  const std::string binary = path("big.tqp");
+  put(binary, std::string(19060, '\0'));
+  EXPECT_EQ(run({input.c_str(), binary.c_str()}), 1);
+  EXPECT_NE(err_.find("holds binary data, not a report; it is left as it is"), std::string::npos) << err_;
+  EXPECT_EQ(content(binary).size(), 19060u);
+
+  // A full disk in the middle of the report keeps the old report whole.
+  const std::string report = path("report.txt");
+  put(report, "the old report\n");
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int status = run({input.c_str(), report.c_str()});
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err_.find("the file is as it was"), std::string::npos) << err_;
+  EXPECT_EQ(content(report), "the old report\n");
+  // And with room, the report replaces it.
+  EXPECT_EQ(run({input.c_str(), report.c_str()}), 0) << err_;
+  EXPECT_NE(content(report).find("Radio type: RXN System (16 Key)"), std::string::npos);
+
+  // A printer device is written directly.
+  EXPECT_EQ(run({input.c_str(), "/dev/null"}), 0) << err_;
+
+  // A FIFO as the personality file: refused at once.
+  const std::string fifo = path("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(run({fifo.c_str()}), 1);
+  EXPECT_NE(err_.find("not a regular file"), std::string::npos) << err_;
+  // No temporary file is left behind: the four files and nothing else.
+  EXPECT_EQ(std::system(("test $(ls -A '" + dir_ + "' | wc -l) -eq 4").c_str()), 0);
 }
 
 TEST(Report, ControlCharactersOfTheFileAreNotPassedOn) {
