@@ -159,8 +159,11 @@ int calibration_write() {
   if (maint_wake_radio(port, "Writing calibration data to radio",
                        " Error - Check Connections.  Recycle power on radio.") &&
       link_write_image(maint_image.bytes, IMAGE_SIZE, port, MAINT_FAMILY) > 0) {
+    // The whole memory is read back and compared, as radwrite does.
+    static RadioImage readback;
+    written = link_verify_image(maint_image.bytes, readback.bytes, IMAGE_SIZE, port, MAINT_FAMILY) == 1;
+    if (!written) message_box(MSG_ATTRIBUTE, MAINT_TEXT_VERIFY_FAILED, MSG_WAIT, nullptr);
     link_end(port);
-    written = 1;
   }
   comm_close(com_port);
   return written;

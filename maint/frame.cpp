@@ -1,6 +1,8 @@
 // Writing from a service screen: waking the radio under the screen's own
-// messages, and one "G1" frame with what the user is told when the device
-// does not take it.
+// messages, and one "G1" frame, read back to prove it, with what the user is
+// told when the device does not take it or the radio does not hold it.
+#include <cstring>
+
 #include "link/comm.h"
 #include "link/link.h"
 #include "link/transfer.h"
@@ -15,12 +17,29 @@ int maint_wake_radio(int port_index, const char* standby, const char* handshake_
   return 0;
 }
 
+int maint_read_back(int port_index, const uint8_t* data, int count, int address) {
+  static uint8_t radio[LINK_MEMORY_SIZE];
+  uint8_t first[MAINT_FRAME_BYTES_MAX];
+  for (int read = 0; read < 2; read++) {
+    comm_flush_input(port_index);
+    // A read that fails has shown "Read failed. Check Connection."
+    if (link_read_hex_block(address, radio, count, port_index, LINK_TIMEOUT_CS) != count) return 0;
+    if (std::memcmp(radio + address, data, size_t(count)) == 0) return 1;
+    // Read once more: a line that garbled a digit reads right the second
+    // time; a radio that holds something else reads the same again.
+    if (read == 1 && std::memcmp(radio + address, first, size_t(count)) != 0) break;
+    std::memcpy(first, radio + address, size_t(count));
+  }
+  message_box(MSG_ATTRIBUTE, MAINT_TEXT_VERIFY_FAILED, MSG_WAIT, nullptr);
+  return 0;
+}
+
 int maint_send_frame(int port_index, const uint8_t* data, int count, int address) {
   char frame[2 * MAINT_FRAME_BYTES_MAX + 20];
   int length = count <= MAINT_FRAME_BYTES_MAX
                    ? link_format_write(data, frame, sizeof frame, count, address)
                    : 0;
-  if (length > 0 && comm_put_string(frame, port_index) == length) return 1;
+  if (length > 0 && comm_put_string(frame, port_index) == length) return maint_read_back(port_index, data, count, address);
   // A device that no longer takes characters (unplugged, stalled): the radio
   // did not get the frame.
   message_box(MSG_ATTRIBUTE, "Write failed. Check Connection.", MSG_WAIT, nullptr);

@@ -94,10 +94,18 @@ constexpr int MAINT_FRAME_BYTES_MAX = 32;
 // "G9" and closing the port stay with the caller, whose rules differ.
 int maint_wake_radio(int port_index, const char* standby, const char* handshake_error);
 
+// What a service write says when the radio does not hold what it was sent.
+constexpr const char* MAINT_TEXT_VERIFY_FAILED = "Verify Failed";
+
 // Sends `count` bytes of `data` (at most MAINT_FRAME_BYTES_MAX) as one "G1"
-// frame for radio address `address` on the open, awake port. 1 when the
-// device took the whole frame; 0 after "Write failed. Check Connection."
+// frame for radio address `address` on the open, awake port, and reads the
+// bytes back ("G4"). 1 when the radio holds them; 0 after "Write failed.
+// Check Connection." (the device did not take the frame), after the read's
+// own "Read failed. Check Connection.", or after "Verify Failed" (the radio
+// holds something else, read twice alike or not at all right).
 int maint_send_frame(int port_index, const uint8_t* data, int count, int address);
+// The read-back of maint_send_frame alone, for bytes already sent.
+int maint_read_back(int port_index, const uint8_t* data, int count, int address);
 
 // Reads the type/range byte and the tracking data (bytes 0 and 6111-6142)
 // into a zeroed maint_image with the prepare transfer. 1 when read (after

@@ -159,7 +159,7 @@ TEST_P(MaintFault, RadioFaults) {
 }
 
 // An Initialize write of three frames with pauses between them: the radio
-// hangs up on the first, the second finds the device gone.
+// hangs up on the first, whose read-back finds the device gone.
 TEST_F(MaintFaultRun, InitializeUnpluggedDuringTheWrite) {
   const Screen& s = SCREENS[4];
   ASSERT_EQ(std::string(s.name), "Initialize");
@@ -167,7 +167,7 @@ TEST_F(MaintFaultRun, InitializeUnpluggedDuringTheWrite) {
   term_headless_feed(s.write_keys.data(), static_cast<int>(s.write_keys.size()));
   s.run();
   EXPECT_EQ(term_headless_keys_left(), 0);
-  EXPECT_NE(seen.find("Write failed. Check Connection."), std::string::npos) << seen;
+  EXPECT_NE(seen.find("Read failed. Check Connection."), std::string::npos) << seen;
   expect_clean_exit();
   end();
 }

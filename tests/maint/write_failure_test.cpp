@@ -46,6 +46,51 @@ INSTANTIATE_TEST_SUITE_P(
                      " Error - Check Connections.  Recycle power on radio."}),
     [](const ::testing::TestParamInfo<WriteFailure>& param_info) { return param_info.param.name; });
 
+// The radio takes a frame without storing it: the read-back shows it, and
+// the screen says so instead of going back to the menu as if written.
+class DroppedFrame : public MaintRadio, public ::testing::WithParamInterface<WriteFailure> {};
+
+TEST_P(DroppedFrame, IsToldNotSilent) {
+  const WriteFailure& c = GetParam();
+  // A whole-memory write (reads 0) differs from the patterned radio
+  // anyway; its first frame is lost from the start, and the line unpaced
+  // for its read-back of 6144 bytes.
+  start(patterned_memory(c.type_range), false, c.reads ? 1200 : 0);
+  pthread_mutex_lock(&server_.lock);
+  server_.radio.options.drop_write = c.reads ? 0 : 1;
+  pthread_mutex_unlock(&server_.lock);
+  // Once the screen has read the radio, what it is about to write differs
+  // from what the radio holds, and its first frame is lost.
+  if (c.reads) silencer_ = std::thread([this, &c] {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+      pthread_mutex_lock(&server_.lock);
+      const bool done = server_.radio.stats.reads >= c.reads;
+      if (done) {
+        server_.radio.options.drop_write = 1;
+        for (int i = 0; i < SIM_MEMORY_SIZE; i++) server_.radio.memory[i] ^= 0x01;
+      }
+      pthread_mutex_unlock(&server_.lock);
+      if (done) return;
+      std::this_thread::yield();
+    }
+  });
+  term_headless_feed(c.keys.data(), static_cast<int>(c.keys.size()));
+  EXPECT_EQ(c.screen(), c.result);
+  EXPECT_EQ(term_headless_keys_left(), 0);
+  EXPECT_TRUE(seen("Verify Failed"));
+  EXPECT_FALSE(radio_log("G1").empty());
+  expect_clean_exit();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, DroppedFrame,
+    ::testing::Values(WriteFailure{"Tracking", 0x19, 4, tracking_screen, {F(5), F(1), F(10), F(10)}, 1, nullptr},
+                      WriteFailure{"Talkaround", 0x2A, 4, tracking_screen, {F(5), F(1), F(10), F(10)}, 1, nullptr},
+                      WriteFailure{"Initialize", 0x21, 1, initialize_screen, {F(5), F(10), F(10)}, 1, nullptr},
+                      WriteFailure{"Calibration", 0x14, 0, calibration_screen, {F(1), F(10)}, 1, nullptr}),
+    [](const ::testing::TestParamInfo<WriteFailure>& param_info) { return param_info.param.name; });
+
 }  // namespace
 
 namespace {
