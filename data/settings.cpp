@@ -52,7 +52,11 @@ int settings_read(const char* directory, SettingsRecord* record) {
     unsigned char bytes[SETTINGS_RECORD_SIZE];
     size_t got = fread(bytes, 1, sizeof bytes, file);
     fclose(file);
-    if (got != sizeof bytes) return 0;
+    return settings_parse(bytes, got, record);
+}
+
+int settings_parse(const unsigned char* bytes, size_t size, SettingsRecord* record) {
+    if (size < SETTINGS_RECORD_SIZE) return 0;
     memcpy(record->signature, bytes, sizeof record->signature);
     record->com_port = bytes[4];
     record->flags = bytes[5];
@@ -65,9 +69,13 @@ int settings_load(const char* directory) {
     skip_verify = 0;
     SettingsRecord record{};
     if (!settings_read(directory, &record)) return 0;
-    if (record.com_port >= 1 && record.com_port <= SETTINGS_PORT_MAX) com_port = record.com_port;
-    skip_verify = (record.flags & SETTINGS_SKIP_VERIFY_BIT) != 0 ? 1 : 0;
+    settings_apply(record);
     return 1;
+}
+
+void settings_apply(const SettingsRecord& record) {
+    com_port = record.com_port >= 1 && record.com_port <= SETTINGS_PORT_MAX ? record.com_port : 1;
+    skip_verify = (record.flags & SETTINGS_SKIP_VERIFY_BIT) != 0 ? 1 : 0;
 }
 
 int settings_load_maint(const char* directory, MaintSettings* settings) {
@@ -76,6 +84,11 @@ int settings_load_maint(const char* directory, MaintSettings* settings) {
         com_port = 1;
         return 0;
     }
+    settings_apply_maint(record, settings);
+    return 1;
+}
+
+void settings_apply_maint(const SettingsRecord& record, MaintSettings* settings) {
     // The text ends within its four bytes whatever the file holds.
     memcpy(settings->signature, record.signature, sizeof record.signature);
     settings->signature[sizeof record.signature] = '\0';
@@ -83,5 +96,4 @@ int settings_load_maint(const char* directory, MaintSettings* settings) {
     settings->freq_range = record.freq_range;
     settings->com_port = record.com_port;
     com_port = record.com_port;
-    return 1;
 }

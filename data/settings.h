@@ -49,6 +49,12 @@ int settings_program_directory(char* directory, size_t size);
 // Returns 1, or 0 when the file is missing, unreadable or shorter than 7
 // bytes (record untouched).
 int settings_read(const char* directory, SettingsRecord* record);
+// The record out of a settings file's bytes: 1 when `size` is at least the
+// record's 7 bytes (more are ignored), 0 otherwise (record untouched).
+int settings_parse(const unsigned char* bytes, size_t size, SettingsRecord* record);
+// What settings_load and settings_load_maint make of a record once read.
+void settings_apply(const SettingsRecord& record);
+void settings_apply_maint(const SettingsRecord& record, MaintSettings* settings);
 
 // radwrite's and radread's reading: com_port = 1 and skip_verify = 0, then
 // from the file: com_port = byte 4 when it is 1 to 4 (else 1), skip_verify =

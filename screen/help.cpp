@@ -20,8 +20,6 @@ constexpr int HELP_PAGE_LINES = 13;      // text lines of a page
 constexpr int HELP_TEXT_ATTRIBUTE = 0x0E;
 constexpr int HELP_STATUS_ATTRIBUTE = 0x03;
 constexpr int HELP_TEXT_COLUMN = 2;
-constexpr long HELP_BUFFER_SLACK = 500;  // bytes allocated past the file
-constexpr long HELP_FILE_LIMIT = 65536 - HELP_BUFFER_SLACK;  // size + slack fits 16 bits
 constexpr char HELP_CTRL_Z = 0x1A;       // end of a DOS text
 
 constexpr const char HELP_NOT_AVAILABLE[] = "Sorry, Help not available.";
@@ -235,7 +233,6 @@ int help_view(Form* form, const char* text, long length) {
 }
 
 void help_show(Window* window, const char* name, int key) {
-  (void)window;  // the caller's form window; help draws in its own form
   if (!name || !*name) {
     message(HELP_NOT_AVAILABLE);
     return;
@@ -243,9 +240,14 @@ void help_show(Window* window, const char* name, int key) {
   long length = 0;
   char* text = load(name, &length);
   if (!text) return;
+  help_show_loaded(window, text, length, key);
+  free(text);
+}
+
+void help_show_loaded(Window* window, const char* text, long length, int key) {
+  (void)window;  // the caller's form window; help draws in its own form
   Window* save = win_new(0, 0, 0, 0);
   if (!save) {
-    free(text);
     message(HELP_CANNOT_DISPLAY);
     return;
   }
@@ -260,5 +262,6 @@ void help_show(Window* window, const char* name, int key) {
     win_copy(save, video_state.screen_image);
   }
   win_delete(save);
-  free(text);
 }
+
+long help_text_of_file(char* buffer, long length) { return text_mode(buffer, length); }

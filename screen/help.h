@@ -26,6 +26,15 @@ int help_set_directory(const char* path);
 // file.". The screen image is restored afterwards; `window` is the caller's
 // form window and is not drawn on.
 void help_show(Window* window, const char* name, int key);
+constexpr long HELP_BUFFER_SLACK = 500;                      // bytes allocated past the file
+constexpr long HELP_FILE_LIMIT = 65536 - HELP_BUFFER_SLACK;  // size + slack fits 16 bits
+// The part of help_show after the file is read: `text` (`length` bytes as
+// help_text_of_file left them, followed by HELP_BUFFER_SLACK zero bytes) in
+// the help form.
+void help_show_loaded(Window* window, const char* text, long length, int key);
+// A help file's bytes as the viewer takes them: CR LF as LF, the text ending
+// at Ctrl-Z, the rest zeroed. Returns the new length.
+long help_text_of_file(char* buffer, long length);
 
 // Pages through `text` (`length` bytes) in the open help form until KEY_F10;
 // returns 1 then.

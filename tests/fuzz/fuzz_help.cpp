@@ -1,6 +1,6 @@
 // Any help file pages in the viewer without leaving its windows or its line
 // table, whatever keys the user presses. The first bytes of the input are the
-// keys; the rest is the file.
+// keys; the rest is the file, loaded in memory as the viewer loads a file.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -25,14 +25,10 @@ const int paging_keys[] = {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static char directory[64];
-  static char path[128];
-  if (!directory[0]) {
-    std::snprintf(directory, sizeof directory, "/tmp/tq-fuzz-help-%d", (int)getpid());
-    std::snprintf(path, sizeof path, "%s/fuzz.hlp", directory);
-    if (mkdir(directory, 0700) != 0 && errno != EEXIST) std::abort();
+  static bool started = false;
+  if (!started) {
     term_select(TERM_HEADLESS);
-    if (help_set_directory(directory) != 1) std::abort();
+    started = true;
   }
   if (size < 1) return 0;
   size_t key_count = data[0] % 16;
@@ -40,18 +36,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int keys[16];
   for (size_t i = 0; i < key_count; ++i) keys[i] = paging_keys[data[1 + i] % 8];
   const uint8_t* text = data + 1 + key_count;
-  size_t length = size - 1 - key_count;
+  long length = static_cast<long>(size - 1 - key_count);
+  if (length >= HELP_FILE_LIMIT) return 0;  // the viewer never loads a larger file
 
-  FILE* f = std::fopen(path, "wb");
-  if (!f) std::abort();
-  if (length) std::fwrite(text, 1, length, f);
-  std::fclose(f);
+  // The file's bytes as the loader leaves them, in memory.
+  static char buffer[HELP_FILE_LIMIT + HELP_BUFFER_SLACK];
+  std::memset(buffer, 0, static_cast<size_t>(length + HELP_BUFFER_SLACK));
+  std::memcpy(buffer, text, static_cast<size_t>(length));
+  length = help_text_of_file(buffer, length);
 
   term_headless_reset();
   key_table_reset();
   if (screen_start() != 1) std::abort();
   term_headless_feed(keys, static_cast<int>(key_count));
-  help_show(nullptr, "fuzz.hlp", (data[0] & 0x10) ? KEY_F9 : KEY_SHIFT_F9);
+  help_show_loaded(nullptr, buffer, length, (data[0] & 0x10) ? KEY_F9 : KEY_SHIFT_F9);
   screen_end();
   return 0;
 }
