@@ -150,6 +150,16 @@ int command_size(const SimRadio* radio) {
     }
 }
 
+// The line stops taking characters once the read that hold_after_reads
+// names is obeyed; its reply still goes out.
+void hold_if_due(SimRadio* radio) {
+    if (radio->options.hold_after_reads > 0 && !radio->hold_due &&
+        radio->stats.reads >= radio->options.hold_after_reads) {
+        radio->hold_due = 1;
+        log_event(radio, "hold");
+    }
+}
+
 void obey(SimRadio* radio) {
     char text[64];
     const char* command = radio->command;
@@ -186,6 +196,7 @@ void obey(SimRadio* radio) {
         snprintf(text, sizeof text, "G4 %.2s %.4s", command + 2, command + 4);
         log_event(radio, text);
         ++radio->stats.reads;
+        hold_if_due(radio);
         begin_reply(radio);
         for (int i = 0; i < count; ++i) queue_hex_byte(radio, memory_at(radio, address + i));
         break;
@@ -193,6 +204,7 @@ void obey(SimRadio* radio) {
     case '7':
         log_event(radio, "G7");
         ++radio->stats.reads;
+        hold_if_due(radio);
         begin_reply(radio);
         for (int i = 0; i < SIM_MEMORY_SIZE; ++i) queue_hex_byte(radio, radio->memory[i]);
         queue_reply(radio, SIM_G7_TRAILER);
