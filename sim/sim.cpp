@@ -150,13 +150,19 @@ int command_size(const SimRadio* radio) {
     }
 }
 
-// The line stops taking characters once the read that hold_after_reads
-// names is obeyed; its reply still goes out.
-void hold_if_due(SimRadio* radio) {
-    if (radio->options.hold_after_reads > 0 && !radio->hold_due &&
-        radio->stats.reads >= radio->options.hold_after_reads) {
+// What follows an obeyed read: the line stops taking characters once the
+// read that hold_after_reads names is obeyed, the radio falls silent after
+// the one silent_after_reads names; that read's reply still goes out.
+void after_read(SimRadio* radio) {
+    const long reads = radio->stats.reads;
+    if (radio->options.hold_after_reads > 0 && !radio->hold_due && reads >= radio->options.hold_after_reads) {
         radio->hold_due = 1;
         log_event(radio, "hold");
+    }
+    if (radio->options.silent_after_reads > 0 && !radio->options.silent &&
+        reads >= radio->options.silent_after_reads) {
+        radio->options.silent = 1;
+        log_event(radio, "silent");
     }
 }
 
@@ -196,7 +202,7 @@ void obey(SimRadio* radio) {
         snprintf(text, sizeof text, "G4 %.2s %.4s", command + 2, command + 4);
         log_event(radio, text);
         ++radio->stats.reads;
-        hold_if_due(radio);
+        after_read(radio);
         begin_reply(radio);
         for (int i = 0; i < count; ++i) queue_hex_byte(radio, memory_at(radio, address + i));
         break;
@@ -204,7 +210,7 @@ void obey(SimRadio* radio) {
     case '7':
         log_event(radio, "G7");
         ++radio->stats.reads;
-        hold_if_due(radio);
+        after_read(radio);
         begin_reply(radio);
         for (int i = 0; i < SIM_MEMORY_SIZE; ++i) queue_hex_byte(radio, radio->memory[i]);
         queue_reply(radio, SIM_G7_TRAILER);

@@ -36,6 +36,8 @@ struct SimOptions {
     long vanish_at_write;      // hangs up the line on this "G1" frame (not stored); 0 never
     long hold_from_prompt;     // from this prompt (from 1) on, the line takes no more
                                // characters from the program (a stalled adapter); 0 never
+    long silent_after_reads;   // falls silent once this "G4" or "G7" (from 1) is obeyed; its
+                               // reply still goes out; 0 never
     long hold_after_reads;     // once this "G4" or "G7" (from 1) is obeyed, the line takes
                                // no more characters from the program until
                                // sim_server_release (an adapter that stalls with the
