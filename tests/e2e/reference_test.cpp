@@ -1,7 +1,9 @@
 // The example personality examples/vhf_system.tqp against a radio image that
-// was worked out by hand from the layout rules, not by our builder: radwrite
-// must put exactly these bytes into the simulated radio, and radread of that
-// radio must give the file back but for what is lost by design.
+// was worked out by hand from the layout rules, not by our builder (the
+// header with the mode records, the general options, one channel record and
+// the name block): radwrite must put exactly these bytes into the simulated
+// radio, and radread of that radio must give the file back but for what is
+// lost by design.
 //
 // The radio is an RXN System radio on range 1 (byte 0 = 0x41) whose tracking
 // data is chosen here, so that the levels of the record below can be worked
@@ -79,6 +81,29 @@ const Bytes HEADER = {
     0, 0, 0, 0, 0, 0x00, 0x42, 0x02, 0,  // EMS
     0, 0, 0, 0, 0, 0x00, 0x63, 0x03, 0,  // PUBWORKS
     0, 0, 0, 0, 0, 0x00, 0x84, 0x04, 0,  // MUTAID
+};
+
+// The general options, 2049 to 2076. The file: scan flags 0x27 (enabled,
+// with channel guard, resume after transmit, priority-1 programming fixed),
+// home channels per mode, KO Star flags 0x0F with emergency mode 1 channel
+// 6, KO Star ID 1204 = 0x4B4, start delay 300 ms, receive hang delay 30 and
+// resume delay 20 tenths.
+constexpr int GENERAL_AT = 2049;
+const Bytes GENERAL = {
+    0x55,        // 2049: resume (bit 6) <- bit 2, guard (4) <- 1, P1 fixed (2) <- 5, enabled (0)
+    0x00, 0x00,  // 2050-2051: no radio-wide home channel
+    0x01, 0x06,  // 2052-2053: emergency mode and channel, programmed
+    0x00, 0x00, 0x00, 0x00,  // 2054-2057
+    // KO Star words: 0x70 | ID bits 10-8 (4), ID bits 7-0 (B4), ID bits
+    // 13-11 (0) << 5 | form, 01 or 11 in bits 7-6 | the check code: worked
+    // through the 21 bits 6-26 of 74 B4 00 40 the code is 0x19, of
+    // 74 B4 01 C0 it is 0x25.
+    0x74, 0xB4, 0x00, 0x59,  // 2058-2061: form 0
+    0x74, 0xB4, 0x01, 0xE5,  // 2062-2065: form 1
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 2066-2073: not written
+    0x1E,  // 2074: 300 ms / 10
+    0x1E,  // 2075: 30
+    0x14,  // 2076: 20
 };
 
 // Mode 3 channel 1, "ROADS": the eleventh record (six channels of mode 1 and
@@ -224,6 +249,7 @@ TEST(ReferenceImage, ExampleFileWritesTheHandWorkedImageAndReadsBack)
 
     EXPECT_EQ(compare(got, 0, HEADER), "") << hex_of(got, HEADER.size());
     EXPECT_EQ(compare(got, int(HEADER.size()), Bytes(2048 - HEADER.size(), 0)), "") << "nothing else below 2048";
+    EXPECT_EQ(compare(got, GENERAL_AT, GENERAL), "") << hex_of(got + GENERAL_AT, GENERAL.size());
     EXPECT_EQ(compare(got, ROADS_AT, ROADS), "") << hex_of(got + ROADS_AT, ROADS.size());
     EXPECT_EQ(compare(got, 4096, name_block()), "");
     // The rest is not worked out here byte by byte, but every checked area
