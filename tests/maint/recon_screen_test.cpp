@@ -255,7 +255,9 @@ TEST(ReconScreen, F5WritesOnlyTheRowUnderTheCursorEachTimeItIsPressed) {
   EXPECT_EQ(run.writes()[1], g1_line(record));
   EXPECT_EQ(differences(run.memory, before), (std::vector<int>{record + 14, record + 23}));
   EXPECT_EQ(run.memory.bytes[record + 14], 0x5A);
-  EXPECT_EQ(run.memory.bytes[record + 23], image_checksum(run.memory.bytes + record, 23));
+  int sum = 0;
+  for (int i = 0; i < 24; ++i) sum += run.memory.bytes[record + i];
+  EXPECT_EQ(sum % 256, 0) << "the record with its new checksum adds up to 0";
 
   // The change on row 1 was kept in the work table across the pages.
   EXPECT_EQ(run.cell(ROW_CHANNEL0, COL_LP, 2), "33");

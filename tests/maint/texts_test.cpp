@@ -18,6 +18,8 @@ struct ScreenTexts {
   std::vector<const char*> texts;   // the warning form's lines, shown at some moment
 };
 
+void PrintTo(const ScreenTexts& c, std::ostream* os) { *os << c.name; }
+
 const char* const HANDSHAKE = "Beginning radio handshake sequence.";
 const char* const PREPARING = "Preparing radio personality.";
 const char* const STAND_BY = "Please Stand By.";
