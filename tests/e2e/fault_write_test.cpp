@@ -15,6 +15,8 @@ namespace {
 // 2 + 64, read twice, 132, the verify's "G7" 12289 after them.
 constexpr long PREPARE_TRACKING = 8 + 2 + 30;
 constexpr long VERIFY_MIDDLE = 8 + 2 * (2 + 64) + 6000;
+// Read commands of the prepare: the "G4" pair, twice.
+constexpr long PREPARE_READS = 4;
 
 enum RadioAfter {
   UNTOUCHED,   // the radio's memory as it was
@@ -90,7 +92,7 @@ TEST_F(RadwriteFault, EachFaultEndsCleanly) {
       // The adapter stalls once the tracking data is read, the port still
       // open: the first frame waits out its time-out; the line is let go
       // when the failure shows, and "G9" still reaches the radio.
-      {"a line that stalls before the write, then recovers", Fault{.hold_after_reads = 2},
+      {"a line that stalls before the write, then recovers", Fault{.hold_after_reads = PREPARE_READS},
        {"Writing personality to radio", "Write failed. Check Connection.", incomplete}, {},
        UNTOUCHED, 0, 1},
       // Every command waits out its write time-out and the read after it fails.
