@@ -106,6 +106,11 @@ int term_headless_keys_left(void);
 // null hook clears it.
 void term_headless_set_read_hook(void (*hook)(void* context), void* context);
 
+// Calls hook(context) after every headless present, with the new screen in
+// place (a test can see a stand-by box that no key read waits under). A
+// null hook clears it.
+void term_headless_set_present_hook(void (*hook)(void* context), void* context);
+
 // Reads of term_read_key that found the list used up.
 int term_headless_keys_missed(void);
 

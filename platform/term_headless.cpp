@@ -26,6 +26,8 @@ HeadlessState state;
 bool state_ready = false;
 void (*read_hook)(void*) = nullptr;
 void* read_hook_context = nullptr;
+void (*present_hook)(void*) = nullptr;
+void* present_hook_context = nullptr;
 
 void ensure_ready() {
   if (!state_ready) term_headless_reset();
@@ -54,6 +56,8 @@ void term_headless_reset(void) {
   state_ready = true;
   read_hook = nullptr;
   read_hook_context = nullptr;
+  present_hook = nullptr;
+  present_hook_context = nullptr;
 }
 
 void term_headless_set_mode(int mode) {
@@ -84,6 +88,11 @@ int term_headless_feed_text(const char* text) {
 int term_headless_keys_left(void) {
   ensure_ready();
   return state.key_count - state.key_next;
+}
+
+void term_headless_set_present_hook(void (*hook)(void* context), void* context) {
+  present_hook = hook;
+  present_hook_context = hook != nullptr ? context : nullptr;
 }
 
 void term_headless_set_read_hook(void (*hook)(void* context), void* context) {
@@ -167,6 +176,7 @@ void headless_present(const uint8_t* cells, int cursor_row, int cursor_column) {
   state.cursor_row = cursor_row;
   state.cursor_column = cursor_column;
   state.presents++;
+  if (present_hook != nullptr) present_hook(present_hook_context);
 }
 
 void headless_cursor_shape(int shape) {

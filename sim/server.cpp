@@ -222,6 +222,23 @@ void sim_server_close(SimServer* server) {
     pthread_mutex_destroy(&server->lock);
 }
 
+void sim_server_release(SimServer* server) {
+    pthread_mutex_lock(&server->lock);
+    SimRadio* radio = &server->radio;
+    // Released for good: neither hold comes back.
+    radio->hold_due = 0;
+    radio->options.hold_from_prompt = 0;
+    radio->options.hold_after_reads = 0;
+    if (server->held && server->slave_fd >= 0 && tcflow(server->slave_fd, TCOON) == 0) {
+        server->held = 0;
+        if (radio->log != nullptr) {
+            fputs("release\n", radio->log);
+            fflush(radio->log);
+        }
+    }
+    pthread_mutex_unlock(&server->lock);
+}
+
 void sim_server_snapshot(SimServer* server, uint8_t* memory, SimStats* stats) {
     pthread_mutex_lock(&server->lock);
     if (memory != nullptr) memcpy(memory, server->radio.memory, SIM_MEMORY_SIZE);

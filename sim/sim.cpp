@@ -150,6 +150,22 @@ int command_size(const SimRadio* radio) {
     }
 }
 
+// What follows an obeyed read: the line stops taking characters once the
+// read that hold_after_reads names is obeyed, the radio falls silent after
+// the one silent_after_reads names; that read's reply still goes out.
+void after_read(SimRadio* radio) {
+    const long reads = radio->stats.reads;
+    if (radio->options.hold_after_reads > 0 && !radio->hold_due && reads >= radio->options.hold_after_reads) {
+        radio->hold_due = 1;
+        log_event(radio, "hold");
+    }
+    if (radio->options.silent_after_reads > 0 && !radio->options.silent &&
+        reads >= radio->options.silent_after_reads) {
+        radio->options.silent = 1;
+        log_event(radio, "silent");
+    }
+}
+
 void obey(SimRadio* radio) {
     char text[64];
     const char* command = radio->command;
@@ -186,6 +202,7 @@ void obey(SimRadio* radio) {
         snprintf(text, sizeof text, "G4 %.2s %.4s", command + 2, command + 4);
         log_event(radio, text);
         ++radio->stats.reads;
+        after_read(radio);
         begin_reply(radio);
         for (int i = 0; i < count; ++i) queue_hex_byte(radio, memory_at(radio, address + i));
         break;
@@ -193,6 +210,7 @@ void obey(SimRadio* radio) {
     case '7':
         log_event(radio, "G7");
         ++radio->stats.reads;
+        after_read(radio);
         begin_reply(radio);
         for (int i = 0; i < SIM_MEMORY_SIZE; ++i) queue_hex_byte(radio, radio->memory[i]);
         queue_reply(radio, SIM_G7_TRAILER);

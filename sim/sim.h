@@ -36,6 +36,12 @@ struct SimOptions {
     long vanish_at_write;      // hangs up the line on this "G1" frame (not stored); 0 never
     long hold_from_prompt;     // from this prompt (from 1) on, the line takes no more
                                // characters from the program (a stalled adapter); 0 never
+    long silent_after_reads;   // falls silent once this "G4" or "G7" (from 1) is obeyed; its
+                               // reply still goes out; 0 never
+    long hold_after_reads;     // once this "G4" or "G7" (from 1) is obeyed, the line takes
+                               // no more characters from the program until
+                               // sim_server_release (an adapter that stalls with the
+                               // port still open); 0 never
     uint8_t revision[2];       // the "G2" answer
     char log_path[SIM_PATH_SIZE];    // event log appended to; "" none
     char save_path[SIM_PATH_SIZE];   // memory saved here after "G9" and at exit; "" none
@@ -130,6 +136,11 @@ void sim_server_stop(SimServer* server);
 // Closes everything sim_server_open made. A radio that vanished has already
 // closed both sides of its pseudo-terminal (the device is gone).
 void sim_server_close(SimServer* server);
+
+// Lets a held line (hold_from_prompt, hold_after_reads) take characters
+// again; what the program sends from then on reaches the radio. Nothing when
+// the line is not held.
+void sim_server_release(SimServer* server);
 
 // Copies the radio's memory and counts under the lock (either may be nullptr).
 void sim_server_snapshot(SimServer* server, uint8_t* memory, SimStats* stats);

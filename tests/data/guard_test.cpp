@@ -14,16 +14,45 @@ bool octal_code(unsigned code) {
 
 }  // namespace
 
-TEST(GuardTable, WordsFollowTheCodeRule) {
-  EXPECT_EQ(guard_rule_word(57), 0x7A0BC3u);
-  EXPECT_EQ(guard_rule_word(23), 0x640E37u);
-  EXPECT_EQ(guard_rule_word(8), 0u);    // not octal
-  EXPECT_EQ(guard_rule_word(1000), 0u); // four digits
-  for (const DigitalGuardRow &row : digital_guard_table) {
-    unsigned from = row.code == 172 ? 57 : row.code;  // 172 keeps the shifted word of 057
-    EXPECT_EQ(row.word, guard_rule_word(from)) << row.code;
-    EXPECT_EQ(row.word >> 23, 0u) << row.code;
+TEST(GuardTable, WordsOfCodesWithEveryHighDigit) {
+  // Worked out by hand from the code rule, one code per high octal digit so
+  // that each of the nine data bits is carried by some code: 0x800 | code
+  // (nine binary digits), the Golay (23,12) parity with generator 0xC75 in
+  // bits 12-22, the 23 bits reversed.
+  struct Case {
+    unsigned code;
+    uint32_t word;
+  } const rule_words[] = {
+      {23, 0x640E37},  {57, 0x7A0BC3},  {115, 0x590EA7}, {172, 0x2F0FD0}, {245, 0x528F8D},
+      {311, 0x498D8E}, {452, 0x2A4AF9}, {526, 0x354E96}, {640, 0x02CEB7}, {754, 0x1BCF82},
+      {777, 0x7FCB56},
+  };
+  for (const Case &c : rule_words) EXPECT_EQ(guard_rule_word(c.code), c.word) << c.code;
+  EXPECT_EQ(guard_rule_word(8), 0u);     // not octal
+  EXPECT_EQ(guard_rule_word(1000), 0u);  // four digits
+
+  // The rows keep those words; 172 keeps the shifted word of 057 and its
+  // partner 036 its own.
+  const Case rows[] = {
+      {23, 0x640E37}, {115, 0x590EA7}, {152, 0x2B09BC}, {172, 0x7A0BC3}, {36, 0x3C0BE8},
+      {245, 0x528F8D}, {311, 0x498D8E}, {452, 0x2A4AF9}, {526, 0x354E96}, {76, 0x3E08DE},
+  };
+  for (const Case &c : rows) {
+    const DigitalGuardRow *row = guard_row_of_code(c.code);
+    ASSERT_NE(row, nullptr) << c.code;
+    EXPECT_EQ(row->code, c.code);
+    EXPECT_EQ(row->word, c.word) << c.code;
   }
+  for (const DigitalGuardRow &row : digital_guard_table) EXPECT_EQ(row.word >> 23, 0u) << row.code;
+
+  // Codes with a high digit of 6 or 7 are only other codes: they take their
+  // row's word, not their own (640 is 073's, 754 is 076's).
+  EXPECT_EQ(guard_word_of_code(640, 0), 0x6E0B3Au);
+  EXPECT_EQ(guard_word_of_code(754, 0), 0x3E08DEu);
+  EXPECT_EQ(guard_word_of_code(754, 1), 0x060FB9u);  // partner 060
+  EXPECT_EQ(guard_word_of_code(115, 1), 0x2B09BCu);  // partner 152
+  EXPECT_EQ(guard_word_of_code(36, 1), 0x7A0BC3u);   // partner 172
+  EXPECT_EQ(guard_word_of_code(172, 1), 0x3C0BE8u);  // partner 036
 }
 
 TEST(GuardTable, PartnersAreMutualAndCodesUnique) {
@@ -48,12 +77,12 @@ TEST(GuardTable, Lookups) {
   EXPECT_EQ(guard_row_of_code(766)->code, 23);   // another code of 023
   EXPECT_EQ(guard_row_of_code(24), nullptr);
   EXPECT_EQ(guard_row_of_code(0), nullptr);
-  EXPECT_EQ(guard_word_of_code(23, 0), guard_rule_word(23));
-  EXPECT_EQ(guard_word_of_code(340, 1), guard_rule_word(47));
+  EXPECT_EQ(guard_word_of_code(23, 0), 0x640E37u);
+  EXPECT_EQ(guard_word_of_code(340, 1), 0x720DF8u);
   EXPECT_EQ(guard_word_of_code(36, 1), 0x7A0BC3u);  // partner 172
   EXPECT_EQ(guard_word_of_code(24, 1), 0u);
-  EXPECT_EQ(guard_code_of_word(guard_rule_word(47), 0), 47u);
-  EXPECT_EQ(guard_code_of_word(guard_rule_word(47), 1), 23u);
+  EXPECT_EQ(guard_code_of_word(0x720DF8, 0), 47u);
+  EXPECT_EQ(guard_code_of_word(0x720DF8, 1), 23u);
   EXPECT_EQ(guard_code_of_word(0x7A0BC3, 1), 36u);
   EXPECT_EQ(guard_code_of_word(0x123456, 1), 0u);
 }
@@ -114,18 +143,18 @@ TEST(Guard, DigitalCodesUseThePartnerByRangeAndSide) {
     uint32_t rx_word;  // the radio keeps
   };
   const Case cases[] = {
-      {0, 23, guard_rule_word(23)},
-      {1, 23, guard_rule_word(23)},
-      {2, 23, guard_rule_word(47)},
-      {10, 23, guard_rule_word(47)},
-      {0, 766, guard_rule_word(23)},  // another code of 023 is written as 023
+      {0, 23, 0x640E37},
+      {1, 23, 0x640E37},
+      {2, 23, 0x720DF8},
+      {10, 23, 0x720DF8},
+      {0, 766, 0x640E37},  // another code of 023 is written as 023
   };
   for (const Case &c : cases) {
     uint8_t record[IMAGE_RECORD_SIZE] = {};
     ASSERT_EQ(guard_encode_receive(record, c.range, GUARD_DIGITAL, c.code), 1);
     ASSERT_EQ(guard_encode_transmit(record, GUARD_DIGITAL_I, c.code), 1);
     EXPECT_EQ(chrec_guard_word(record, CHREC_RX_GUARD), c.rx_word) << c.range;
-    EXPECT_EQ(chrec_guard_word(record, CHREC_TX_GUARD), guard_rule_word(47)) << c.range;
+    EXPECT_EQ(chrec_guard_word(record, CHREC_TX_GUARD), 0x720DF8u) << c.range;
     Guard rx = guard_decode_receive(record, c.range), tx = guard_decode_transmit(record);
     EXPECT_EQ(rx.kind, GUARD_DIGITAL);
     EXPECT_EQ(rx.value, 23u) << c.range;
@@ -154,6 +183,29 @@ TEST(Guard, NoGuardUnknownCodesAndUnknownWords) {
   EXPECT_EQ(tx.value, 0u);
   EXPECT_EQ(rx.kind, GUARD_DIGITAL);
   EXPECT_EQ(rx.value, 0u);
+
+  // Receive: byte 7 bits 6-0 decide digital against tone, bit 7 does not.
+  // 0x40 holds only bit 6; no row's word ends in it, so it is code 0.
+  struct Case {
+    uint8_t b5, b6, b7;
+    int kind;
+  } const receive[] = {
+      {0x9B, 0x04, 0x40, GUARD_DIGITAL},
+      {0x00, 0x00, 0x40, GUARD_DIGITAL},
+      {0x9B, 0x04, 0xC0, GUARD_DIGITAL},
+      {0x9B, 0x04, 0x80, GUARD_TONE},  // bit 7 alone: the tone of 100.0 Hz
+  };
+  for (const Case &c : receive) {
+    uint8_t rec[IMAGE_RECORD_SIZE] = {};
+    rec[5] = c.b5;
+    rec[6] = c.b6;
+    rec[7] = c.b7;
+    for (int range : {0, 5}) {
+      Guard g = guard_decode_receive(rec, range);
+      EXPECT_EQ(g.kind, c.kind) << std::hex << int(c.b7) << " range " << range;
+      EXPECT_EQ(g.value, c.kind == GUARD_TONE ? 1000u : 0u) << std::hex << int(c.b7);
+    }
+  }
 }
 
 TEST(Guard, DecodingAnyBytesStaysDefined) {

@@ -4,7 +4,7 @@ tq_test(e2e_fault_test
     ${CMAKE_CURRENT_LIST_DIR}/fault_read_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fault_write_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fault_sim_test.cpp
-  LIBS tq_reader tq_test_sim tq_data
+  LIBS tq_test_sim tq_data
   LABELS e2e)
 add_dependencies(e2e_fault_test radread radwrite)
 

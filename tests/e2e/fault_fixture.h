@@ -7,18 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <grp.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,14 +30,7 @@ using tq_test::count_lines;
 using tq_test::ProgramRun;
 using tq_test::read_text;
 
-constexpr uid_t NOBODY = 65534;
-constexpr int RUN_LIMIT_MS = 60000;   // a run still going then has hung
-
-inline int64_t now_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
+using tq_test::RUN_LIMIT_MS;
 
 // The log's lines from the last "vanish" on; empty when there is none.
 inline std::string after_vanish(const std::string& log) {
@@ -57,6 +47,7 @@ struct Fault {
   long vanish_after = -1;
   long vanish_at_write = 0;
   long hold_from_prompt = 0;
+  long hold_after_reads = 0;  // the line is held until the test releases it
   bool silent = false;
   bool pulse_only = false;    // wake-ups are ignored until a pulse came
   bool busy = false;          // another program holds the device
@@ -98,6 +89,7 @@ class ProgramFault : public ::testing::Test {
     options.vanish_after = f.vanish_after;
     options.vanish_at_write = f.vanish_at_write;
     options.hold_from_prompt = f.hold_from_prompt;
+    options.hold_after_reads = f.hold_after_reads;
     std::snprintf(options.log_path, sizeof options.log_path, "%s", log.c_str());
     ASSERT_TRUE(radio.start(options, memory));
     if (f.busy) {
@@ -134,59 +126,20 @@ class ProgramFault : public ::testing::Test {
 
   // Runs the program with `args` in its directory, `keys` on standard input
   // and TQ_COM1 naming the radio's device; as nobody when `unprivileged`
-  // and we are root.
-  ProgramRun run(const std::vector<std::string>& args, const std::string& keys, bool unprivileged) {
-    ProgramRun result{-1, ""};
-    const std::string keys_path = dir / "keys.in";
-    const std::string err_path = dir / "stderr.out";
-    if (!tq_test::write_file(keys_path, keys)) return result;
-    int in = open(keys_path.c_str(), O_RDONLY | O_CLOEXEC);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  // and we are root. `watch` sees standard error while it runs.
+  ProgramRun run(const std::vector<std::string>& args, const std::string& keys, bool unprivileged,
+                 std::function<void(const std::string&)> watch = nullptr) {
     const std::string device = !device_override.empty() ? device_override
                                : radio.serving()        ? std::string(radio.device())
                                                         : dir / "no-such-device";
-    std::vector<std::string> argv_text = {program};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : argv_text) argv.push_back(s.data());
-    argv.push_back(nullptr);
-
-    const int64_t start = now_ms();
-    pid_t pid = fork();
-    if (pid == 0) {
-      dup2(in, 0);
-      dup2(null, 1);
-      dup2(err, 2);
-      if (chdir(dir.path().c_str()) != 0) _exit(126);
-      setenv("TQ_COM1", device.c_str(), 1);
-      unsetenv("TQ_COM2");
-      if (unprivileged && geteuid() == 0 &&
-          (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
-        _exit(125);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    close(in);
-    close(err);
-    close(null);
-    if (pid < 0) return result;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (now_ms() - start > RUN_LIMIT_MS) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        status = -1;
-        break;
-      }
-      usleep(5000);
-    }
-    if (status != -1 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    if (status != -1 && WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
-    result.err = read_text(err_path);
-    unlink(keys_path.c_str());
-    unlink(err_path.c_str());
-    return result;
+    return tq_test::run_program({.program = program,
+                                 .args = args,
+                                 .dir = dir.path(),
+                                 .keys = keys,
+                                 .unset = {"TQ_COM"},
+                                 .env = {"TQ_COM1=" + device},
+                                 .unprivileged = unprivileged,
+                                 .watch = std::move(watch)});
   }
 
   // Names in the directory other than the program and the radio's log.

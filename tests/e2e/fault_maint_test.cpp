@@ -13,12 +13,13 @@
 #include "maint/tracking.h"
 #include "tests/maint/fixture.h"
 #include "tests/maint/recon_fixture.h"
+#include "tests/support/program_run.h"
 
 using namespace maint_keys;
 
 namespace {
 
-constexpr uid_t NOBODY = 65534;
+using tq_test::NOBODY;
 
 // A screen and how it meets the radio.
 struct Screen {

@@ -8,7 +8,7 @@
 
 #include "data/image.h"
 #include "data/personality.h"
-#include "reader/convert.h"
+#include <cstring>
 
 using namespace fault;
 
@@ -32,6 +32,20 @@ struct Case {
   int wakes;                     // -1: any
   const char* revision = nullptr;   // WRITTEN: the software revision the file holds
 };
+
+// What radread makes of a factory-fresh RXN System radio on range 1 (byte 0
+// = 0x41, no modes), written out by hand: the type and range, the power-up
+// beep (byte 14 bit 7 clear), the KO format for all eight mode table entries
+// (byte 6 bit 4 clear), the revision; every other byte zero.
+std::string factory_file(const char* revision) {
+  std::string file(PERS_SIZE, '\0');
+  file[11716] = char(0xFF);  // KO Fmt
+  file[11748] = 0x10;        // power-up beep
+  file[11749] = 1;           // range
+  file[11750] = 3;           // type
+  std::memcpy(&file[11762], revision, std::strlen(revision));
+  return file;
+}
 
 class RadreadFault : public ProgramFault {
  protected:
@@ -99,12 +113,7 @@ TEST_F(RadreadFault, EachFaultEndsCleanly) {
     struct stat info {};
     const bool exists = stat(path.c_str(), &info) == 0;
     if (c.outcome == WRITTEN) {
-      static PersonalityFile file;
-      ConvertContext context;
-      convert_image(*reinterpret_cast<const RadioImage*>(memory), c.revision, file, context);
-      EXPECT_TRUE(read_text(path) ==
-                  std::string(reinterpret_cast<const char*>(personality_bytes(file)), PERS_SIZE))
-          << "the file holds what the radio holds";
+      EXPECT_TRUE(read_text(path) == factory_file(c.revision)) << "the file holds what the radio holds";
     } else if (c.old_file) {
       EXPECT_EQ(read_text(path), old_text) << "the old file is untouched";
     } else {

@@ -15,6 +15,8 @@ namespace {
 // 2 + 64, read twice, 132, the verify's "G7" 12289 after them.
 constexpr long PREPARE_TRACKING = 8 + 2 + 30;
 constexpr long VERIFY_MIDDLE = 8 + 2 * (2 + 64) + 6000;
+// Read commands of the prepare: the "G4" pair, twice.
+constexpr long PREPARE_READS = 4;
 
 enum RadioAfter {
   UNTOUCHED,   // the radio's memory as it was
@@ -87,6 +89,12 @@ TEST_F(RadwriteFault, EachFaultEndsCleanly) {
        {"Write failed. Check Connection.", incomplete}, PARTIAL, 100, 0},
       {"unplugged in the read-back", Fault{.vanish_after = VERIFY_MIDDLE},
        {read_failed, "Verify Failed", verify_failed}, {}, WRITTEN, 192, 0},
+      // The adapter stalls once the tracking data is read, the port still
+      // open: the first frame waits out its time-out; the line is let go
+      // when the failure shows, and "G9" still reaches the radio.
+      {"a line that stalls before the write, then recovers", Fault{.hold_after_reads = PREPARE_READS},
+       {"Writing personality to radio", "Write failed. Check Connection.", incomplete}, {},
+       UNTOUCHED, 0, 1},
       // Every command waits out its write time-out and the read after it fails.
       {"a line that stops taking characters after the handshake", Fault{.hold_from_prompt = 1},
        {read_failed, not_written}, {}, UNTOUCHED, 0, 0},
@@ -109,7 +117,13 @@ TEST_F(RadwriteFault, EachFaultEndsCleanly) {
     termios before{};
     radio.unusual_line_settings(&before);
 
-    const ProgramRun r = run({"radio.tqp"}, "", f.forbidden);
+    bool released = false;
+    const ProgramRun r = run({"radio.tqp"}, "", f.forbidden, [&](const std::string& err) {
+      if (f.hold_after_reads > 0 && !released && err.find("Write failed. Check Connection.") != std::string::npos) {
+        sim_server_release(&radio.server());
+        released = true;
+      }
+    });
     ASSERT_NE(r.status, -1) << "still running after " << RUN_LIMIT_MS << " ms\n" << r.err;
     EXPECT_EQ(r.status, 1) << "radwrite always ends with 1";
     const bool first = in_order(r.err, c.shown);
@@ -123,6 +137,9 @@ TEST_F(RadwriteFault, EachFaultEndsCleanly) {
 
     const std::string events = radio_log();
     EXPECT_EQ(count_lines(events, "G9"), c.ends) << events;
+    if (f.hold_after_reads > 0) {
+      EXPECT_LT(events.find("release"), events.find("G9")) << "G9 got through once the line was let go";
+    }
     int frames = 0;
     for (size_t p = events.find("G1 "); p != std::string::npos; p = events.find("\nG1 ", p + 1))
       ++frames;

@@ -63,8 +63,7 @@ class Integrity : public ::testing::Test {
                                  .dir = dir,
                                  .keys = "",
                                  .unset = {"TQ_COM"},
-                                 .env = {"TQ_COM1=" + std::string(radio.device())},
-                                 .interrupt_after_ms = -1});
+                                 .env = {"TQ_COM1=" + std::string(radio.device())}});
   }
 };
 

@@ -1,7 +1,7 @@
 # radread against the simulated radio on a pseudo-terminal.
 tq_test(e2e_read_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/read_test.cpp
-  LIBS tq_reader tq_sim tq_data tq_test_sim
+  LIBS tq_sim tq_data tq_test_sim
   LABELS e2e)
 add_dependencies(e2e_read_test radread)
 

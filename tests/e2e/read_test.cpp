@@ -18,7 +18,6 @@
 #include "data/encoding.h"
 #include "data/image.h"
 #include "data/personality.h"
-#include "reader/convert.h"
 #include "sim/sim.h"
 #include "tests/support/files.h"
 #include "tests/support/program_run.h"
@@ -56,6 +55,7 @@ void programmed_memory(uint8_t* memory) {
     if (r == 1) guard_encode_receive(rec, 2, GUARD_DIGITAL, 23);
     image_seal_record(rec);
   }
+  bits_put(image.bytes + image_mode_header_offset(0), MODEHDR_MODE_NUMBER, 1);  // unnamed
   uint8_t* header = image.bytes + image_mode_header_offset(1);
   bits_put(header, MODEHDR_MODE_NUMBER, 2);
   bits_put(header, MODEHDR_NAME_NUMBER, 1);
@@ -98,9 +98,10 @@ class RadreadTest : public ::testing::Test {
   SimStats stats() { return radio.stats(); }
 
   // Runs the program with `args` (after the program name), `keys` on
-  // standard input and TQ_COMn set to the simulated radio for COM `com`.
+  // standard input and TQ_COMn set to the simulated radio for COM `com`;
+  // interrupted (SIGINT) once it has said `interrupt_on`.
   ProgramRun run(const std::vector<std::string>& args, const std::string& keys = "", int com = 1,
-                 int interrupt_after_ms = -1) {
+                 const std::string& interrupt_on = "") {
     const std::string device = radio.serving() ? std::string(radio.device()) : dir + "/no-such-device";
     return tq_test::run_program({.program = program,
                                  .args = args,
@@ -108,14 +109,40 @@ class RadreadTest : public ::testing::Test {
                                  .keys = keys,
                                  .unset = {"TQ_COM"},
                                  .env = {"TQ_COM" + std::to_string(com) + "=" + device},
-                                 .interrupt_after_ms = interrupt_after_ms});
+                                 .interrupt_on = interrupt_on});
   }
 
+  // The file radread must make of programmed_memory, written out by hand
+  // from the conversion rules: the raster of range 2 is 392.9875 MHz + code
+  // * 0.00125, records whose byte 16 is 0 read as Tne, Lit and Tq set, and
+  // the zero option bytes give only the power-up beep (byte 14 bit 7 clear)
+  // and the KO format for all eight mode table entries (byte 6 bit 4 clear).
   std::string expected_file() {
-    static PersonalityFile file;
-    ConvertContext context;
-    convert_image(*reinterpret_cast<const RadioImage*>(memory), "10", file, context);
-    return std::string(reinterpret_cast<const char*>(personality_bytes(file)), PERS_SIZE);
+    std::string file(PERS_SIZE, '\0');
+    auto put = [&file](int offset, std::initializer_list<int> bytes) {
+      for (int b : bytes) file[size_t(offset++)] = char(b);
+    };
+    auto text = [&file](int offset, const char* s) { file.replace(size_t(offset), std::strlen(s), s); };
+    // Mode 1 channel 1: 410.0 MHz both ways = code 13610 (0x352A); a
+    // 100.0 Hz transmit tone (1000 = 0x3E8, with Tne 0x13E8), kind 2; Lit;
+    // kinds 0x12 (transmit tone, Tq).
+    put(0, {0x2A, 0x35, 0x2A, 0x35, 0xE8, 0x13, 0x00, 0x10, 0x12});
+    text(15, "      ");  // no name number: the six blanks of the blank entry
+    // Mode 1 channel 2: 410.025 MHz = 13630 (0x353E); receive code 023 read
+    // through its partner's word on range 2 (0x17 | Lit = 0x1017), kind 1.
+    put(22, {0x3E, 0x35, 0x3E, 0x35, 0x00, 0x10, 0x17, 0x10, 0x14});
+    text(22 + 15, "      ");
+    // Mode 2 channel 1: receive only, 410.05 MHz = 13650 (0x3552).
+    put(1418, {0x00, 0x00, 0x52, 0x35, 0x00, 0x10, 0x00, 0x10, 0x10});
+    text(1418 + 15, "      ");
+    text(1418 + 1408, "LOCAL");  // mode 2's header gives name number 1
+    put(11716, {0xFF});          // KO Fmt for every entry
+    text(11722, "TQ4711");
+    put(11736, {3});             // channels converted
+    put(11748, {0x10});          // power-up beep
+    put(11749, {2, 3});          // range 2, type 3
+    text(11762, "10");           // the revision the radio answered (1, 0)
+    return file;
   }
 
   // Names in the directory other than the program, the keys and the log.
@@ -251,7 +278,7 @@ TEST_F(RadreadTest, InterruptedReadKeepsTheOldFileAndRestoresThePort) {
   unusual_line_settings(&before);
   const std::string path = dir + "/radio.pf";
   write_bytes(path, "old", 3);
-  const ProgramRun r = run({"radio.pf"}, "Y", 1, 1500);
+  const ProgramRun r = run({"radio.pf"}, "Y", 1, "Reading radio personality.");
   EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
   EXPECT_NE(r.err.find("radread: interrupted; no file written, an old one is kept"), std::string::npos)
       << r.err;

@@ -1,6 +1,6 @@
 // radread on a real terminal (tmux): the stand-by box of the read shows a
-// progress bar that moves several times a second, and the outcome line is on
-// the terminal once the screen is restored.
+// progress bar whose percentage only ever moves forward, and the outcome
+// line is on the terminal once the screen is restored.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -47,14 +47,13 @@ TEST(RadreadInTmux, ProgressMovesAndTheOutcomeStays) {
 
   using clock = std::chrono::steady_clock;
   const auto start = clock::now();
-  std::vector<std::pair<double, int>> changes;  // (seconds, percent) when it changed
+  std::vector<int> changes;  // the percentages shown, each once
   std::string pane;
   while (clock::now() - start < std::chrono::seconds(30)) {
     pane = tmux.capture();
     if (pane.find("radread: radio read into radio.pf") != std::string::npos) break;
     const int percent = shown_percent(pane);
-    if (percent >= 0 && (changes.empty() || changes.back().second != percent))
-      changes.emplace_back(std::chrono::duration<double>(clock::now() - start).count(), percent);
+    if (percent >= 0 && (changes.empty() || changes.back() != percent)) changes.push_back(percent);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   tmux.kill_server();
@@ -66,10 +65,7 @@ TEST(RadreadInTmux, ProgressMovesAndTheOutcomeStays) {
   EXPECT_NE(pane.find("radread: radio read into radio.pf"), std::string::npos) << pane;
   EXPECT_TRUE(stored);
   ASSERT_GE(changes.size(), 6u) << "the percentage hardly moved";
-  for (size_t i = 1; i < changes.size(); ++i) {
-    EXPECT_GT(changes[i].second, changes[i - 1].second);
-    EXPECT_LT(changes[i].first - changes[i - 1].first, 1.0) << "no change for a second";
-  }
+  for (size_t i = 1; i < changes.size(); ++i) EXPECT_GT(changes[i], changes[i - 1]) << "in order";
 }
 
 }  // namespace

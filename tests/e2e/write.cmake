@@ -1,7 +1,7 @@
 # radwrite against the simulated radio on a pseudo-terminal.
 tq_test(e2e_write_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/write_test.cpp
-  LIBS tq_writer tq_sim tq_data tq_test_sim
+  LIBS tq_sim tq_data tq_test_sim
   LABELS e2e)
 add_dependencies(e2e_write_test radwrite radread)
 
@@ -11,3 +11,11 @@ tq_test(e2e_write_tmux_test
   LIBS tq_data tq_test_support
   LABELS tmux)
 add_dependencies(e2e_write_tmux_test radwrite radsim)
+
+# The example file against a radio image worked out by hand: radwrite into
+# the simulated radio, radread back.
+tq_test(e2e_reference_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/reference_test.cpp
+  LIBS tq_data tq_test_sim
+  LABELS e2e)
+add_dependencies(e2e_reference_test radwrite radread)

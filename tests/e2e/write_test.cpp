@@ -23,7 +23,6 @@
 #include "tests/support/sim_radio.h"
 #include "tests/writer/by_design.h"
 #include "tests/writer/fixture.h"
-#include "writer/build.h"
 
 namespace {
 
@@ -108,17 +107,28 @@ protected:
 
     SimStats stats(uint8_t* radio_memory = nullptr) { return radio.stats(radio_memory); }
 
-    // What the builders make of `p` around the radio's type byte and
-    // tracking data, as the radio held them before the write.
-    std::string built_image(PersonalityFile p, int pst_set)
+    // What a plain write of the file leaves in a factory-fresh radio of the
+    // file's own type and range (sixteen-key, range 1); that the write is
+    // right is shown against bytes worked out by hand in reference_test.cpp
+    // and by the round trip below. Leaves the radio stopped.
+    std::string plain_image()
     {
-        RadioImage image;
-        std::memset(&image, 0, sizeof image);
-        image.bytes[0] = memory[0];
-        std::memcpy(image.bytes + IMAGE_TRACKING, memory + IMAGE_TRACKING, IMAGE_TRACKING_SIZE);
-        BuildContext ctx;
-        EXPECT_EQ(build_image(p, image, pst_set, ctx), 1) << ctx.message;
-        return std::string(reinterpret_cast<const char*>(image.bytes), IMAGE_SIZE);
+        uint8_t fresh[SIM_MEMORY_SIZE];
+        EXPECT_EQ(sim_factory_memory(fresh, 1, 1), 1);
+        SimOptions options;
+        sim_default_options(&options);
+        options.baud = 0;
+        tq_test::SimRadio other;
+        EXPECT_TRUE(other.start(options, fresh));
+        const ProgramRun r = tq_test::run_program({.program = program,
+                                                   .args = {"radio.tqp"},
+                                                   .dir = dir,
+                                                   .unset = {"TQ_COM", "TQ_PST"},
+                                                   .env = {std::string("TQ_COM1=") + other.device()}});
+        EXPECT_NE(r.err.find("written to the radio and verified"), std::string::npos) << r.err;
+        uint8_t now[SIM_MEMORY_SIZE];
+        other.stats(now);
+        return std::string(reinterpret_cast<const char*>(now), SIM_MEMORY_SIZE);
     }
 
     std::string radio_memory()
@@ -133,13 +143,19 @@ protected:
     // Runs the program with `args`, `keys` on standard input, TQ_COMn set to
     // the simulated radio for COM `com` and the extra environment `env`.
     ProgramRun run(const std::vector<std::string>& args, const std::string& keys = "", int com = 1,
-                   const std::vector<std::string>& env = {})
+                   const std::vector<std::string>& env = {}, bool unprivileged = false)
     {
         const std::string device = radio.serving() ? std::string(radio.device()) : dir + "/no-such-device";
         std::vector<std::string> env_text = {"TQ_COM" + std::to_string(com) + "=" + device};
         env_text.insert(env_text.end(), env.begin(), env.end());
         return tq_test::run_program(
-            {.program = program, .args = args, .dir = dir, .keys = keys, .unset = {"TQ_COM", "TQ_PST"}, .env = env_text});
+            {.program = program,
+             .args = args,
+             .dir = dir,
+             .keys = keys,
+             .unset = {"TQ_COM", "TQ_PST"},
+             .env = env_text,
+             .unprivileged = unprivileged});
     }
 
     void expect_in_order(const std::string& text, std::initializer_list<const char*> parts)
@@ -153,13 +169,26 @@ protected:
     }
 };
 
-TEST_F(RadwriteTest, WritesAndVerifiesTheBuiltImage)
+TEST_F(RadwriteTest, WritesAndVerifiesUnderOneHandshake)
 {
     serve();
-    const std::string want = built_image(pf, 0);
     const ProgramRun r = run({"radio.tqp"});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(radio_memory(), want);
+    // A few bytes of the image, worked out by hand from system_personality
+    // (the whole image of an example file is in reference_test.cpp).
+    const std::string image = radio_memory();
+    auto at = [&image](int k) { return int(uint8_t(image[size_t(k)])); };
+    EXPECT_EQ(at(0), 0x21) << "type 1 + 1, range 1";
+    EXPECT_EQ(at(68), 2) << "two modes";
+    EXPECT_EQ(at(2091), 3) << "mode 1: three channels";
+    EXPECT_EQ(at(2092) * 256 + at(2093), 2320) << "from the start of the channel area";
+    EXPECT_EQ(at(2098), 1) << "mode 2: one channel";
+    EXPECT_EQ(at(2099) * 256 + at(2100), 2320 + 3 * 24);
+    EXPECT_EQ(at(4097), 2) << "one named mode, + 1";
+    EXPECT_EQ(at(4099), 2) << "BASE and FIELD";
+    EXPECT_EQ(image.substr(4100 + 8 * 3, 8), std::string("  BASE\0\0", 8)) << "after blank, SITE B, blank";
+    EXPECT_EQ(image.substr(5664, 6), std::string("\x07\x55\x51\x23\x40\x00", 6)) << "5551234";
+    EXPECT_EQ(image.substr(6071, 9), std::string("E2E-0001\0", 9));
     expect_in_order(r.err, {"Beginning radio handshake sequence.", "Preparing radio personality.",
                             "Building option data", "Building channel data", "Building name data",
                             "Writing personality to radio", "Verifying write",
@@ -216,10 +245,9 @@ TEST_F(RadwriteTest, FileRadioFileComesBack)
     ASSERT_EQ(personality_load((dir + "/back.tqp").c_str(), back, &got), 1);
     EXPECT_EQ(got, PERS_SIZE);
     PersonalityFile want = pf;
-    RadioImage image;
-    fixture::prepared_image(image, 1, 1);
-    BuildContext ctx;
-    ASSERT_EQ(build_image(want, image, 0, ctx), 1);  // the values the builders set
+    // The writer's defaults for a power-up mode and channel of 0.
+    personality_set_byte(want, PF_POWERUP_MODE, 1);
+    personality_set_byte(want, PF_POWERUP_CHANNEL, 1);
     by_design::apply(want, back);
     EXPECT_EQ(by_design::first_difference(want, back), "");
     char name[PERS_MODE_NAME_SIZE];
@@ -261,10 +289,13 @@ TEST_F(RadwriteTest, TypeAndRangeQuestions)
         {"same type, other range, Y", 1, 5, "Y", false, true, true},
         {"same type, other range, x", 1, 5, "x", false, true, false},
     };
+    // An accepted overwrite writes what a radio of the file's own type and
+    // range gets: the factory tracking data is the same on every range
+    // but 10.
+    const std::string want = plain_image();
     for (const Case& c : cases) {
         ASSERT_EQ(sim_factory_memory(memory, c.radio_type, c.range), 1);
         serve();
-        const std::string want = built_image(pf, 0);
         const ProgramRun r = run({"radio.tqp"}, c.keys);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(count_text(r.err, "Incorrect Radio Type - Press 'Y' to Overwrite"), c.type_asked ? 1 : 0)
@@ -340,8 +371,8 @@ TEST_F(RadwriteTest, SettingsFileSkipsTheVerifyAndNamesThePort)
 {
     serve();
     const uint8_t settings[7] = {'Z', 'A', 'N', 0, 2, 0x80, 0};
+    const std::string want = plain_image();
     write_bytes(dir + "/zantq.ovr", settings, sizeof settings);
-    const std::string want = built_image(pf, 0);
     const ProgramRun r = run({"radio.tqp"}, "", 2);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(radio_memory(), want);
@@ -353,6 +384,15 @@ TEST_F(RadwriteTest, SettingsFileSkipsTheVerifyAndNamesThePort)
     EXPECT_EQ(events.back(), "G9");
     EXPECT_EQ(events[events.size() - 2], "G1 20 17E0 len=72");
 }
+
+struct KeyEntry {
+    int entry, value;
+};
+const int SIXTEEN_KEYS[32] = {13, 12, 9,  8,  5,  4,  1,  0,  15, 14, 11, 10, 7,  6,  3,  2,
+                              29, 28, 25, 24, 21, 20, 17, 16, 31, 30, 27, 26, 23, 22, 19, 18};
+const std::vector<KeyEntry> FOUR_KEYS = {{7, 21}, {8, 11}, {15, 3}, {16, 29}};
+const std::vector<KeyEntry> FOUR_KEYS_PST = {{7, 30}, {8, 11}, {15, 15}, {16, 3},
+                                             {23, 21}, {24, 16}, {31, 15}, {32, 29}};
 
 TEST_F(RadwriteTest, PstChangesOnlyTheFourKeyMap)
 {
@@ -369,7 +409,20 @@ TEST_F(RadwriteTest, PstChangesOnlyTheFourKeyMap)
             const ProgramRun r = run({"radio.tqp"}, "", 1, env);
             EXPECT_NE(r.err.find("written to the radio and verified"), std::string::npos) << r.err;
             (pst ? with : without) = radio_memory();
-            EXPECT_EQ(pst ? with : without, built_image(pf, pst)) << "type " << radio_type;
+            // Bits 4-0 of bytes 1 to 32: the sixteen-key map, or on four keys
+            // 31 everywhere but the entries that TQ_PST decides.
+            const std::string& image = pst ? with : without;
+            for (int n = 1; n <= 32; n++) {
+                int want = 31;
+                if (radio_type & 1)
+                    want = SIXTEEN_KEYS[n - 1];
+                else
+                    for (const KeyEntry& e : pst ? FOUR_KEYS_PST : FOUR_KEYS)
+                        if (e.entry == n)
+                            want = e.value;
+                EXPECT_EQ(uint8_t(image[size_t(n)]) & 0x1F, want) << "type " << radio_type << " pst " << pst
+                                                                 << " entry " << n;
+            }
             stop();
         }
         int differing = 0;
@@ -436,11 +489,12 @@ TEST_F(RadwriteTest, RefusedBeforeThePortOpens)
 
 TEST_F(RadwriteTest, UnreadableFileIsRefused)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop root";
+    // Permissions do not stop root: root runs the program as nobody, who
+    // must be able to start it there.
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
     ASSERT_EQ(chmod(file.c_str(), 0), 0);
     serve();
-    const ProgramRun r = run({"radio.tqp"});
+    const ProgramRun r = run({"radio.tqp"}, "", 1, {}, true);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Cannot read the personality file. Cannot continue"), std::string::npos) << r.err;
     EXPECT_EQ(stats().wakes, 0);

@@ -55,13 +55,13 @@ std::vector<uint8_t> calibration_image(const std::vector<uint8_t>& radio, uint8_
   m[2074] = 36;
   m[2075] = 3;
   m[2076] = 10;
-  const uint8_t ko0[4] = {0x70, 0x00, 0x40, 0x40}, ko1[4] = {0x70, 0x00, 0x41, 0xC0};
+  // The calibration KO Star words 70 00 40 40 and 70 00 41 C0, byte 3 with
+  // the words' check codes worked out by hand: 0x0B and 0x37.
+  const uint8_t ko0[4] = {0x70, 0x00, 0x40, 0x4B}, ko1[4] = {0x70, 0x00, 0x41, 0xF7};
   for (int i = 0; i < 4; i++) {
     m[2058 + i] = ko0[i];
     m[2062 + i] = ko1[i];
   }
-  m[2061] |= build_ko_star_check_code(&m[2058]);
-  m[2065] |= build_ko_star_check_code(&m[2062]);
   const uint8_t entry[7] = {static_cast<uint8_t>(channels.size()), 0x09, 0x10, 1, 0, 0, 0x0F};
   for (int i = 0; i < 7; i++) m[2091 + i] = entry[i];
   const uint8_t tone[10] = {0x0F, 0xA0, 0x02, 0x2C, 0x00, 0x64, 0x01, 0x96, 0x00, 0x32};
@@ -71,8 +71,14 @@ std::vector<uint8_t> calibration_image(const std::vector<uint8_t>& radio, uint8_
   for (size_t k = 0; k < channels.size(); k++) {
     const Channel& c = channels[k];
     uint8_t* r = &m[2320 + 24 * k];
-    chrec_put_tx_divider(r, Divider{c.reference, c.tx_n});
-    chrec_put_rx_divider(r, Divider{c.reference, c.rx_n});
+    // Dividers: receive N bits 6-0 in byte 0 bits 7-1, bits 14-7 in byte 1,
+    // bits 16-15 in byte 2 bits 3-2; transmit the same in bytes 3, 4 and
+    // byte 2 bits 7-6; the reference index in byte 2 bits 5-4 and 1-0.
+    r[0] = static_cast<uint8_t>((c.rx_n & 0x7F) << 1);
+    r[1] = static_cast<uint8_t>(c.rx_n >> 7);
+    r[2] = static_cast<uint8_t>((c.tx_n >> 15 & 3) << 6 | c.reference << 4 | (c.rx_n >> 15 & 3) << 2 | c.reference);
+    r[3] = static_cast<uint8_t>((c.tx_n & 0x7F) << 1);
+    r[4] = static_cast<uint8_t>(c.tx_n >> 7);
     r[11] = c.squelch;
     r[12] = 0x15;
     r[13] = static_cast<uint8_t>(0x40 | c.modulation);

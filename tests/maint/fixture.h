@@ -5,14 +5,12 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "data/image.h"
@@ -61,12 +59,16 @@ class MaintRadio : public ::testing::Test {
     return m;
   }
 
-  // `baud` paces the radio's replies (0: as fast as it can).
-  void start(const std::vector<uint8_t>& memory, bool silent = false, int baud = 0) {
+  // `baud` paces the radio's replies (0: as fast as it can); with
+  // `silent_after_reads` the radio answers that many read commands and then
+  // no handshake.
+  void start(const std::vector<uint8_t>& memory, bool silent = false, int baud = 0,
+             long silent_after_reads = 0) {
     SimOptions options;
     sim_default_options(&options);
     options.baud = baud;
     options.silent = silent ? 1 : 0;
+    options.silent_after_reads = silent_after_reads;
     const char* tmp = std::getenv("TMPDIR");
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& c : name) {
@@ -85,32 +87,13 @@ class MaintRadio : public ::testing::Test {
     term_select(TERM_HEADLESS);
     term_headless_reset();
     term_headless_set_read_hook(record_screen, &screens_);
+    term_headless_set_present_hook(record_screen, &screens_);
     key_table_reset();
     std::memcpy(initial_keys_, key_table, sizeof initial_keys_);
     ASSERT_EQ(screen_start(), 1);
   }
 
-  // Makes the radio fall silent once it has obeyed `reads` read commands:
-  // it answers the screen's read and then no handshake. Start the radio
-  // paced: its reply to that read then takes long enough on the line for the
-  // watch to act before the screen can wake the radio again.
-  std::thread silencer_;
-  void silence_after_reads(long reads) {
-    silencer_ = std::thread([this, reads] {
-      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (std::chrono::steady_clock::now() < until) {
-        pthread_mutex_lock(&server_.lock);
-        bool done = server_.radio.stats.reads >= reads;
-        if (done) server_.radio.options.silent = 1;
-        pthread_mutex_unlock(&server_.lock);
-        if (done) return;
-        std::this_thread::yield();
-      }
-    });
-  }
-
   void TearDown() override {
-    if (silencer_.joinable()) silencer_.join();
     if (header_window != nullptr) screen_end();
     if (server_open_) {
       sim_server_stop(&server_);
@@ -119,19 +102,34 @@ class MaintRadio : public ::testing::Test {
     if (!log_path_.empty()) std::remove(log_path_.c_str());
   }
 
-  // The terminal's text at every key read, so that a message box that a key
-  // closes can still be looked for afterwards.
+  // The terminal's text at every key read and after every present, so that
+  // a message box that a key closes, or a stand-by box that the next screen
+  // covers, can still be looked for afterwards.
   std::vector<std::string> screens_;
   static void record_screen(void* context) {
     std::string all;
     char row[TERM_COLUMNS + 1];
     for (int r = 0; r < TERM_ROWS; r++) all += std::string(term_headless_text(r, 0, TERM_COLUMNS, row)) + "\n";
-    static_cast<std::vector<std::string>*>(context)->push_back(all);
+    auto* screens = static_cast<std::vector<std::string>*>(context);
+    if (screens->empty() || screens->back() != all) screens->push_back(all);
   }
-  // True when the text was on the terminal while a key was awaited.
+  // True when the text was on the terminal at some moment.
   bool seen(const char* text) const {
     for (const std::string& screen : screens_) {
       if (screen.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  // True when a message box whose first line is exactly `line1` was on the
+  // terminal at some moment (boxes: rows 10-16, columns 10-70, line 1 on
+  // row 12).
+  bool box_seen(const std::string& line1) const {
+    for (const std::string& screen : screens_) {
+      std::string row = screen.substr(size_t(12) * (TERM_COLUMNS + 1) + 11, 59);
+      while (!row.empty() && row.back() == ' ') row.pop_back();
+      size_t start = row.find_first_not_of(' ');
+      if (start != std::string::npos && row.substr(start) == line1) return true;
     }
     return false;
   }

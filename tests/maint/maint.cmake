@@ -6,6 +6,7 @@ tq_test(maint_screens_test
     ${CMAKE_CURRENT_LIST_DIR}/calibration_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/menu_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/write_failure_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/texts_test.cpp
   LIBS tq_maint tq_sim
   LABELS maint)
 

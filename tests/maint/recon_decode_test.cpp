@@ -179,7 +179,9 @@ TEST(ReconRecord, ChangedLevelChangesOnlyItsBitsAndTheChecksum) {
       EXPECT_EQ(record[i] & kept, read[i] & kept) << c.what << ", byte " << i;
     }
     EXPECT_NE(record[c.byte], read[c.byte]) << c.what;
-    EXPECT_EQ(record[23], image_checksum(record, 23)) << c.what;
+    int sum = 0;
+    for (int i = 0; i < 24; ++i) sum += record[i];
+    EXPECT_EQ(sum % 256, 0) << c.what << ": the record with its checksum adds up to 0";
   }
 }
 

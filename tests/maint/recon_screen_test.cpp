@@ -66,6 +66,7 @@ struct Session {
   SimStats stats{};
   std::vector<std::string> log;       // the radio's event lines
   std::vector<std::string> messages;  // first lines of the message boxes seen at key reads
+  std::vector<std::string> shown_boxes;  // first lines of every message box shown, stand-by ones too
   std::vector<std::string> screen;    // the 25 rows shown when the screen returned
   int keys_left = 0;
   int keys_missed = 0;
@@ -84,10 +85,18 @@ struct Session {
 
 // A message box is on the screen when its red frame corner is at (10, 10);
 // its first line is on screen row 12.
+bool box_shown() { return term_headless_attr(10, 10) == 0x4F && term_headless_char(10, 10) == 0xDA; }
+
 void note_message(void* context) {
-  Session* run = static_cast<Session*>(context);
-  if (term_headless_attr(10, 10) == 0x4F && term_headless_char(10, 10) == 0xDA)
-    run->messages.push_back(trimmed(screen_text(12, 11, 59)));
+  if (box_shown()) static_cast<Session*>(context)->messages.push_back(trimmed(screen_text(12, 11, 59)));
+}
+
+// After every present: a box that no key waits under is seen here.
+void note_box(void* context) {
+  std::vector<std::string>& boxes = static_cast<Session*>(context)->shown_boxes;
+  if (!box_shown()) return;
+  const std::string line = trimmed(screen_text(12, 11, 59));
+  if (boxes.empty() || boxes.back() != line) boxes.push_back(line);
 }
 
 std::vector<std::string> read_lines(const std::string& path) {
@@ -133,11 +142,13 @@ Session run_screen(const RadioImage& image, const std::vector<int>& keys, Fault 
   key_table_reset();
   term_headless_feed(keys.data(), static_cast<int>(keys.size()));
   term_headless_set_read_hook(note_message, &run);
+  term_headless_set_present_hook(note_box, &run);
   EXPECT_EQ(screen_start(), 1);
   run.result = reconfigure_screen();
   for (int row = 0; row < TERM_ROWS; ++row) run.screen.push_back(screen_text(row, 0, TERM_COLUMNS));
   screen_end();
   term_headless_set_read_hook(nullptr, nullptr);
+  term_headless_set_present_hook(nullptr, nullptr);
   run.keys_left = term_headless_keys_left();
   run.keys_missed = term_headless_keys_missed();
   EXPECT_EQ(key_table_get(KEY_ENTRY_F5), KEY_F5);
@@ -232,6 +243,11 @@ TEST(ReconScreen, F5WritesOnlyTheRowUnderTheCursorEachTimeItIsPressed) {
   ASSERT_EQ(run.result, 1);
   expect_script_used_up(run);
   EXPECT_TRUE(run.messages.empty());
+  // The read's stand-by boxes, then the writes' (the second write's box
+  // comes over the first's).
+  EXPECT_EQ(run.shown_boxes, (std::vector<std::string>{"Beginning radio handshake sequence.",
+                                                       "Reading radio personality.",
+                                                       "Writing reconfigured data to the radio."}));
 
   const int record = FIXTURE_MODE1 + 24;  // mode 1, channel 2
   ASSERT_EQ(run.writes().size(), 2u);
@@ -239,7 +255,9 @@ TEST(ReconScreen, F5WritesOnlyTheRowUnderTheCursorEachTimeItIsPressed) {
   EXPECT_EQ(run.writes()[1], g1_line(record));
   EXPECT_EQ(differences(run.memory, before), (std::vector<int>{record + 14, record + 23}));
   EXPECT_EQ(run.memory.bytes[record + 14], 0x5A);
-  EXPECT_EQ(run.memory.bytes[record + 23], image_checksum(run.memory.bytes + record, 23));
+  int sum = 0;
+  for (int i = 0; i < 24; ++i) sum += run.memory.bytes[record + i];
+  EXPECT_EQ(sum % 256, 0) << "the record with its new checksum adds up to 0";
 
   // The change on row 1 was kept in the work table across the pages.
   EXPECT_EQ(run.cell(ROW_CHANNEL0, COL_LP, 2), "33");

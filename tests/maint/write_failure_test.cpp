@@ -22,8 +22,7 @@ class SilentBeforeWrite : public MaintRadio, public ::testing::WithParamInterfac
 
 TEST_P(SilentBeforeWrite, ShowsItsMessageAndWritesNothing) {
   const WriteFailure& c = GetParam();
-  start(patterned_memory(c.type_range), false, 1200);
-  silence_after_reads(c.reads);
+  start(patterned_memory(c.type_range), false, 0, c.reads);
   term_headless_feed(c.keys.data(), static_cast<int>(c.keys.size()));
   EXPECT_EQ(c.screen(), c.result);
   // Without the message box the screen would have ended one key earlier.

@@ -135,8 +135,8 @@ TEST(ConvertGuard, DigitalCodesByRange) {
     EXPECT_EQ(channel_rx_guard_value(ch), 23u) << c.range;
   }
   // The one word outside the rule: 172's is the rule's word for 057.
-  EXPECT_EQ(guard_code_of_word(guard_rule_word(57), 0), 172u);
-  EXPECT_EQ(guard_code_of_word(guard_rule_word(57), 1), 36u);
+  EXPECT_EQ(guard_code_of_word(0x7A0BC3, 0), 172u);
+  EXPECT_EQ(guard_code_of_word(0x7A0BC3, 1), 36u);
 }
 
 TEST(ConvertChannel, FlagsAndValues) {

@@ -99,12 +99,17 @@ TEST(Tmux, HeaderKeyBarAndBoxThenTheShellComesBack) {
   EXPECT_EQ(after.find("L0-A"), std::string::npos);
 }
 
-void start_demo(Tmux& t, const std::string& arguments, bool echo_exit,
-                const std::string& environment) {
+// A mark on the shell's screen, to be seen again when a program has ended.
+void mark_shell(Tmux& t) {
   ASSERT_TRUE(t.wait_for("$"));
   t.type("echo SHELL-SCREEN-MARK");
   t.send("Enter");
   ASSERT_TRUE(t.wait_for("SHELL-SCREEN-MARK\n"));
+}
+
+void start_demo(Tmux& t, const std::string& arguments, bool echo_exit,
+                const std::string& environment) {
+  mark_shell(t);
   t.type(environment + SCREEN_DEMO + " " + arguments + (echo_exit ? "; echo DEMO-EXIT=$?" : ""));
   t.send("Enter");
 }
@@ -122,44 +127,50 @@ TEST(Tmux, NoColourGivesMonochrome) {
   EXPECT_TRUE(t.wait_for("DEMO-EXIT=0"));
 }
 
-TEST(Tmux, InterruptRestoresTheTerminal) {
+// A signal from the keyboard or from another process ends screen_demo with
+// the terminal as it was: its box gone, the shell's screen back, echo and
+// line editing working.
+TEST(Tmux, SignalsRestoreTheTerminal) {
   REQUIRE_TMUX();
-  Tmux t(80, 25);
-  start_demo(t, "draw");
-  ASSERT_TRUE(t.wait_for("Press enter to continue."));
-  t.send("C-c");
-  ASSERT_TRUE(t.wait_for("SHELL-SCREEN-MARK")) << t.screen_text();
-  EXPECT_EQ(t.screen_text().find("Press enter to continue."), std::string::npos);
-  // Echo and line editing are back: the typed command shows and runs.
-  t.type("echo SANE-$((20+22))");
-  t.send("Enter");
-  EXPECT_TRUE(t.wait_for("SANE-42\n")) << t.screen_text();
-  EXPECT_TRUE(t.wait_for("echo SANE-$((20+22))"));
-}
-
-TEST(Tmux, TerminateRestoresTheTerminalAndEndsBySignal) {
-  REQUIRE_TMUX();
-  Tmux t(80, 25);
-  char path[] = "/tmp/tq_screen_pid_XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  ASSERT_TRUE(t.wait_for("$"));
-  t.type("echo SHELL-SCREEN-MARK");
-  t.send("Enter");
-  ASSERT_TRUE(t.wait_for("SHELL-SCREEN-MARK\n"));
-  t.type(std::string("sh -c \"echo \\$\\$ >") + path + "; exec " + SCREEN_DEMO +
-         " draw\"; echo DEMO-EXIT=$?");
-  t.send("Enter");
-  ASSERT_TRUE(t.wait_for("Press enter to continue."));
-  std::string pid = take_pid(path);
-  ASSERT_FALSE(pid.empty());
-  shell("kill -TERM " + pid);
-  ASSERT_TRUE(t.wait_for("DEMO-EXIT=143")) << t.screen_text();
-  EXPECT_NE(t.screen_text().find("SHELL-SCREEN-MARK"), std::string::npos);
-  t.type("echo SANE-$((20+22))");
-  t.send("Enter");
-  EXPECT_TRUE(t.wait_for("SANE-42\n")) << t.screen_text();
+  struct Case {
+    const char* key;     // typed in the pane, or
+    const char* signal;  // sent with kill
+    const char* exit_text;
+  } const cases[] = {
+      {"C-c", nullptr, "DEMO-EXIT=130"},
+      {"C-\\", nullptr, "DEMO-EXIT=131"},
+      {nullptr, "TERM", "DEMO-EXIT=143"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.exit_text);
+    Tmux t(80, 25);
+    char path[] = "/tmp/tq_screen_pid_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    mark_shell(t);
+    // The pane's shell keeps going when the keyboard's signal reaches it
+    // too, so that it tells how the demo ended.
+    t.type("trap : INT QUIT");
+    t.send("Enter");
+    t.type(std::string("sh -c \"echo \\$\\$ >") + path + "; exec " + SCREEN_DEMO +
+           " draw\"; echo DEMO-EXIT=$?");
+    t.send("Enter");
+    ASSERT_TRUE(t.wait_for("Press enter to continue.")) << t.screen_text();
+    std::string pid = take_pid(path);
+    ASSERT_FALSE(pid.empty());
+    if (c.key != nullptr)
+      t.send(c.key);
+    else
+      shell(std::string("kill -") + c.signal + " " + pid);
+    ASSERT_TRUE(t.wait_for(c.exit_text)) << t.screen_text();
+    EXPECT_NE(t.screen_text().find("SHELL-SCREEN-MARK"), std::string::npos);
+    EXPECT_EQ(t.screen_text().find("Press enter to continue."), std::string::npos);
+    t.type("echo SANE-$((20+22))");
+    t.send("Enter");
+    EXPECT_TRUE(t.wait_for("SANE-42\n")) << t.screen_text();
+    EXPECT_TRUE(t.wait_for("echo SANE-$((20+22))"));
+  }
 }
 
 TEST(Tmux, HangUpEndsTheProgram) {

@@ -1,13 +1,14 @@
 #include "tests/support/program_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "tests/support/files.h"
@@ -44,33 +45,58 @@ ProgramRun run_program(const Launch& launch) {
   for (std::string& s : argv_text) argv.push_back(s.data());
   argv.push_back(nullptr);
 
+  ProgramRun result{-1, ""};
   const std::string keys_path = launch.dir + "/keys.in";
   const std::string err_path = launch.dir + "/stderr.out";
-  EXPECT_TRUE(write_file(keys_path, launch.keys));
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, keys_path.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, launch.dir.c_str());
-  pid_t pid = -1;
-  const int spawned =
-      posix_spawn(&pid, launch.program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ProgramRun result{-1, ""};
-  if (spawned != 0) return result;
+  if (!write_file(keys_path, launch.keys)) {
+    ADD_FAILURE() << "cannot write " << keys_path;
+    return result;
+  }
+  // Everything the child needs is made before the fork: only
+  // async-signal-safe calls follow it there.
+  const int in = open(keys_path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const bool as_nobody = launch.unprivileged && geteuid() == 0;
+  const char* dir = launch.dir.c_str();
+  pid_t pid = in >= 0 && err >= 0 && null >= 0 ? fork() : -1;
+  if (pid == 0) {
+    dup2(in, 0);
+    dup2(null, 1);
+    dup2(err, 2);
+    if (chdir(dir) != 0) _exit(126);
+    if (as_nobody && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) _exit(125);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  for (int fd : {in, err, null})
+    if (fd >= 0) close(fd);
+  if (pid < 0) return result;
+
+  using clock = std::chrono::steady_clock;
+  const clock::time_point limit = clock::now() + std::chrono::milliseconds(RUN_LIMIT_MS);
+  const bool reads_err = !launch.interrupt_on.empty() || launch.watch != nullptr;
+  bool interrupted = false;
   int status = 0;
-  for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
-    if (waited == launch.interrupt_after_ms) kill(pid, SIGINT);
-    if (waited > 60000) {
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (clock::now() > limit) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
+      status = -1;
       break;
     }
-    usleep(10000);
+    if (reads_err) {
+      const std::string so_far = read_text(err_path);
+      if (!interrupted && !launch.interrupt_on.empty() && so_far.find(launch.interrupt_on) != std::string::npos) {
+        kill(pid, SIGINT);
+        interrupted = true;
+      }
+      if (launch.watch != nullptr) launch.watch(so_far);
+    }
+    usleep(5000);
   }
-  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
+  if (status != -1 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  if (status != -1 && WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
   result.err = read_text(err_path);
   unlink(keys_path.c_str());
   unlink(err_path.c_str());

@@ -28,7 +28,7 @@ class RadtextTest : public ::testing::Test {
   ProgramRun run(const std::string& program, const std::vector<std::string>& args,
                  const std::vector<std::string>& env = {}) {
     return tq_test::run_program(
-        {.program = tq_test::bin_dir() + "/" + program, .args = args, .dir = dir, .keys = "", .unset = {"TQ_COM"}, .env = env, .interrupt_after_ms = -1});
+        {.program = tq_test::bin_dir() + "/" + program, .args = args, .dir = dir, .keys = "", .unset = {"TQ_COM"}, .env = env});
   }
   // radtext's standard output, through the shell.
   std::string out_of(const std::string& args) {

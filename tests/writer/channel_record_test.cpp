@@ -100,10 +100,10 @@ TEST_F(RecordBuild, TransmitAndReceiveGuards)
         {0, GUARD_TONE, 1318, GUARD_TONE, 1226, 0xFC9500, 0x00, 18, 0xFE0300, 26},
         {0, GUARD_TONE, 1050, GUARD_TONE, 1225, 0xFBB600, 0x80, 50, 0x7F0400, 25},
         {0, GUARD_TONE, 1051, GUARD_NONE, 0, 0xFBB700, 0x00, 51, 0, 0},
-        {0, GUARD_DIGITAL, 23, GUARD_DIGITAL, 23, guard_rule_word(47), 0, 0, guard_rule_word(23), 0},
-        {0, GUARD_DIGITAL, 340, GUARD_DIGITAL, 340, guard_rule_word(47), 0, 0, guard_rule_word(23), 0},
-        {2, GUARD_DIGITAL_I, 23, GUARD_DIGITAL, 23, guard_rule_word(47), 0, 0, guard_rule_word(47), 0},
-        {10, GUARD_DIGITAL, 36, GUARD_DIGITAL, 172, 0x7A0BC3, 0, 0, guard_rule_word(36), 0},
+        {0, GUARD_DIGITAL, 23, GUARD_DIGITAL, 23, 0x720DF8, 0, 0, 0x640E37, 0},
+        {0, GUARD_DIGITAL, 340, GUARD_DIGITAL, 340, 0x720DF8, 0, 0, 0x640E37, 0},
+        {2, GUARD_DIGITAL_I, 23, GUARD_DIGITAL, 23, 0x720DF8, 0, 0, 0x720DF8, 0},
+        {10, GUARD_DIGITAL, 36, GUARD_DIGITAL, 172, 0x7A0BC3, 0, 0, 0x3C0BE8, 0},
         {2, GUARD_DIGITAL, 999, GUARD_NONE, 0, 0, 0, 0, 0, 0},  // in no row
     };
     for (const Case& c : cases) {
@@ -122,9 +122,9 @@ TEST_F(RecordBuild, TransmitAndReceiveGuards)
 
 TEST(GuardWord, LookupByCodeOtherCodeAndPartner)
 {
-    EXPECT_EQ(lookup_guard_word(23, 0), guard_rule_word(23));
-    EXPECT_EQ(lookup_guard_word(340, 0), guard_rule_word(23));
-    EXPECT_EQ(lookup_guard_word(766, 1), guard_rule_word(47));
+    EXPECT_EQ(lookup_guard_word(23, 0), 0x640E37);
+    EXPECT_EQ(lookup_guard_word(340, 0), 0x640E37);
+    EXPECT_EQ(lookup_guard_word(766, 1), 0x720DF8);
     EXPECT_EQ(lookup_guard_word(36, 1), 0x7A0BC3u);  // the partner 172 keeps 057's word
     EXPECT_EQ(lookup_guard_word(172, 0), 0x7A0BC3u);
     EXPECT_EQ(lookup_guard_word(0, 0), 0u);
@@ -176,7 +176,7 @@ TEST_F(RecordBuild, ModulationByGuardKindAndClampedAt31)
         {GUARD_TONE, 1000, 31, 31},
         {GUARD_NONE, 0, 255, 31},
     };
-    ASSERT_NE(guard_rule_word(47) & 0xFF, 0u);
+    ASSERT_NE(0x720DF8 & 0xFF, 0u);
     for (const Case& c : cases) {
         PersonalityChannel& ch = channel(0, 148.0, 148.0);
         fixture::guards(ch, c.tx_kind, c.tx_value, GUARD_NONE, 0);
