@@ -1,5 +1,8 @@
 // A radio that answers a screen's read and then falls silent: the write's
 // handshake fails, its message waits for a key, nothing is written.
+#include <chrono>
+#include <thread>
+
 #include "maint/calibration.h"
 #include "maint/tracking.h"
 #include "tests/maint/fixture.h"
@@ -60,7 +63,8 @@ TEST_P(DroppedFrame, IsToldNotSilent) {
   pthread_mutex_unlock(&server_.lock);
   // Once the screen has read the radio, what it is about to write differs
   // from what the radio holds, and its first frame is lost.
-  if (c.reads) silencer_ = std::thread([this, &c] {
+  std::thread watch;
+  if (c.reads) watch = std::thread([this, &c] {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < until) {
       pthread_mutex_lock(&server_.lock);
@@ -77,6 +81,7 @@ TEST_P(DroppedFrame, IsToldNotSilent) {
   term_headless_feed(c.keys.data(), static_cast<int>(c.keys.size()));
   EXPECT_EQ(c.screen(), c.result);
   EXPECT_EQ(term_headless_keys_left(), 0);
+  if (watch.joinable()) watch.join();
   EXPECT_TRUE(seen("Verify Failed"));
   EXPECT_FALSE(radio_log("G1").empty());
   expect_clean_exit();
