@@ -601,12 +601,83 @@ void Importer::run(const toml::table &root) {
   if (result_.errors == 0) apply_raw();
 }
 
+// The TOML parser (toml++ 3.3) reaches a path it holds impossible when it
+// asks whether most characters outside ASCII are blanks, which it does
+// outside comments. The radio takes ASCII only, so such a character is
+// refused here, with its place, before the parser sees the text: anywhere
+// but in a comment. The scan knows TOML's strings so that a '#' inside one
+// starts no comment. Returns 1 when the text holds none.
+unsigned code_point_at(std::string_view text, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  int follow = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+  unsigned code = follow == 3 ? c & 0x07u : follow == 2 ? c & 0x0Fu : follow == 1 ? c & 0x1Fu : c;
+  for (int k = 1; k <= follow && i + size_t(k) < text.size(); k++)
+    code = (code << 6) | (static_cast<unsigned char>(text[i + size_t(k)]) & 0x3Fu);
+  return code;
+}
+
+int parser_can_take(std::string_view text, TextResult &result) {
+  enum { PLAIN, COMMENT, BASIC, LITERAL, MULTI_BASIC, MULTI_LITERAL } state = PLAIN;
+  int line = 1, column = 0;
+  for (size_t i = 0; i < text.size(); i++) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) != 0x80) column++;  // a character starts here
+    if (c == '\n') {
+      line++;
+      column = 0;
+      if (state == COMMENT || state == BASIC || state == LITERAL) state = PLAIN;
+      continue;
+    }
+    if (c >= 0x80) {
+      if (state == COMMENT || (c & 0xC0) == 0x80) continue;
+      char what[128];
+      std::snprintf(what, sizeof what,
+                    "character U+%04X: only a comment may hold characters outside ASCII (the radio takes "
+                    "printable ASCII)",
+                    code_point_at(text, i));
+      result.messages.push_back(TextMessage{line, column, 1, what});
+      result.errors = 1;
+      return 0;
+    }
+    const std::string_view rest = text.substr(i);
+    switch (state) {
+    case PLAIN:
+      if (c == '#') state = COMMENT;
+      else if (rest.substr(0, 3) == "\"\"\"") state = MULTI_BASIC, i += 2, column += 2;
+      else if (rest.substr(0, 3) == "\'\'\'") state = MULTI_LITERAL, i += 2, column += 2;
+      else if (c == '"') state = BASIC;
+      else if (c == '\'') state = LITERAL;
+      break;
+    case BASIC:
+    case MULTI_BASIC:
+      if (c == '\\') {
+        if (i + 1 < text.size() && text[i + 1] != '\n') i++, column++;
+      } else if (state == BASIC && c == '"') {
+        state = PLAIN;
+      } else if (state == MULTI_BASIC && rest.substr(0, 3) == "\"\"\"") {
+        state = PLAIN, i += 2, column += 2;
+      }
+      break;
+    case LITERAL:
+      if (c == '\'') state = PLAIN;
+      break;
+    case MULTI_LITERAL:
+      if (rest.substr(0, 3) == "\'\'\'") state = PLAIN, i += 2, column += 2;
+      break;
+    case COMMENT:
+      break;
+    }
+  }
+  return 1;
+}
+
 }  // namespace
 
 int text_import(const char *data, size_t size, PersonalityFile &pf, TextResult &result) {
   personality_clear(pf);
   result = TextResult{};
   const std::string_view text(data, size);
+  if (!parser_can_take(text, result)) return 0;
   toml::parse_result parsed = toml::parse(text);
   if (!parsed) {
     const toml::parse_error &e = parsed.error();

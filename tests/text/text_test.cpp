@@ -252,7 +252,7 @@ std::string spoiled(const std::string& from, const std::string& to) {
 struct BadText {
   const char* from;
   const char* to;
-  const char* message;  // LINE:COL: error: ...
+  const char* message;  // LINE:COL: error: ...; nullptr: the text still imports
 };
 
 const BadText BAD_TEXTS[] = {
@@ -291,8 +291,11 @@ const BadText BAD_TEXTS[] = {
     {"name = \"A\"", "name = \"ABCDEFG\"",
      "15:100: error: mode 1 channel 1: name = \"ABCDEFG\" is too long (at most 6 characters)"},
     {"name = \"ONE\"", "name = \"\xc3\xa9t\xc3\xa9\"",
-     "13:8: error: mode 1 name = \"\xc3\xa9t\xc3\xa9\" holds a character the radio cannot take (printable ASCII, "
-     "space to ~)"},
+     "13:9: error: character U+00E9: only a comment may hold characters outside ASCII (the radio takes printable "
+     "ASCII)"},
+    {"name = \"ONE\"", "name = \"O\\u00e9\"",
+     "13:8: error: mode 1 name = \"O\\u00e9\" holds a character the radio cannot take (printable ASCII, space "
+     "to ~)"},
     {"\"555\"", "\"555x\"",
      "8:11: error: dtmf.phones[1] = \"555x\" holds a character the radio cannot take (digits, #, * and -)"},
     {"{ ch = 2,", "{ ch = 3,",
@@ -309,6 +312,12 @@ const BadText BAD_TEXTS[] = {
      "- 160\" to 10 \"806 - 870\")"},
     {"format = 1", "format = 2", "1:10: error: format = 2 is not one this program reads (format = 1)"},
     {"format = 1\n", "", "1:1: error: format is missing (format = 1 on a line of its own)"},
+    // Outside ASCII: only in a comment (the TOML parser cannot take such a
+    // character safely elsewhere, and the radio takes ASCII only).
+    {"[kostar]", "[kostar] # \xc3\xbc \" \xd0\x96", nullptr},
+    {"id = 100", "id = \xd1\x9d" "100",
+     "11:6: error: character U+045D: only a comment may hold characters outside ASCII (the radio takes printable "
+     "ASCII)"},
     {"id = 100", "id = 100\nid = 101", "12:6: error: Error while parsing key-value pair: cannot redefine existing integer 'id'"},
 };
 
@@ -323,6 +332,10 @@ TEST(TextBadTexts, EachFaultItsMessageAtItsLineAndColumn) {
     const std::string text = spoiled(bad.from, bad.to);
     PersonalityFile pf;
     TextResult result;
+    if (!bad.message) {  // not a fault: the text imports
+      EXPECT_EQ(text_import(text.data(), text.size(), pf, result), 1) << bad.to;
+      continue;
+    }
     EXPECT_EQ(text_import(text.data(), text.size(), pf, result), 0) << bad.to;
     ASSERT_EQ(result.messages.size(), 1u) << bad.to;
     EXPECT_EQ(text_message_line("t", result.messages[0]), std::string("t:") + bad.message);
