@@ -156,3 +156,23 @@ int store_file(const char* path, const void* data, size_t size) {
   errno = saved_errno;
   return ok;
 }
+
+int store_check(const char* path) {
+  char destination[STORE_PATH_SIZE];
+  if (!destination_of(path, destination)) return 0;
+  struct stat info;
+  if (stat(destination, &info) == 0 && !S_ISREG(info.st_mode)) {
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return 0;
+  }
+  char temp[STORE_PATH_SIZE];
+  const char* slash = std::strrchr(destination, '/');
+  const size_t directory_length = slash == nullptr ? 0 : static_cast<size_t>(slash - destination + 1);
+  std::memcpy(temp, destination, directory_length);
+  std::memcpy(temp + directory_length, ".tqXXXXXX", 10);
+  const int fd = mkstemp(temp);
+  if (fd < 0) return 0;
+  close(fd);
+  unlink(temp);
+  return 1;
+}

@@ -11,3 +11,10 @@
 // Returns 1 when stored; 0 with errno set when anything failed, in which
 // case the temporary file is gone and `path` is as it was.
 int store_file(const char* path, const void* data, size_t size);
+
+// Everything store_file needs of `path`, checked before the data exists (so
+// that a program learns of a problem before a long read): the links resolve
+// without a loop, an existing file there is a regular file, and a file can
+// be created beside it (one is made and removed). Returns 1, or 0 with errno
+// set as store_file would fail.
+int store_check(const char* path);

@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "radread: %s is not a regular file; the radio was not read\n", path);
     return EXIT_FAILED;
   }
+
   // From the start on, Ctrl-C and hang-ups run the exit clean-up: the
   // terminal and the serial device are restored and a temporary file of the
   // store is removed.
@@ -162,6 +163,16 @@ int main(int argc, char** argv) {
     char device[COMM_PATH_SIZE];
     comm_device_path(port, device);
     std::fprintf(stderr, "radread: cannot open COM%d (%s); nothing read\n", port, device);
+    return EXIT_FAILED;
+  }
+
+  // Nor is the radio read when the file could not be stored afterwards
+  // (a loop of links, a folder that cannot be written).
+  if (!store_check(path)) {
+    const int why = errno;
+    comm_close(port);
+    screen_end();
+    std::fprintf(stderr, "radread: cannot write %s: %s; the radio was not read\n", path, std::strerror(why));
     return EXIT_FAILED;
   }
 

@@ -296,10 +296,24 @@ TEST_F(RadreadTest, FileThatCannotBeCreated) {
   serve();
   const ProgramRun r = run({"no-such-directory/radio.pf"});
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.err.find("radread: cannot write no-such-directory/radio.pf"), std::string::npos)
+  EXPECT_NE(r.err.find("radread: cannot write no-such-directory/radio.pf: No such file or directory; the radio "
+                       "was not read"),
+            std::string::npos)
       << r.err;
-  EXPECT_EQ(stats().ends, 1) << "the radio was read and released";
+  // Found before the radio is read, not after it.
+  EXPECT_EQ(stats().reads, 0);
+  EXPECT_EQ(stats().wakes, 0);
   EXPECT_TRUE(leftovers().empty());
+
+  // A loop of links is refused as early.
+  ASSERT_EQ(symlink("b.pf", (dir + "/a.pf").c_str()), 0);
+  ASSERT_EQ(symlink("a.pf", (dir + "/b.pf").c_str()), 0);
+  const ProgramRun loop = run({"a.pf"}, "Y");
+  EXPECT_EQ(loop.status, 1);
+  EXPECT_NE(loop.err.find("radread: cannot write a.pf: Too many levels of symbolic links; the radio was not read"),
+            std::string::npos)
+      << loop.err;
+  EXPECT_EQ(stats().reads, 0);
 }
 
 TEST_F(RadreadTest, OnlyARegularFileIsReplaced) {
