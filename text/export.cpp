@@ -150,16 +150,17 @@ class Emitter {
   const std::vector<uint8_t> &raw_;
 };
 
+size_t format_u(char *out, unsigned long long value);
+size_t format_quoted_hex(char *out, unsigned value);
+
 void append_u(std::string &out, unsigned value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%u", value);
-  out += buffer;
+  char buffer[24];
+  out.append(buffer, format_u(buffer, value));
 }
 
 void append_hex(std::string &out, unsigned value) {
   char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "\"%02X\"", value & 0xFF);
-  out += buffer;
+  out.append(buffer, format_quoted_hex(buffer, value & 0xFF));
 }
 
 // value / scale (2 or 10) with one decimal, exactly.
@@ -236,48 +237,83 @@ void emit_field(Emitter &e, const PersonalityFile &pf, const TextField &field, i
   }
 }
 
-// One channel line: `key = value,` pairs, each value padded to its column.
+// Whole numbers and hex bytes written without the formatted-output
+// machinery: a full radio's text has some 2,000 of them.
+size_t format_u(char *out, unsigned long long value) {
+  char digits[24];
+  size_t n = 0;
+  do {
+    digits[n++] = char('0' + value % 10);
+    value /= 10;
+  } while (value);
+  for (size_t i = 0; i < n; i++) out[i] = digits[n - 1 - i];
+  return n;
+}
+
+size_t format_quoted_hex(char *out, unsigned value) {
+  static const char HEX[] = "0123456789ABCDEF";
+  out[0] = '"';
+  out[1] = HEX[(value >> 4) & 0xF];
+  out[2] = HEX[value & 0xF];
+  out[3] = '"';
+  return 4;
+}
+
+// MHz with 5 decimals from whole numbers: F + code x S is a whole number of
+// raster steps (1.25 kHz, or 12.5 kHz on range 10) from 0 MHz.
+size_t format_frequency(char *out, int range, unsigned code) {
+  const long long per_step = range == FREQ_RANGE_800 ? 1250 : 125;  // in 0.01 kHz
+  const long long steps = code ? std::llround(freq_file_base(range) / freq_step(range)) + code : 0;
+  const long long hundredths_khz = steps * per_step;
+  size_t n = format_u(out, (unsigned long long)(hundredths_khz / 100000));
+  out[n++] = '.';
+  long long fraction = hundredths_khz % 100000;
+  for (long long div = 10000; div > 0; div /= 10) out[n++] = char('0' + fraction / div % 10);
+  return n;
+}
+
+// One channel line: `key = value,` pairs, each value padded to its column
+// (numbers to the right, the rest to the left).
 void emit_channel(Emitter &e, const PersonalityChannel &ch, int number, int range, int offset) {
   std::string &out = e.out();
-  char buffer[32];
-  auto add = [&](int key, const std::string &value, size_t width) {
+  char value[48];
+  auto add = [&](int key, size_t length, size_t width, bool right) {
     out += CHANNEL_KEYS[key];
     out += " = ";
-    if (key == CK_TX || key == CK_RX || key == CK_CH || key == CK_CCT)
-      out.append(width > value.size() ? width - value.size() : 0, ' ');
-    out += value;
+    const size_t pad = width > length ? width - length : 0;
+    if (right) out.append(pad, ' ');
+    out.append(value, length);
     if (key == CK_NAME) return;
     out += ", ";
-    if (!(key == CK_TX || key == CK_RX || key == CK_CH || key == CK_CCT))
-      out.append(width > value.size() ? width - value.size() : 0, ' ');
+    if (!right) out.append(pad, ' ');
   };
-  // MHz with 5 decimals from whole numbers: F + code x S is a whole number
-  // of raster steps (1.25 kHz, or 12.5 kHz on range 10) from 0 MHz.
-  auto frequency = [&](unsigned code) {
-    const long long per_step = range == FREQ_RANGE_800 ? 1250 : 125;  // in 0.01 kHz
-    const long long steps = code ? std::llround(freq_file_base(range) / freq_step(range)) + code : 0;
-    const long long hundredths_khz = steps * per_step;
-    std::snprintf(buffer, sizeof buffer, "%lld.%05lld", hundredths_khz / 100000, hundredths_khz % 100000);
-    return std::string(buffer);
+  auto guard = [&](int kind, unsigned guard_value) {
+    const std::string text = text_guard_text(kind, guard_value);
+    value[0] = '"';
+    std::memcpy(value + 1, text.data(), text.size());
+    value[text.size() + 1] = '"';
+    return text.size() + 2;
   };
-  auto quoted = [](const std::string &s) { return "\"" + s + "\""; };
   out += "  { ";
-  add(CK_CH, std::to_string(number), 2);
-  add(CK_TX, frequency(channel_tx_code(ch)), 9);
-  add(CK_RX, frequency(channel_rx_code(ch)), 9);
-  add(CK_TX_GUARD, quoted(text_guard_text(channel_tx_guard_kind(ch), channel_tx_guard_value(ch))), 7);
-  add(CK_RX_GUARD, quoted(text_guard_text(channel_rx_guard_kind(ch), channel_rx_guard_value(ch))), 7);
-  add(CK_CCT, std::to_string(channel_cct(ch)), 3);
-  for (int k = CK_TNE; k <= CK_TQ; k++) add(k, channel_bits(ch, CHANNEL_FLAGS[k - CK_TNE]) ? "true" : "false", 5);
-  add(CK_KEY, std::to_string(channel_key(ch)), 1);
-  std::snprintf(buffer, sizeof buffer, "\"%02X\"", channel_ta(ch));
-  add(CK_TA, buffer, 4);
-  std::snprintf(buffer, sizeof buffer, "\"%02X\"", channel_ra(ch));
-  add(CK_RA, buffer, 4);
+  add(CK_CH, format_u(value, unsigned(number)), 2, true);
+  add(CK_TX, format_frequency(value, range, channel_tx_code(ch)), 9, true);
+  add(CK_RX, format_frequency(value, range, channel_rx_code(ch)), 9, true);
+  add(CK_TX_GUARD, guard(channel_tx_guard_kind(ch), channel_tx_guard_value(ch)), 7, false);
+  add(CK_RX_GUARD, guard(channel_rx_guard_kind(ch), channel_rx_guard_value(ch)), 7, false);
+  add(CK_CCT, format_u(value, channel_cct(ch)), 3, true);
+  for (int k = CK_TNE; k <= CK_TQ; k++) {
+    const bool set = channel_bits(ch, CHANNEL_FLAGS[k - CK_TNE]) != 0;
+    std::memcpy(value, set ? "true" : "false", set ? 4 : 5);
+    add(k, set ? 4 : 5, 5, false);
+  }
+  add(CK_KEY, format_u(value, channel_key(ch)), 1, false);
+  add(CK_TA, format_quoted_hex(value, channel_ta(ch)), 4, false);
+  add(CK_RA, format_quoted_hex(value, channel_ra(ch)), 4, false);
   std::string name;
-  char value[PCH_NAME_SIZE];
-  text_quote(name, value, channel_name(ch, value));
-  add(CK_NAME, name, 0);
+  char text[PCH_NAME_SIZE];
+  text_quote(name, text, channel_name(ch, text));
+  std::memcpy(value, name.data(), name.size());
+  add(CK_NAME, name.size(), 0, false);
   out += " },";
   e.end_line(offset, PERS_CHANNEL_SIZE);
 }
@@ -412,7 +448,14 @@ void text_export(const PersonalityFile &pf, std::string &out) {
   std::vector<uint8_t> raw(PERS_SIZE);
   const uint8_t *a = personality_bytes(pf);
   const uint8_t *b = personality_bytes(clean);
-  for (int i = 0; i < PERS_SIZE; i++) raw[size_t(i)] = a[i] != b[i];
+  // Most files differ nowhere: compare in blocks, byte by byte only inside
+  // a block that differs.
+  constexpr int BLOCK = 64;
+  for (int at = 0; at < PERS_SIZE; at += BLOCK) {
+    const int n = std::min(BLOCK, PERS_SIZE - at);
+    if (std::memcmp(a + at, b + at, size_t(n)) == 0) continue;
+    for (int i = at; i < at + n; i++) raw[size_t(i)] = a[i] != b[i];
+  }
 
   out.clear();
   Emitter e(out, raw);
