@@ -651,7 +651,10 @@ int parser_can_take(std::string_view text, TextResult &result) {
     case BASIC:
     case MULTI_BASIC:
       if (c == '\\') {
-        if (i + 1 < text.size() && text[i + 1] != '\n') i++, column++;
+        // An escape takes the next character when it is ASCII; one outside
+        // ASCII is looked at as any other.
+        if (i + 1 < text.size() && text[i + 1] != '\n' && static_cast<unsigned char>(text[i + 1]) < 0x80)
+          i++, column++;
       } else if (state == BASIC && c == '"') {
         state = PLAIN;
       } else if (state == MULTI_BASIC && rest.substr(0, 3) == "\"\"\"") {

@@ -293,6 +293,10 @@ const BadText BAD_TEXTS[] = {
     {"name = \"ONE\"", "name = \"\xc3\xa9t\xc3\xa9\"",
      "13:9: error: character U+00E9: only a comment may hold characters outside ASCII (the radio takes printable "
      "ASCII)"},
+    // An escape does not hide a character outside ASCII from the check.
+    {"name = \"ONE\"", "name = \"O\\\xc3\xa9\"",
+     "13:11: error: character U+00E9: only a comment may hold characters outside ASCII (the radio takes printable "
+     "ASCII)"},
     {"name = \"ONE\"", "name = \"O\\u00e9\"",
      "13:8: error: mode 1 name = \"O\\u00e9\" holds a character the radio cannot take (printable ASCII, space "
      "to ~)"},
