@@ -101,7 +101,11 @@ class Importer {
   int get_number(const toml::node &node, const std::string &name, int scale, int64_t *out) {
     double x;
     if (const auto *i = node.as_integer()) {
-      *out = i->get() * scale;
+      // A number far outside every field stays far outside (and the
+      // multiplication cannot overflow).
+      constexpr int64_t FAR = int64_t(1) << 40;
+      const int64_t v = i->get();
+      *out = v > FAR ? FAR : v < -FAR ? -FAR : v * scale;
       return 1;
     }
     if (const auto *f = node.as_floating_point()) {

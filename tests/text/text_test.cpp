@@ -260,6 +260,8 @@ const BadText BAD_TEXTS[] = {
      "6:17: error: Error while parsing key-value pair: expected a comment or whitespace, saw '='"},  // syntax, from the parser
     {"id = 100", "id = 16384", "11:6: error: kostar.id = 16384 is not allowed (0 to 16383)"},
     {"min_volume = 10", "min_volume = 64", "6:14: error: radio.min_volume = 64 is not allowed (0 to 63)"},
+    {"digit_length_ms = 50.0", "digit_length_ms = 9223372036854775807",
+     "9:19: error: dtmf.digit_length_ms = 9223372036854775807 is not allowed (0.0 to 3187.5 in steps of 12.5)"},
     {"cct = 60", "cct = 62",
      "15:89: error: mode 1 channel 1: cct = 62 is not allowed (0 to 315 in steps of 5)"},
     {"digit_length_ms = 50.0", "digit_length_ms = 20.0",
