@@ -45,11 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(buffer, text, static_cast<size_t>(length));
   length = help_text_of_file(buffer, length);
 
-  term_headless_reset();
+  // One screen for every input: the viewer gives back the screen as it
+  // found it, which the next input relies on.
+  static bool screen = false;
+  if (!screen) {
+    term_headless_reset();
+    if (screen_start() != 1) std::abort();
+    screen = true;
+  }
   key_table_reset();
-  if (screen_start() != 1) std::abort();
   term_headless_feed(keys, static_cast<int>(key_count));
   help_show_loaded(nullptr, buffer, length, (data[0] & 0x10) ? KEY_F9 : KEY_SHIFT_F9);
-  screen_end();
   return 0;
 }

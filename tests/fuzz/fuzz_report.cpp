@@ -1,4 +1,4 @@
-// Any bytes of a personality file, short or long, print as a report.
+// Any bytes of a personality file print as a report.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +10,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static PersonalityFile file;
   std::memset(&file, 0, sizeof file);
-  std::memcpy(&file, data, size < sizeof file ? size : sizeof file);
+  // The input lands on the channel table or on the option areas (the first
+  // byte chooses), so short inputs reach every section of the report.
+  const size_t at = size > 0 && (data[0] & 1) ? size_t(PERS_OPTIONS) : 0;
+  const size_t room = sizeof file - at;
+  std::memcpy(reinterpret_cast<uint8_t*>(&file) + at, data, size < room ? size : room);
   // Into memory: a stream that keeps the whole report.
   char* text = nullptr;
   size_t length = 0;
