@@ -99,11 +99,31 @@ void fsync_directory(const char* temp) {
   close(fd);
 }
 
-}  // namespace
+// Puts the finished temporary file at `destination`: over what is there, or,
+// with `keep_existing`, only where nothing is (EEXIST otherwise). Where the
+// file system cannot refuse a replace in the rename itself, a hard link does
+// the same.
+int put_in_place(const char* temp, const char* destination, int keep_existing) {
+  if (!keep_existing) return rename(temp, destination) == 0;
+  if (renameat2(AT_FDCWD, temp, AT_FDCWD, destination, RENAME_NOREPLACE) == 0) return 1;
+  if (errno != EINVAL && errno != ENOSYS) return 0;
+  if (link(temp, destination) != 0) return 0;
+  unlink(temp);
+  return 1;
+}
 
-int store_file(const char* path, const void* data, size_t size) {
+int store(const char* path, const void* data, size_t size, int keep_existing) {
   char destination[STORE_PATH_SIZE];
-  if (!destination_of(path, destination)) return 0;
+  if (keep_existing) {
+    // A new file is made where the path says; a link there is never followed.
+    if (std::strlen(path) >= PATH_MAX) {
+      errno = ENAMETOOLONG;
+      return 0;
+    }
+    std::snprintf(destination, sizeof destination, "%s", path);
+  } else if (!destination_of(path, destination)) {
+    return 0;
+  }
 
   // The temporary file lies beside the destination, under a short name
   // (".tqXXXXXX"), so that every name the file system allows can be stored.
@@ -115,6 +135,10 @@ int store_file(const char* path, const void* data, size_t size) {
 
   mode_t mode = created_file_mode();
   struct stat old_info;
+  if (keep_existing && lstat(destination, &old_info) == 0) {
+    errno = EEXIST;
+    return 0;
+  }
   if (stat(destination, &old_info) == 0) {
     // Only a regular file is replaced; a device or a FIFO is never renamed over.
     if (!S_ISREG(old_info.st_mode)) {
@@ -142,7 +166,7 @@ int store_file(const char* path, const void* data, size_t size) {
     ok = 0;
     saved_errno = errno;
   }
-  if (ok && rename(temp, destination) != 0) {
+  if (ok && !put_in_place(temp, destination, keep_existing)) {
     ok = 0;
     saved_errno = errno;
   }
@@ -155,6 +179,16 @@ int store_file(const char* path, const void* data, size_t size) {
   if (handle != 0) cleanup_remove(handle);
   errno = saved_errno;
   return ok;
+}
+
+}  // namespace
+
+int store_file(const char* path, const void* data, size_t size) {
+  return store(path, data, size, 0);
+}
+
+int store_new_file(const char* path, const void* data, size_t size) {
+  return store(path, data, size, 1);
 }
 
 int store_check(const char* path) {

@@ -12,6 +12,11 @@
 // case the temporary file is gone and `path` is as it was.
 int store_file(const char* path, const void* data, size_t size);
 
+// As store_file, but only where no file is: when `path` exists (a symbolic
+// link there included) nothing is written and errno is EEXIST. The file
+// appears whole or not at all. Returns 1 when stored, 0 with errno set.
+int store_new_file(const char* path, const void* data, size_t size);
+
 // Everything store_file needs of `path`, checked before the data exists (so
 // that a program learns of a problem before a long read): the links resolve
 // without a loop, an existing file there is a regular file, and a file can

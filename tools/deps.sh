@@ -1,7 +1,7 @@
 # Sourced by tools/demo and tools/check: makes sure the Debian packages the
 # build needs are there. As root it installs them; otherwise it prints the
 # apt-get line and stops.
-TQ_PACKAGES="cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev libtomlplusplus-dev tmux clang libclang-rt-dev"
+TQ_PACKAGES="cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev libtomlplusplus-dev libsqlite3-dev libssl-dev tmux clang libclang-rt-dev"
 
 tq_missing_packages() {
   missing=""

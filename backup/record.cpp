@@ -1,0 +1,59 @@
+// The backup and the history row of one operation.
+#include "backup/record.h"
+
+#include <cstring>
+
+#include "backup/digest.h"
+
+void record_begin(OperationRecord* record, const BackupPlace& place, const char* program,
+                  const char* operation, const char* port, const char* source) {
+  record->place = place;
+  record->row = HistoryRow();
+  record->saved.path[0] = '\0';
+  record->saved.message[0] = '\0';
+  record->saved.error = 0;
+  record->have_before = 0;
+  record->started = time(nullptr);
+  record->row.time = history_time_text(record->started);
+  record->row.program = program;
+  record->row.operation = operation;
+  record->row.port = port != nullptr ? port : "";
+  record->row.source = source != nullptr ? source : "";
+}
+
+int record_backup(OperationRecord* record, const uint8_t* image) {
+  std::memcpy(record->before, image, BACKUP_IMAGE_SIZE);
+  record->have_before = 1;
+  char hex[DIGEST_HEX_SIZE];
+  digest_sha256_hex(image, BACKUP_IMAGE_SIZE, hex);
+  record->row.sha256_before = hex;
+  history_describe_radio(image, &record->row);
+  if (!record->place.enabled) return 1;
+  if (!backup_save(record->place, image, record->started, record->row.program.c_str(),
+                   &record->saved))
+    return 0;
+  record->row.backup = record->saved.path;
+  return 1;
+}
+
+std::string record_partly_written(const OperationRecord& record) {
+  if (record.saved.path[0] != '\0') return std::string("partly written: restore from ") + record.saved.path;
+  return "partly written: no backup taken";
+}
+
+int record_finish(OperationRecord* record, const uint8_t* after, const char* outcome,
+                  const std::string& state, std::string* message) {
+  record->row.outcome = outcome;
+  record->row.radio_state = state;
+  record->row.sha256_after.clear();
+  if (after != nullptr) {
+    char hex[DIGEST_HEX_SIZE];
+    digest_sha256_hex(after, BACKUP_IMAGE_SIZE, hex);
+    record->row.sha256_after = hex;
+  }
+  if (record->place.folder[0] == '\0') {
+    *message = "no backup folder for the history";
+    return 0;
+  }
+  return history_add(record->place.folder, record->row, message);
+}

@@ -1,0 +1,39 @@
+// One operation on a radio as the programs keep it: the backup of what the
+// radio held before, and the history row that says what became of it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "backup/backup.h"
+#include "backup/history.h"
+
+struct OperationRecord {
+  BackupPlace place;
+  HistoryRow row;
+  BackupSaved saved;       // saved.path: the backup, once made
+  uint8_t before[BACKUP_IMAGE_SIZE];
+  int have_before;         // `before` holds the radio's memory
+  time_t started;
+};
+
+// Starts the record of one operation: the time, what is done, on which
+// device, from what (`source` may be "").
+void record_begin(OperationRecord* record, const BackupPlace& place, const char* program,
+                  const char* operation, const char* port, const char* source);
+
+// Keeps `image`, the radio's whole memory before the operation: the hash,
+// the radio's identity and, when backups are on, a new backup file. Returns
+// 1, or 0 when the backup could not be saved (record->saved.message says
+// why and names the folder).
+int record_backup(OperationRecord* record, const uint8_t* image);
+
+// The state words for a radio whose memory may be partly changed: "partly
+// written: restore from BACKUP" (or "... no backup taken").
+std::string record_partly_written(const OperationRecord& record);
+
+// Adds the history row: the outcome line, what the radio is known to hold
+// (`state`) and the hash of `after` (nullptr when unknown). Returns 1, or 0
+// with the reason in `message` (the operation itself is not undone).
+int record_finish(OperationRecord* record, const uint8_t* after, const char* outcome,
+                  const std::string& state, std::string* message);
