@@ -71,6 +71,8 @@ std::string select_columns() {
 
 // The open database, closed when it goes.
 class Database {
+  static constexpr int SET_UP_PAUSE_MS = 20;
+
  public:
   ~Database() {
     if (db_ != nullptr) sqlite3_close(db_);
@@ -81,8 +83,20 @@ class Database {
     const int flags = create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) return fail(path, message);
     sqlite3_busy_timeout(db_, HISTORY_BUSY_TIMEOUT_MS);
-    if (create && (!exec("PRAGMA journal_mode=WAL") || !exec(schema().c_str()))) return fail(path, message);
+    if (create && !set_up()) return fail(path, message);
     return 1;
+  }
+  // The write-ahead log and the schema. Two programs making the database at
+  // the same moment may find it locked in a way the busy time-out does not
+  // wait out (the change of journal mode): they try again for as long.
+  int set_up() {
+    const std::string sql = schema();
+    for (int waited = 0;; waited += SET_UP_PAUSE_MS) {
+      if (exec("PRAGMA journal_mode=WAL") && exec(sql.c_str())) return 1;
+      const int code = sqlite3_errcode(db_) & 0xFF;
+      if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) || waited >= HISTORY_BUSY_TIMEOUT_MS) return 0;
+      sqlite3_sleep(SET_UP_PAUSE_MS);
+    }
   }
   int exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
   int fail(const std::string& path, std::string* message) {

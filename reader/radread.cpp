@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "backup/record.h"
 #include "data/image.h"
 #include "data/personality.h"
 #include "data/settings.h"
@@ -97,17 +98,57 @@ void say_interrupted(void*) {
   (void)ignored;
 }
 
+// The backup of what was read and the history row of the run.
+BackupOptions backup_options = {nullptr, 0};
+OperationRecord read_record;
+
+// Starts the record once the settings are known.
+void keep_begin(const char* directory, const char* device, const char* path) {
+  BackupPlace place;
+  backup_place(backup_options, directory, &place);
+  if (place.warning[0] != '\0') std::fprintf(stderr, "radread: %s\n", place.warning);
+  record_begin(&read_record, place, "radread", "read", device, path);
+}
+
+// Adds the history row (after the screen has closed), and says where the
+// image is kept or why it is not.
+void keep_finish(const char* outcome) {
+  if (read_record.saved.path[0] != '\0')
+    std::fprintf(stderr, "radread: the radio's memory is kept in %s\n", read_record.saved.path);
+  else if (read_record.saved.message[0] != '\0')
+    std::fprintf(stderr, "radread: %s\n", read_record.saved.message);
+  std::string message;
+  if (!record_finish(&read_record, read_record.have_before ? read_record.before : nullptr, outcome,
+                     "unchanged (read only)", &message))
+    std::fprintf(stderr, "radread: not kept in the service history: %s\n", message.c_str());
+}
+
+// The outcome line, after the history row.
+void finish(const char* outcome) {
+  keep_finish(outcome);
+  std::fprintf(stderr, "radread: %s\n", outcome);
+}
+
 void usage(FILE* out) {
   std::fprintf(out,
                "usage: radread personality-file\n"
                "Reads the radio on the programming cable and stores its personality\n"
                "in personality-file (the radio is on COM1 unless zantq.ovr beside the\n"
-               "program says otherwise; TQ_COMn names the device of COM n).\n");
+               "program says otherwise; TQ_COMn names the device of COM n).\n"
+               "The memory read is kept as a backup with the service history.\n"
+               "  --backup-dir DIR  keep it in DIR (default $XDG_DATA_HOME/zantq/backups)\n"
+               "  --no-backup       keep no copy (the history still gets its row)\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  char option_error[128];
+  if (!backup_take_options(&argc, argv, &backup_options, option_error, sizeof option_error)) {
+    std::fprintf(stderr, "radread: %s\n", option_error);
+    usage(stderr);
+    return EXIT_USAGE;
+  }
   if (argc < 2 || argv[1][0] == '\0') {
     usage(stderr);
     return EXIT_USAGE;
@@ -157,11 +198,12 @@ int main(int argc, char** argv) {
     settings_load(directory);
   const int port = com_port;
   const int port_index = port - 1;
+  char device[COMM_PATH_SIZE];
+  comm_device_path(port, device);
+  keep_begin(directory, device, path);
 
   if (!comm_open(port)) {
     screen_end();
-    char device[COMM_PATH_SIZE];
-    comm_device_path(port, device);
     std::fprintf(stderr, "radread: cannot open COM%d (%s); nothing read\n", port, device);
     return EXIT_FAILED;
   }
@@ -183,17 +225,16 @@ int main(int argc, char** argv) {
   if (got <= 0) {
     comm_close(port);
     screen_end();
-    if (!transfer_answered)
-      std::fprintf(stderr, "radread: no answer from the radio; no file written\n");
-    else if (transfer_check.corrupt)
-      std::fprintf(stderr,
-                   "radread: the radio's memory read differently each time (the line corrupts data); no "
-                   "file written\n");
-    else
-      std::fprintf(stderr, "radread: the read of the radio failed part way; no file written\n");
+    finish(!transfer_answered ? "no answer from the radio; no file written"
+           : transfer_check.corrupt
+               ? "the radio's memory read differently each time (the line corrupts data); no file written"
+               : "the read of the radio failed part way; no file written");
     return EXIT_FAILED;
   }
   link_end(port_index);
+  // The image read is kept as it came, before anything is made of it; a
+  // backup that cannot be saved is reported, and the file is still stored.
+  record_backup(&read_record, image_buffer.bytes);
 
   ConvertContext context;
   convert_image(image_buffer, link_identity.revision_text, personality_buffer, context,
@@ -204,12 +245,15 @@ int main(int argc, char** argv) {
 
   comm_close(port);
   screen_end();
+  char outcome[BACKUP_MESSAGE_SIZE];
   if (!stored) {
-    std::fprintf(stderr, "radread: cannot write %s: %s; nothing changed\n", path,
-                 std::strerror(store_errno));
+    std::snprintf(outcome, sizeof outcome, "cannot write %s: %s; nothing changed", path,
+                  std::strerror(store_errno));
+    finish(outcome);
     return EXIT_FAILED;
   }
-  std::fprintf(stderr, "radread: radio read into %s (%d channels)\n", path, context.channels);
+  std::snprintf(outcome, sizeof outcome, "radio read into %s (%d channels)", path, context.channels);
+  finish(outcome);
   if (transfer_check.areas.fails) {
     // Two reads agreed: this is what the radio holds, checksums and all.
     char areas[128];

@@ -22,6 +22,7 @@
 #include "screen/message.h"
 #include "text/text.h"
 #include "writer/build.h"
+#include "writer/keep.h"
 
 namespace {
 
@@ -41,12 +42,14 @@ constexpr const char* TEXT_BUILD_NAMES = "Building name data";
 constexpr const char* TEXT_WRITING = "Writing personality to radio";
 constexpr const char* TEXT_VERIFYING = "Verifying write";
 constexpr const char* TEXT_VERIFY_FAILED = "Verify Failed";
+constexpr const char* TEXT_READING = "Reading radio personality.";
 
 PersonalityFile personality_buffer;
 PersonalitySource personality_source;  // which form the file was, and a text's findings
 RadioImage image_buffer;
 RadioImage readback_buffer;
 char pst_setting[PST_SETTING_MAX + 1];
+KeepEnd run_end = KEEP_UNCHANGED;  // what the radio holds, for the history
 
 struct Progress {
     const char* status;  // line 1 of the stand-by box
@@ -186,7 +189,18 @@ void print_text_messages(const char* path)
 // closed by the caller. Returns the outcome line.
 void program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size)
 {
-    if (transfer_prepare(image_buffer.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, port_index) <= 0) {
+    // First the radio's whole memory is read and kept; a restore then asks
+    // before an image that does not fit the radio.
+    Progress reading = {TEXT_READING, -1, 0};
+    if (!keep_before_write(port_index, show_progress, &reading, outcome, size))
+        return;
+    const bool restore = keep.image_path != nullptr;
+    if (restore && !keep_restore_confirmed(image_buffer.bytes, outcome, size))
+        return;
+
+    // A restore writes its image as it is: the prepared bytes are not used.
+    uint8_t* prepared = restore ? readback_buffer.bytes : image_buffer.bytes;
+    if (transfer_prepare(prepared, IMAGE_SIZE, LINK_FAMILY_TQ, port_index) <= 0) {
         std::snprintf(outcome, size,
                       !transfer_answered ? "no answer from the radio; nothing written"
                       : transfer_check.corrupt
@@ -197,21 +211,24 @@ void program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size
     }
 
     const char* why = nullptr;
-    if (!radio_check(&why)) {
+    if (!restore && !radio_check(&why)) {
         std::snprintf(outcome, size, "refused: %s; nothing written", why);
         link_end(port_index);
         return;
     }
 
-    status(TEXT_BUILD_OPTIONS);
-    build_option_data(personality_buffer, image_buffer, pst_setting[0] != 0);
-    status(TEXT_BUILD_CHANNELS);
-    build_channel_data(personality_buffer, image_buffer, ctx);
-    status(TEXT_BUILD_NAMES);
-    build_name_data(personality_buffer, image_buffer);
+    if (!restore) {
+        status(TEXT_BUILD_OPTIONS);
+        build_option_data(personality_buffer, image_buffer, pst_setting[0] != 0);
+        status(TEXT_BUILD_CHANNELS);
+        build_channel_data(personality_buffer, image_buffer, ctx);
+        status(TEXT_BUILD_NAMES);
+        build_name_data(personality_buffer, image_buffer);
+    }
 
     status(TEXT_WRITING);
     write_phase = PHASE_WRITING;
+    run_end = KEEP_PARTLY;
     Progress progress = {TEXT_WRITING, -1, 0};
     link_set_progress(show_progress, &progress);
     int written = link_write_image(image_buffer.bytes, IMAGE_SIZE, port_index, LINK_FAMILY_TQ);
@@ -227,6 +244,7 @@ void program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size
 
     write_phase = PHASE_WRITTEN;
     if (skip_verify) {
+        run_end = KEEP_UNVERIFIED;
         comm_delay(VERIFY_SKIP_PAUSE_CS);
         std::snprintf(outcome, size, "written to the radio; verify skipped (zantq.ovr)");
     } else {
@@ -236,6 +254,7 @@ void program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size
         int same = link_verify_image(image_buffer.bytes, readback_buffer.bytes, IMAGE_SIZE, port_index,
                                      LINK_FAMILY_TQ);
         link_set_progress(nullptr, nullptr);
+        run_end = same == 1 ? KEEP_VERIFIED : same == 0 ? KEEP_DIFFERS : KEEP_UNREAD;
         if (same == 1) {
             std::snprintf(outcome, size, "written to the radio and verified");
         } else {
@@ -260,7 +279,12 @@ void program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size
 
 int main(int argc, char** argv)
 {
-    const char* path = argc >= 2 ? argv[1] : "";
+    char usage[128];
+    if (!keep_take_options(&argc, argv, usage, sizeof usage)) {
+        std::fprintf(stderr, "radwrite: %s; nothing written\n", usage);
+        return EXIT_STATUS;
+    }
+    const char* path = keep.image_path != nullptr ? keep.image_path : argc >= 2 ? argv[1] : "";
     pst_setting[0] = 0;
     if (const char* pst = env_lookup("TQ_PST"))
         std::snprintf(pst_setting, sizeof pst_setting, "%s", pst);
@@ -277,7 +301,8 @@ int main(int argc, char** argv)
     char outcome[256];
     std::memset(&image_buffer, 0, sizeof image_buffer);
     personality_clear(personality_buffer);
-    if (!load_personality(path, outcome, sizeof outcome)) {
+    if (keep.image_path != nullptr ? !keep_load_image(image_buffer.bytes, outcome, sizeof outcome)
+                                   : !load_personality(path, outcome, sizeof outcome)) {
         screen_end();
         print_text_messages(path);
         std::fprintf(stderr, "radwrite: %s\n", outcome);
@@ -286,7 +311,7 @@ int main(int argc, char** argv)
 
     BuildContext ctx;
     build_context_init(ctx);
-    if (!build_check_personality(personality_buffer, ctx)) {
+    if (keep.image_path == nullptr && !build_check_personality(personality_buffer, ctx)) {
         message_box(MSG_ATTRIBUTE, ctx.message, MSG_WAIT, "Cannot continue");
         screen_end();
         std::fprintf(stderr, "radwrite: refused: %s; nothing written\n", ctx.message);
@@ -298,11 +323,13 @@ int main(int argc, char** argv)
         directory[0] = 0;
     settings_load(directory);
     int port = com_port;
+    char device[COMM_PATH_SIZE];
+    comm_device_path(port, device);
+    char keep_warning[BACKUP_MESSAGE_SIZE];
+    keep_begin(directory, device, path, keep_warning, sizeof keep_warning);
 
     if (!comm_open(port)) {
         screen_end();
-        char device[COMM_PATH_SIZE];
-        comm_device_path(port, device);
         std::fprintf(stderr, "radwrite: cannot open COM%d (%s); nothing written\n", port, device);
         return EXIT_STATUS;
     }
@@ -310,6 +337,9 @@ int main(int argc, char** argv)
     comm_close(port);
     screen_end();
     print_text_messages(path);
+    if (keep_warning[0] != 0)
+        std::fprintf(stderr, "radwrite: %s\n", keep_warning);
+    keep_finish(run_end, image_buffer.bytes, outcome);
     std::fprintf(stderr, "radwrite: %s: %s\n", path, outcome);
     return EXIT_STATUS;
 }

@@ -117,8 +117,9 @@ TEST_F(RadwriteFault, EachFaultEndsCleanly) {
     termios before{};
     radio.unusual_line_settings(&before);
 
+    // The faults are placed in the stated flow's replies: no backup read first.
     bool released = false;
-    const ProgramRun r = run({"radio.tqp"}, "", f.forbidden, [&](const std::string& err) {
+    const ProgramRun r = run({"--no-backup", "radio.tqp"}, "", f.forbidden, [&](const std::string& err) {
       if (f.hold_after_reads > 0 && !released && err.find("Write failed. Check Connection.") != std::string::npos) {
         sim_server_release(&radio.server());
         released = true;

@@ -56,7 +56,7 @@ void PrintTo(const Program& program, std::ostream* out) { *out << program.name; 
 
 const Program PROGRAMS[] = {
     {"radread", "radio.pf", "File exists.", "Y", "radio.pf", "\nG7\n"},
-    {"radwrite", "radio.tqp", nullptr, nullptr, "radio.tqp", "\nG1 "},   // the write, then the read-back
+    {"radwrite", "--no-backup radio.tqp", nullptr, nullptr, "radio.tqp", "\nG1 "},   // the write, then the read-back
     {"radmaint", "", "W A R N I N G", "F1", nullptr, "\nG7\n"},        // Reconfigure's read
 };
 

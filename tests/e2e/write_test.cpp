@@ -78,6 +78,7 @@ protected:
     const std::string file = dir + "/radio.tqp";  // the personality file
     uint8_t memory[SIM_MEMORY_SIZE];
     PersonalityFile pf;
+    bool backups = false;  // run() passes --no-backup unless set
 
     void SetUp() override
     {
@@ -148,9 +149,13 @@ protected:
         const std::string device = radio.serving() ? std::string(radio.device()) : dir + "/no-such-device";
         std::vector<std::string> env_text = {"TQ_COM" + std::to_string(com) + "=" + device};
         env_text.insert(env_text.end(), env.begin(), env.end());
+        // The stated flow alone unless a test is about the backup read.
+        std::vector<std::string> words = args;
+        if (!backups)
+            words.insert(words.begin(), "--no-backup");
         return tq_test::run_program(
             {.program = program,
-             .args = args,
+             .args = words,
              .dir = dir,
              .keys = keys,
              .unset = {"TQ_COM", "TQ_PST"},

@@ -1,0 +1,336 @@
+// What a radio held is kept: radwrite reads and saves the radio's memory
+// before it writes, refuses to write when it cannot save it, restores a
+// backup image exactly, and every run leaves its row in the history that
+// radhistory lists. Against the simulated radio, the programs run as a
+// user runs them; hashes are checked with sha256sum.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/image.h"
+#include "sim/sim.h"
+#include "tests/support/files.h"
+#include "tests/support/program_run.h"
+#include "tests/support/sim_radio.h"
+
+namespace {
+
+using tq_test::lines_of;
+using tq_test::ProgramRun;
+using tq_test::read_text;
+
+constexpr const char* SERIAL = "SN-0042";
+
+std::string as_text(const uint8_t* bytes) { return std::string(reinterpret_cast<const char*>(bytes), SIM_MEMORY_SIZE); }
+
+std::string sha256_of_file(const std::string& path) {
+  const std::string out = tq_test::shell("sha256sum " + tq_test::shell_quote(path));
+  return out.substr(0, 64);
+}
+
+// The fields of `radhistory --show N`, by label.
+std::map<std::string, std::string> show_fields(const std::string& text) {
+  std::map<std::string, std::string> fields;
+  for (const std::string& line : lines_of(text)) {
+    if (line.size() < 16) continue;
+    std::string label = line.substr(0, 14);
+    label.erase(label.find_last_not_of(' ') + 1);
+    fields[label] = line.substr(15);
+  }
+  return fields;
+}
+
+// The last line of a text ("" when it has none).
+std::string last_line(const std::string& text) {
+  const std::vector<std::string> lines = lines_of(text);
+  return lines.empty() ? "" : lines.back();
+}
+
+// The parts appear in `text` in this order.
+void expect_in_order(const std::string& text, std::initializer_list<const char*> parts) {
+  size_t at = 0;
+  for (const char* part : parts) {
+    const size_t found = text.find(part, at);
+    ASSERT_NE(found, std::string::npos) << '"' << part << "\" in order in\n" << text;
+    at = found + 1;
+  }
+}
+
+// Every regular file under `dir`, as paths relative to it.
+std::vector<std::string> files_under(const std::string& dir) {
+  std::vector<std::string> found =
+      lines_of(tq_test::shell("cd " + tq_test::shell_quote(dir) + " 2>/dev/null && find . -type f | sort"));
+  return found;
+}
+
+class KeepTest : public ::testing::Test {
+ protected:
+  tq_test::TempDir tmp{"keep_e2e.", "/tmp"};
+  const std::string dir = tmp.path();
+  const std::string backups = dir + "/backups";
+  const std::string file = dir + "/radio.tqp";
+  uint8_t memory[SIM_MEMORY_SIZE];
+
+  void SetUp() override {
+    ASSERT_TRUE(tmp.ok());
+    for (const char* name : {"radwrite", "radread", "radhistory"})
+      ASSERT_TRUE(tq_test::copy_program(name, dir + "/" + name));
+    // A sixteen-key RXN radio on range 1 with a serial number, as the
+    // example personality is made for.
+    ASSERT_EQ(sim_factory_memory(memory, 3, 1), 1);
+    set_serial(memory, SERIAL);
+    const std::string example = read_text(std::string(TQ_TEST_SOURCE_DIR) + "/examples/vhf_system.tqp");
+    ASSERT_TRUE(tq_test::write_file(file, example));
+  }
+
+  static void set_serial(uint8_t* image, const char* serial) {
+    std::memset(image + IMAGE_SERIAL_NUMBER, 0, IMAGE_SERIAL_NUMBER_SIZE);
+    std::memcpy(image + IMAGE_SERIAL_NUMBER, serial, std::strlen(serial));
+    RadioImage* whole = reinterpret_cast<RadioImage*>(image);
+    image_seal_area(*whole, IMAGE_AREA_NAMES);
+  }
+
+  void serve(tq_test::SimRadio& radio, const uint8_t* held, void (*adjust)(SimOptions&) = nullptr,
+             const std::string& log = "") {
+    SimOptions options;
+    sim_default_options(&options);
+    options.baud = 0;
+    std::snprintf(options.log_path, sizeof options.log_path, "%s", log.c_str());
+    if (adjust != nullptr) adjust(options);
+    ASSERT_TRUE(radio.start(options, held));
+  }
+
+  // Runs the program in `where` (the test's folder when empty).
+  ProgramRun run(const char* program, const std::vector<std::string>& args, const tq_test::SimRadio& radio,
+                 const std::string& keys = "", const std::string& launcher = "", const std::string& where = "") {
+    tq_test::Launch launch;
+    launch.program = dir + "/" + program;
+    launch.args = args;
+    if (!launcher.empty()) {  // /bin/sh -c LAUNCHER program args...
+      launch.args.insert(launch.args.begin(), {"-c", launcher, launch.program});
+      launch.program = "/bin/sh";
+    }
+    launch.dir = where.empty() ? dir : where;
+    launch.keys = keys;
+    launch.unset = {"TQ_COM", "TQ_PST"};
+    launch.env = {"TQ_COM1=" + std::string(radio.device())};
+    return tq_test::run_program(launch);
+  }
+
+  std::string history(const std::vector<std::string>& args) {
+    std::string command = tq_test::shell_quote(dir + "/radhistory") + " --backup-dir " + tq_test::shell_quote(backups);
+    for (const std::string& a : args) command += " " + tq_test::shell_quote(a);
+    return tq_test::shell(command + " 2>&1");
+  }
+
+  std::map<std::string, std::string> row(int id) { return show_fields(history({"--show", std::to_string(id)})); }
+
+  static std::string memory_of(tq_test::SimRadio& radio) {
+    uint8_t now[SIM_MEMORY_SIZE];
+    radio.stats(now);
+    return as_text(now);
+  }
+};
+
+TEST_F(KeepTest, TheBackupIsTheMemoryBeforeTheWriteAndTheHistoryHasItsRow) {
+  tq_test::SimRadio radio;
+  const std::string log = dir + "/sim.log";
+  serve(radio, memory, nullptr, log);
+  const ProgramRun r = run("radwrite", {"--backup-dir", backups, "radio.tqp"}, radio);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(last_line(r.err), "radwrite: radio.tqp: written to the radio and verified") << r.err;
+
+  const std::vector<std::string> kept = files_under(backups + "/" + SERIAL);
+  ASSERT_EQ(kept.size(), 1u) << r.err;
+  EXPECT_EQ(kept[0].size(), std::string("./YYYYMMDDTHHMMSSZ-radwrite.img").size()) << kept[0];
+  const std::string backup = backups + "/" + SERIAL + "/" + kept[0].substr(2);
+  EXPECT_EQ(read_text(backup), as_text(memory)) << "the backup is the memory before the write";
+  EXPECT_NE(r.err.find("kept in " + backup), std::string::npos) << r.err;
+
+  // The whole memory read first, programming mode ended, then the stated
+  // flow from its handshake on.
+  const std::vector<std::string> events = lines_of(read_text(log));
+  ASSERT_GE(events.size(), 7u);
+  const std::vector<std::string> first(events.begin(), events.begin() + 7);
+  EXPECT_EQ(first, (std::vector<std::string>{"wake", "prompt", "G2", "G7", "G9", "wake", "prompt"}));
+  expect_in_order(r.err, {"Reading radio personality.", "Preparing radio personality.", "Verifying write"});
+
+  const std::string after = memory_of(radio);
+  ASSERT_TRUE(tq_test::write_file(dir + "/after.img", after));
+  const std::vector<std::string> listed = lines_of(history({}));
+  ASSERT_EQ(listed.size(), 1u) << history({});
+  EXPECT_EQ(listed[0].rfind("1\t", 0), 0u) << listed[0];
+  std::map<std::string, std::string> f = row(1);
+  EXPECT_EQ(f["program"], "radwrite");
+  EXPECT_EQ(f["operation"], "write");
+  EXPECT_EQ(f["serial"], SERIAL);
+  EXPECT_EQ(f["port"], radio.device());
+  EXPECT_EQ(f["radio type"], "RXN system");
+  EXPECT_EQ(f["sha256 before"], sha256_of_file(backup));
+  EXPECT_EQ(f["sha256 after"], sha256_of_file(dir + "/after.img"));
+  EXPECT_EQ(f["backup"], backup);
+  EXPECT_EQ(f["source"], "radio.tqp");
+  EXPECT_EQ(f["outcome"], "written to the radio and verified");
+}
+
+TEST_F(KeepTest, NoBackupNoWrite) {
+  // A file where the folder should be, and a disk that takes no more than
+  // 2 KiB a file (ulimit; a full file system fails the same way).
+  ASSERT_TRUE(tq_test::write_file(dir + "/blocked", "not a folder"));
+  struct Case {
+    const char* what;
+    std::string folder;
+    const char* launcher;
+  } cases[] = {
+      {"folder cannot be made", dir + "/blocked/backups", ""},
+      {"disk full", backups, "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tq_test::SimRadio radio;
+    serve(radio, memory);
+    const ProgramRun r = run("radwrite", {"--backup-dir", c.folder, "radio.tqp"}, radio, "", c.launcher);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Cannot save a backup of the radio. Nothing written"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("radwrite: radio.tqp: cannot save the backup in " + c.folder), std::string::npos) << r.err;
+    EXPECT_NE(last_line(r.err).find("; nothing written"), std::string::npos) << r.err;
+    const SimStats s = radio.stats();
+    EXPECT_EQ(s.writes, 0) << "no byte went to the radio";
+    EXPECT_EQ(memory_of(radio), as_text(memory));
+    EXPECT_TRUE(files_under(c.folder + "/" + SERIAL).empty()) << "no partial backup";
+  }
+}
+
+TEST_F(KeepTest, AWriteCutOffMidWayIsRestoredFromItsBackup) {
+  std::string cut;
+  {
+    tq_test::SimRadio radio;
+    serve(radio, memory, [](SimOptions& o) { o.vanish_at_write = 100; });
+    const ProgramRun r = run("radwrite", {"--backup-dir", backups, "radio.tqp"}, radio);
+    // The device may take every frame before it goes: then the read-back
+    // finds the radio gone.
+    EXPECT_TRUE(r.err.find("the write did not complete") != std::string::npos ||
+                r.err.find("verify failed") != std::string::npos)
+        << r.err;
+    cut = memory_of(radio);
+  }
+  ASSERT_NE(cut, as_text(memory)) << "the radio holds part of the new memory";
+  std::map<std::string, std::string> first = row(1);
+  const std::string backup = first["backup"];
+  ASSERT_FALSE(backup.empty());
+  EXPECT_EQ(read_text(backup), as_text(memory));
+  const std::string state = first["radio state"];
+  EXPECT_TRUE(state == "partly written: restore from " + backup ||
+              state == "does not read back as written: restore from " + backup)
+      << state;
+  EXPECT_EQ(first["sha256 after"], "-") << "unknown";
+
+  // The radio, back on the cable, gets its backup written back.
+  uint8_t held[SIM_MEMORY_SIZE];
+  std::memcpy(held, cut.data(), SIM_MEMORY_SIZE);
+  tq_test::SimRadio radio;
+  serve(radio, held);
+  const ProgramRun r = run("radwrite", {"--backup-dir", backups, "--image", backup}, radio);
+  EXPECT_EQ(last_line(r.err), "radwrite: " + backup + ": written to the radio and verified") << r.err;
+  EXPECT_EQ(memory_of(radio), as_text(memory)) << "restored exactly";
+
+  const std::vector<std::string> listed = lines_of(history({"--serial", SERIAL}));
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].rfind("2\t", 0), 0u) << "newest first: " << listed[0];
+  std::map<std::string, std::string> second = row(2);
+  EXPECT_EQ(second["operation"], "restore");
+  EXPECT_EQ(second["source"], backup);
+  EXPECT_EQ(second["sha256 after"], sha256_of_file(backup));
+  // The restore kept the cut-off memory too.
+  ASSERT_NE(second["backup"], backup);
+  EXPECT_EQ(read_text(second["backup"]), cut);
+}
+
+TEST_F(KeepTest, RestoreRefusesOrAsks) {
+  // A backup of another radio, with its name block checksum broken.
+  uint8_t other[SIM_MEMORY_SIZE];
+  std::memcpy(other, memory, SIM_MEMORY_SIZE);
+  set_serial(other, "SN-9999");
+  other[IMAGE_NAME_CHECKSUM] ^= 0x01;
+  ASSERT_TRUE(tq_test::write_file(dir + "/other.img", as_text(other)));
+  ASSERT_TRUE(tq_test::write_file(dir + "/short.img", as_text(memory).substr(0, 6143)));
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* shown;  // in order on standard error
+    bool written;
+  } cases[] = {
+      {"a personality file is no image", {"--image", "radio.tqp"}, "is not a 6144-byte radio image; nothing written",
+       false},
+      {"a short file", {"--image", "short.img"}, "is not a 6144-byte radio image; nothing written", false},
+      {"another serial number, no --force", {"--image", "other.img"},
+       "refused: the image's serial number is not the radio's (--force writes it); nothing written", false},
+      {"--force writes a damaged image of another radio", {"--force", "--image", "other.img"},
+       "written to the radio and verified", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tq_test::SimRadio radio;
+    serve(radio, memory);
+    std::vector<std::string> args = {"--backup-dir", backups};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramRun r = run("radwrite", args, radio);
+    EXPECT_NE(last_line(r.err).find(c.shown), std::string::npos) << r.err;
+    EXPECT_EQ(memory_of(radio), c.written ? as_text(other) : as_text(memory));
+    if (!c.written) {
+      EXPECT_EQ(radio.stats().writes, 0);
+    }
+  }
+}
+
+TEST_F(KeepTest, TwoRadiosAtOnce) {
+  uint8_t second[SIM_MEMORY_SIZE];
+  std::memcpy(second, memory, SIM_MEMORY_SIZE);
+  set_serial(second, "SN-0043");
+  tq_test::SimRadio a, b;
+  serve(a, memory);
+  serve(b, second);
+  ProgramRun ra{}, rb{};
+  // Each from a folder of its own (standard error is kept there).
+  for (const char* where : {"/a", "/b"}) {
+    ASSERT_EQ(mkdir((dir + where).c_str(), 0700), 0);
+    ASSERT_TRUE(tq_test::write_file(dir + where + "/radio.tqp", read_text(file)));
+  }
+  std::thread ta([&] { ra = run("radwrite", {"--backup-dir", backups, "radio.tqp"}, a, "", "", dir + "/a"); });
+  std::thread tb([&] { rb = run("radwrite", {"--backup-dir", backups, "radio.tqp"}, b, "", "", dir + "/b"); });
+  ta.join();
+  tb.join();
+  for (const ProgramRun* r : {&ra, &rb}) {
+    EXPECT_EQ(last_line(r->err), "radwrite: radio.tqp: written to the radio and verified") << r->err;
+    EXPECT_EQ(r->err.find("history"), std::string::npos) << r->err;
+  }
+  EXPECT_EQ(lines_of(history({})).size(), 2u);
+  EXPECT_EQ(files_under(backups + "/SN-0042").size(), 1u);
+  EXPECT_EQ(files_under(backups + "/SN-0043").size(), 1u);
+}
+
+TEST_F(KeepTest, EveryReadIsKept) {
+  tq_test::SimRadio radio;
+  serve(radio, memory);
+  const ProgramRun r = run("radread", {"--backup-dir", backups, "back.tqp"}, radio);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(last_line(r.err).rfind("radread: radio read into back.tqp", 0), 0u) << r.err;
+  EXPECT_EQ(radio.stats().reads, 1) << "no extra transfer";
+  const std::vector<std::string> kept = files_under(backups + "/" + SERIAL);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_NE(kept[0].find("-radread.img"), std::string::npos);
+  EXPECT_EQ(read_text(backups + "/" + SERIAL + "/" + kept[0].substr(2)), as_text(memory));
+  std::map<std::string, std::string> f = row(1);
+  EXPECT_EQ(f["operation"], "read");
+  EXPECT_EQ(f["sha256 before"], f["sha256 after"]);
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// radwrite: the backup before a write, restores, and the history row.
+#include "writer/keep.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "data/image.h"
+#include "link/link.h"
+#include "platform/term.h"
+#include "screen/keys.h"
+#include "screen/message.h"
+
+KeepRun keep = {{nullptr, 0}, nullptr, 0, {}, 0};
+
+namespace {
+
+constexpr const char* TEXT_NO_BACKUP = "Cannot save a backup of the radio. Nothing written";
+constexpr const char* TEXT_NOT_IMAGE = "Not a 6144-byte radio image. Cannot continue";
+constexpr const char* TEXT_RESTORE_FORCE = "Write this image anyway with --force";
+
+// The questions before a restore, in the order they are asked.
+struct RestoreDoubt {
+  const char* question;  // shown with MSG_CHOICE; 'Y' or 'y' goes on
+  const char* refusal;   // the outcome line's reason when the answer is no
+};
+const RestoreDoubt DOUBT_SERIAL = {"Image serial number differs - Press 'Y' to Overwrite",
+                                   "the image's serial number is not the radio's"};
+const RestoreDoubt DOUBT_TYPE = {"Image radio type or range differs - Press 'Y' to Overwrite",
+                                 "the image is of another radio type or range"};
+const RestoreDoubt DOUBT_CHECKSUM = {"Image checksums fail - Press 'Y' to Overwrite",
+                                     "the image's checksums fail"};
+
+RadioImage radio_memory;  // the radio's memory as the backup read found it
+
+int checksums_hold(const uint8_t* image) {
+  const ImageArea areas[] = {IMAGE_AREA_HEADER, IMAGE_AREA_OPTIONS, IMAGE_AREA_NAMES};
+  for (const ImageArea& area : areas)
+    if (image_checksum(image + area.first, area.count) != image[area.checksum]) return 0;
+  return 1;
+}
+
+// 1 when the user (or --force) says to go on.
+int confirmed(const RestoreDoubt& doubt, char* outcome, size_t size) {
+  if (keep.force) return 1;
+  int yes = 0;
+  if (term_backend() == TERM_LINE) {
+    message_box(MSG_ATTRIBUTE, doubt.question, MSG_WAIT, TEXT_RESTORE_FORCE);
+  } else {
+    message_box(MSG_ATTRIBUTE, doubt.question, MSG_CHOICE, nullptr);
+    const int key = key_read();
+    yes = key == 'Y' || key == 'y';
+  }
+  if (!yes)
+    std::snprintf(outcome, size, "refused: %s%s; nothing written", doubt.refusal,
+                  term_backend() == TERM_LINE ? " (--force writes it)" : "");
+  return yes;
+}
+
+const char* backup_or_none() {
+  return keep.record.saved.path[0] != '\0' ? keep.record.saved.path : nullptr;
+}
+
+}  // namespace
+
+int keep_take_options(int* argc, char** argv, char* message, size_t size) {
+  if (!backup_take_options(argc, argv, &keep.options, message, size)) return 0;
+  int kept = 1;
+  int i = 1;
+  for (; i < *argc; ++i) {
+    const char* word = argv[i];
+    if (std::strcmp(word, "--") == 0) break;
+    if (std::strcmp(word, "--force") == 0) {
+      keep.force = 1;
+    } else if (std::strcmp(word, "--image") == 0) {
+      if (i + 1 >= *argc || argv[i + 1][0] == '\0') {
+        std::snprintf(message, size, "--image needs a backup image file");
+        return 0;
+      }
+      keep.image_path = argv[++i];
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  for (; i < *argc; ++i) argv[kept++] = argv[i];
+  argv[kept] = nullptr;
+  *argc = kept;
+  return 1;
+}
+
+void keep_begin(const char* program_directory, const char* device, const char* source,
+                char* warning, size_t size) {
+  BackupPlace place;
+  backup_place(keep.options, program_directory, &place);
+  std::snprintf(warning, size, "%s", place.warning);
+  record_begin(&keep.record, place, "radwrite", keep.image_path != nullptr ? "restore" : "write", device,
+               source);
+}
+
+int keep_load_image(uint8_t* image, char* outcome, size_t size) {
+  char message[BACKUP_MESSAGE_SIZE];
+  if (backup_load(keep.image_path, image, message, sizeof message)) return 1;
+  message_box(MSG_ATTRIBUTE, TEXT_NOT_IMAGE, MSG_WAIT, nullptr);
+  std::snprintf(outcome, size, "%s; nothing written", message);
+  return 0;
+}
+
+int keep_before_write(int port_index, LinkProgressHook hook, void* context, char* outcome,
+                      size_t size) {
+  keep.port_used = 1;
+  // A restore reads the radio even without a backup: its questions compare
+  // the image with what the radio holds.
+  if (!keep.record.place.enabled && keep.image_path == nullptr) return 1;
+  std::memset(&radio_memory, 0, sizeof radio_memory);
+  link_set_progress(hook, context);
+  const int got = transfer_read(radio_memory.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, port_index);
+  link_set_progress(nullptr, nullptr);
+  if (got != IMAGE_SIZE) {
+    std::snprintf(outcome, size, transfer_answered
+                                     ? "the radio could not be read for its backup; nothing written"
+                                     : "no answer from the radio; nothing written");
+    return 0;
+  }
+  link_end(port_index);
+  if (!record_backup(&keep.record, radio_memory.bytes)) {
+    message_box(MSG_ATTRIBUTE, TEXT_NO_BACKUP, MSG_WAIT, keep.record.place.folder);
+    std::snprintf(outcome, size, "%s; nothing written", keep.record.saved.message);
+    return 0;
+  }
+  return 1;
+}
+
+int keep_restore_confirmed(const uint8_t* image, char* outcome, size_t size) {
+  const uint8_t* radio = radio_memory.bytes;
+  if (std::memcmp(image + IMAGE_SERIAL_NUMBER, radio + IMAGE_SERIAL_NUMBER, IMAGE_SERIAL_NUMBER_SIZE) != 0 &&
+      !confirmed(DOUBT_SERIAL, outcome, size))
+    return 0;
+  if (image[IMAGE_TYPE_RANGE] != radio[IMAGE_TYPE_RANGE] && !confirmed(DOUBT_TYPE, outcome, size)) return 0;
+  if (!checksums_hold(image) && !confirmed(DOUBT_CHECKSUM, outcome, size)) return 0;
+  return 1;
+}
+
+void keep_finish(KeepEnd end, const uint8_t* written, const char* outcome) {
+  if (!keep.port_used) return;
+  OperationRecord& record = keep.record;
+  const char* backup = backup_or_none();
+  const std::string restore = backup != nullptr ? std::string(": restore from ") + backup : ": no backup taken";
+  const uint8_t* after = nullptr;
+  std::string state;
+  switch (end) {
+    case KEEP_UNCHANGED:
+      state = "unchanged";
+      after = record.have_before ? record.before : nullptr;
+      break;
+    case KEEP_PARTLY:
+      state = record_partly_written(record);
+      break;
+    case KEEP_VERIFIED:
+      state = "holds the image written";
+      after = written;
+      break;
+    case KEEP_DIFFERS:
+      state = "does not read back as written" + restore;
+      break;
+    case KEEP_UNREAD:
+      state = "written, not verified (the read-back failed)" + restore;
+      break;
+    case KEEP_UNVERIFIED:
+      state = "written, not read back";
+      break;
+  }
+  if (backup != nullptr) std::fprintf(stderr, "radwrite: the radio's memory before the write is kept in %s\n", backup);
+  std::string message;
+  if (!record_finish(&record, after, outcome, state, &message))
+    std::fprintf(stderr, "radwrite: not kept in the service history: %s\n", message.c_str());
+}
