@@ -14,7 +14,8 @@ endfunction()
 # definitions TQ_TEST_BIN_DIR, TQ_TEST_SOURCE_DIR and TQ_TEST_BUILD_DIR.
 function(tq_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  # Every test binary keeps what its programs save in a home of its own.
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/test_home.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     TQ_TEST_BIN_DIR="${TQ_BIN_DIR}"

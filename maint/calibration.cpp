@@ -8,6 +8,7 @@
 #include "link/link.h"
 #include "link/transfer.h"
 #include "maint/calibration.h"
+#include "maint/keep.h"
 #include "maint/maint.h"
 #include "screen/field.h"
 #include "screen/form.h"
@@ -156,15 +157,17 @@ int calibration_write() {
   if (!comm_open(com_port)) return 0;
   int port = com_port - 1;
   int written = 0;
-  if (maint_wake_radio(port, "Writing calibration data to radio",
+  if (maint_wake_radio(port, MAINT_WRITE_CALIBRATION, "Writing calibration data to radio",
                        " Error - Check Connections.  Recycle power on radio.") &&
       link_write_image(maint_image.bytes, IMAGE_SIZE, port, MAINT_FAMILY) > 0) {
+    maint_keep_written(maint_image.bytes, IMAGE_SIZE, 0);
     // The whole memory is read back and compared, as radwrite does.
     static RadioImage readback;
     written = link_verify_image(maint_image.bytes, readback.bytes, IMAGE_SIZE, port, MAINT_FAMILY) == 1;
     if (!written) message_box(MSG_ATTRIBUTE, MAINT_TEXT_VERIFY_FAILED, MSG_WAIT, nullptr);
     link_end(port);
   }
+  maint_keep_finish(written);
   comm_close(com_port);
   return written;
 }

@@ -6,15 +6,21 @@
 #include "link/comm.h"
 #include "link/link.h"
 #include "link/transfer.h"
+#include "maint/keep.h"
 #include "maint/maint.h"
 #include "screen/message.h"
 
-int maint_wake_radio(int port_index, const char* standby, const char* handshake_error) {
+int maint_wake_radio(int port_index, int what, const char* standby, const char* handshake_error) {
   message_box(MSG_ATTRIBUTE, standby, MSG_STANDBY, nullptr);
   link_set_speed(port_index, MAINT_FAMILY);
-  if (link_handshake(port_index, MAINT_FAMILY)) return 1;
-  message_box(MSG_ATTRIBUTE, handshake_error, MSG_WAIT, nullptr);
-  return 0;
+  if (!link_handshake(port_index, MAINT_FAMILY)) {
+    message_box(MSG_ATTRIBUTE, handshake_error, MSG_WAIT, nullptr);
+    return 0;
+  }
+  // What the radio holds is kept before the first frame goes.
+  if (!maint_keep_before_write(port_index, static_cast<MaintWrite>(what))) return 0;
+  message_box(MSG_ATTRIBUTE, standby, MSG_STANDBY, nullptr);
+  return 1;
 }
 
 int maint_read_back(int port_index, const uint8_t* data, int count, int address) {
@@ -39,7 +45,10 @@ int maint_send_frame(int port_index, const uint8_t* data, int count, int address
   int length = count <= MAINT_FRAME_BYTES_MAX
                    ? link_format_write(data, frame, sizeof frame, count, address)
                    : 0;
-  if (length > 0 && comm_put_string(frame, port_index) == length) return maint_read_back(port_index, data, count, address);
+  if (length > 0 && comm_put_string(frame, port_index) == length) {
+    maint_keep_written(data, count, address);
+    return maint_read_back(port_index, data, count, address);
+  }
   // A device that no longer takes characters (unplugged, stalled): the radio
   // did not get the frame.
   message_box(MSG_ATTRIBUTE, "Write failed. Check Connection.", MSG_WAIT, nullptr);

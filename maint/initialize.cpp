@@ -8,6 +8,7 @@
 #include "link/link.h"
 #include "link/transfer.h"
 #include "maint/initialize.h"
+#include "maint/keep.h"
 #include "maint/maint.h"
 #include "screen/form.h"
 #include "screen/keys.h"
@@ -164,6 +165,7 @@ int freq_range_handler(Window*, void*, char*, int key, int) {
 }
 
 int initialize_read() {
+  maint_keep_forget();  // a screen starts with no memory of the radio kept
   std::memset(maint_image.bytes, 0, sizeof maint_image.bytes);
   if (!comm_open(com_port)) return 0;
   int port = com_port - 1;
@@ -186,7 +188,7 @@ int initialize_write() {
   if (!comm_open(com_port)) return 0;
   int port = com_port - 1;
   int sent = 0;
-  if (maint_wake_radio(port, "Writing initial data to the radio",
+  if (maint_wake_radio(port, MAINT_WRITE_INITIALIZE, "Writing initial data to the radio",
                        "Error - Check Connections. Recycle power on radio.")) {
     uint8_t* b = maint_image.bytes;
     b[IMAGE_TYPE_RANGE] =
@@ -200,6 +202,7 @@ int initialize_write() {
       comm_delay(FRAME_PAUSE_CS);
     }
   }
+  maint_keep_finish(sent);
   send_end(port);
   return sent;
 }

@@ -1,14 +1,21 @@
-// radmaint: the service program. It takes no options; only its own path is
-// used, to find the settings file beside it.
+// radmaint: the service program. Its own path is used to find the settings
+// file beside it; its only options are those of the backups (--backup-dir
+// DIR, --no-backup).
 #include <climits>
 #include <cstdio>
 #include <unistd.h>
 
+#include "backup/backup.h"
 #include "maint/maint.h"
 #include "platform/cleanup.h"
 #include "platform/term.h"
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
+  char message[128];
+  if (!backup_take_options(&argc, argv, &maint_backup_options, message, sizeof message)) {
+    std::fprintf(stderr, "radmaint: %s\n", message);
+    return 2;
+  }
   // The menu and the service screens are full-screen forms: without a
   // terminal there is nothing to show them on, and the radio is left alone.
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {

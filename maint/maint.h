@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct RadioImage;
+struct BackupOptions;
 
 // Header texts of every radmaint screen.
 extern const char MAINT_MAKER_LINE[];   // the maker line over the header frame
@@ -35,6 +36,10 @@ extern uint8_t& maint_freq_range;
 
 // The image buffer shared by the service screens (a RadioImage, 6144 bytes).
 extern RadioImage maint_image;
+
+// The backup choices of the command line (--backup-dir, --no-backup), taken
+// by maint_start.
+extern BackupOptions maint_backup_options;
 
 // The whole program: settings, screen start, menu until F10/Esc, screen end.
 // `program_path` is the program's own path (argv[0]); the settings file is
@@ -90,9 +95,11 @@ int initialize_screen();
 constexpr int MAINT_FRAME_BYTES_MAX = 32;
 
 // On the open port: shows `standby` (MSG_STANDBY), sets the line speed and
-// wakes the radio. 1 when it answered; 0 after `handshake_error` (MSG_WAIT).
+// wakes the radio, then keeps the radio's memory before the write `what`
+// (a MaintWrite, maint/keep.h). 1 when it answered and the backup is saved;
+// 0 after `handshake_error` (MSG_WAIT) or the backup's own message.
 // "G9" and closing the port stay with the caller, whose rules differ.
-int maint_wake_radio(int port_index, const char* standby, const char* handshake_error);
+int maint_wake_radio(int port_index, int what, const char* standby, const char* handshake_error);
 
 // What a service write says when the radio does not hold what it was sent.
 constexpr const char* MAINT_TEXT_VERIFY_FAILED = "Verify Failed";

@@ -3,6 +3,7 @@
 
 #include "data/image.h"
 #include "data/settings.h"
+#include "maint/keep.h"
 #include "maint/maint.h"
 #include "screen/form.h"
 #include "screen/message.h"
@@ -16,6 +17,7 @@ MaintRecord maint_record = {{'Z', 'A', 'N', '\0'}, {0x10, 0x01, 0x01}, 0, 0};
 uint8_t& maint_radio_type = maint_record.radio_type;
 uint8_t& maint_freq_range = maint_record.freq_range;
 RadioImage maint_image;
+BackupOptions maint_backup_options = {nullptr, 0};
 
 namespace {
 constexpr const char WARNING_TITLE[] = "*    *    W A R N I N G    *    *";
@@ -123,6 +125,7 @@ int maint_start(const char* program_path) {
     return 0;
   }
   maint_read_settings(directory);
+  maint_keep_setup(maint_backup_options, directory);
   menu_com_port = static_cast<uint8_t>(com_port);
   maint_header_menu();
 

@@ -13,6 +13,7 @@
 #include "link/comm.h"
 #include "link/link.h"
 #include "link/transfer.h"
+#include "maint/keep.h"
 #include "maint/maint.h"
 #include "screen/form.h"
 #include "screen/keys.h"
@@ -395,6 +396,7 @@ int page_handler(char*, int key, Form* form, int) {
 // ---- Radio --------------------------------------------------------------------------
 // Reads the whole radio into maint_image. 1 when read (after "G9").
 int read_radio() {
+  maint_keep_forget();  // a screen starts with no memory of the radio kept
   if (!comm_open(com_port)) return 0;
   const int port = com_port - 1;
   std::memset(maint_image.bytes, 0, sizeof maint_image.bytes);
@@ -404,6 +406,7 @@ int read_radio() {
   }
   link_end(port);
   comm_close(com_port);
+  maint_keep_known(maint_image.bytes);
   return 1;
 }
 
@@ -419,10 +422,12 @@ void write_current_channel() {
 
   if (comm_open(com_port)) {
     const int port = com_port - 1;
-    if (maint_wake_radio(port, RECON_MSG_WRITING, RECON_MSG_HANDSHAKE)) {
+    if (maint_wake_radio(port, MAINT_WRITE_RECONFIGURE, RECON_MSG_WRITING, RECON_MSG_HANDSHAKE)) {
       uint8_t* record = maint_image.bytes + offset;
       reconfigure_encode_record(record, recon_range, work);
-      if (maint_send_frame(port, record, RECON_RECORD_SIZE, offset)) work.written = 1;
+      const int sent = maint_send_frame(port, record, RECON_RECORD_SIZE, offset);
+      if (sent) work.written = 1;
+      maint_keep_finish(sent);
     }
     link_end(port);
     comm_close(com_port);

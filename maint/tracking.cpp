@@ -6,6 +6,7 @@
 #include "link/comm.h"
 #include "link/link.h"
 #include "link/transfer.h"
+#include "maint/keep.h"
 #include "maint/maint.h"
 #include "maint/tracking.h"
 #include "screen/form.h"
@@ -177,10 +178,12 @@ int write_block(int count, int levels, const char* handshake_message) {
   if (!comm_open(com_port)) return 0;
   int port = com_port - 1;
   int sent = 0;
-  if (maint_wake_radio(port, "Writing tracking data to the radio", handshake_message)) {
+  if (maint_wake_radio(port, MAINT_WRITE_TRACKING, "Writing tracking data to the radio",
+                       handshake_message)) {
     uint8_t block[TALKAROUND_WRITE_COUNT];
     build_block(block, count, levels);
     sent = maint_send_frame(port, block, count, TRACKING_WRITE_ADDRESS);
+    maint_keep_finish(sent);
   }
   link_end(port);
   comm_close(com_port);
@@ -197,6 +200,7 @@ int tracking_check_1f(Window*, void* value, char*, int, int) {
 }
 
 int tracking_read() {
+  maint_keep_forget();  // a screen starts with no memory of the radio kept
   if (!comm_open(com_port)) return 0;
   std::memset(maint_image.bytes, 0, sizeof maint_image.bytes);
   int result = transfer_prepare(maint_image.bytes, IMAGE_SIZE, MAINT_FAMILY, com_port - 1);

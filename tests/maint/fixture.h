@@ -17,6 +17,7 @@
 #include "data/settings.h"
 #include "link/comm.h"
 #include "maint/maint.h"
+#include "tests/maint/keep_nothing.h"
 #include "platform/term.h"
 #include "screen/keys.h"
 #include "screen/message.h"
@@ -83,6 +84,7 @@ class MaintRadio : public ::testing::Test {
     server_open_ = true;
     setenv("TQ_COM1", server_.slave_path, 1);
     com_port = 1;
+    keep_nothing();
 
     term_select(TERM_HEADLESS);
     term_headless_reset();

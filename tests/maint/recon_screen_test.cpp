@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/maint/keep_nothing.h"
+
 #include "data/image.h"
 #include "data/settings.h"
 #include "link/comm.h"
@@ -136,6 +138,7 @@ Session run_screen(const RadioImage& image, const std::vector<int>& keys, Fault 
   EXPECT_EQ(sim_server_start(server.get()), 1);
   setenv("TQ_COM1", fault.device != nullptr ? fault.device : server->slave_path, 1);
   com_port = 1;
+  keep_nothing();
 
   term_select(TERM_HEADLESS);
   term_headless_reset();

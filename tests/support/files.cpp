@@ -131,28 +131,3 @@ void remove_tree(const std::string& path) {
 }
 
 }  // namespace tq_test
-
-namespace {
-
-// The programs the tests run keep their backups, history and settings in a
-// home of the test process's own, never in the user's: XDG_DATA_HOME and
-// XDG_CONFIG_HOME point into it from the start (a test may set them again).
-// It goes with everything in it when the process ends.
-class TestHome {
- public:
-  TestHome() {
-    if (!home_.ok()) return;
-    const std::string data = home_ / "data";
-    const std::string config = home_ / "config";
-    mkdir(data.c_str(), 0700);
-    mkdir(config.c_str(), 0700);
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-  }
-
- private:
-  tq_test::TempDir home_{"tq_test_home."};
-};
-const TestHome test_home;
-
-}  // namespace

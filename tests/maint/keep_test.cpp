@@ -1,0 +1,106 @@
+// radmaint keeps the radio's whole memory before each service write: the
+// backup is what the radio held, a write without its backup does not
+// happen, and radwrite --image brings a calibrated radio's personality back.
+#include "backup/history.h"
+#include "tests/maint/fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/program_run.h"
+
+using namespace maint_keys;
+
+namespace {
+
+class KeepScreen : public MaintRadio {
+ protected:
+  tq_test::TempDir tmp{"maint_keep."};
+  std::string backups;
+
+  // The radio's memory with a serial number, and backups into the test's
+  // folder (after start(), which turns them off).
+  void start_keeping(std::vector<uint8_t>& memory, const std::string& folder) {
+    ASSERT_TRUE(tmp.ok());
+    std::memcpy(memory.data() + IMAGE_SERIAL_NUMBER, "MT-7\0\0\0\0\0\0\0\0", IMAGE_SERIAL_NUMBER_SIZE);
+    start(memory);
+    backups = folder;
+    maint_keep_setup(BackupOptions{backups.c_str(), 0}, nullptr);
+  }
+
+  std::vector<std::string> kept() const { return tq_test::directory_names(backups + "/MT-7"); }
+
+  std::vector<HistoryRow> rows() const {
+    std::vector<HistoryRow> out;
+    std::string message;
+    EXPECT_EQ(history_list(backups, {}, &out, &message), 1) << message;
+    return out;
+  }
+};
+
+TEST_F(KeepScreen, TrackingWriteKeepsTheMemoryItReplaces) {
+  std::vector<uint8_t> before = patterned_memory(0x19);
+  start_keeping(before, tmp / "backups");
+  keys({'5', '5', F(5), F(1), F(10)});
+  EXPECT_EQ(tracking_screen(), 1);
+
+  // The whole memory read on the awake radio, then the frame, then "G9".
+  const std::vector<std::string> log = radio_log();
+  ASSERT_GE(log.size(), 6u);
+  std::vector<std::string> after_prepare(log.begin() + 6, log.end());
+  EXPECT_EQ(after_prepare, (std::vector<std::string>{"wake", "prompt", "G7", "G1 12 17E0 len=44", "G9"}))
+      << ::testing::PrintToString(log);
+  const std::vector<std::string> names = kept();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_NE(names[0].find("-radmaint.img"), std::string::npos);
+  const std::string backup = backups + "/MT-7/" + names[0];
+  EXPECT_TRUE(tq_test::read_text(backup) == std::string(before.begin(), before.end()));
+
+  const std::vector<HistoryRow> history = rows();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].operation, "tracking");
+  EXPECT_EQ(history[0].backup, backup);
+  EXPECT_EQ(history[0].outcome, "written to the radio");
+  expect_clean_exit();
+}
+
+TEST_F(KeepScreen, NoBackupNoWrite) {
+  std::vector<uint8_t> before = patterned_memory(0x19);
+  ASSERT_TRUE(tq_test::write_file(tmp / "blocked", "a file"));
+  start_keeping(before, tmp / "blocked/backups");
+  keys({'5', '5', F(5), F(1), ENTER, F(10)});
+  EXPECT_EQ(tracking_screen(), 1);
+  EXPECT_TRUE(seen("Cannot save a backup of the radio. Nothing written"));
+  EXPECT_TRUE(seen((tmp / "blocked/backups").c_str()));
+  EXPECT_TRUE(radio_log("G1").empty());
+  EXPECT_EQ(radio_log("G9").size(), 2u) << "the prepare's and the one after the refusal";
+  EXPECT_TRUE(radio_memory() == before);
+  expect_clean_exit();
+}
+
+TEST_F(KeepScreen, ACalibratedRadioGetsItsPersonalityBackFromTheBackup) {
+  std::vector<uint8_t> before = patterned_memory(0x14);
+  start_keeping(before, tmp / "backups");
+  keys({F(1)});
+  EXPECT_EQ(calibration_screen(), 1);
+  EXPECT_EQ(radio_log("G1").size(), 192u);
+  ASSERT_NE(radio_memory(), before) << "the calibration personality replaced it";
+  const std::vector<std::string> names = kept();
+  ASSERT_EQ(names.size(), 1u);
+  const std::string backup = backups + "/MT-7/" + names[0];
+  EXPECT_TRUE(tq_test::read_text(backup) == std::string(before.begin(), before.end()));
+
+  // The calibration personality carries its own serial number: the restore
+  // is confirmed with --force.
+  ASSERT_TRUE(tq_test::copy_program("radwrite", tmp / "radwrite"));
+  const tq_test::ProgramRun r = tq_test::run_program({.program = tmp / "radwrite",
+                                                      .args = {"--backup-dir", backups, "--force", "--image", backup},
+                                                      .dir = tmp.path(),
+                                                      .keys = "",
+                                                      .unset = {"TQ_COM"},
+                                                      .env = {std::string("TQ_COM1=") + server_.slave_path}});
+  EXPECT_NE(r.err.find("written to the radio and verified"), std::string::npos) << r.err;
+  EXPECT_TRUE(radio_memory() == before);
+  EXPECT_EQ(rows().size(), 2u);
+  EXPECT_EQ(kept().size(), 1u) << "the calibrated memory is kept under its own serial number";
+  EXPECT_EQ(tq_test::directory_names(backups + "/000000000000").size(), 1u);
+}
+
+}  // namespace
