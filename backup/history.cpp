@@ -1,18 +1,24 @@
 // The service history in SQLite.
 #include "backup/history.h"
 
+#include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 
 #include <sqlite3.h>
 
 #include "backup/backup.h"
 #include "data/encoding.h"
 #include "data/image.h"
+#include "platform/store.h"
 
 namespace {
 
@@ -138,6 +144,85 @@ HistoryRow row_of(sqlite3_stmt* stmt) {
   return row;
 }
 
+constexpr const char* PENDING_FOLDER = "pending";
+
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\n') out += "\\n";
+    else out += c;
+  }
+  return out;
+}
+
+std::string unescaped(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      ++i;
+      out += text[i] == 'n' ? '\n' : text[i];
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The row of a pending file; 0 when it is not one.
+int read_pending(const std::string& path, HistoryRow* row) {
+  std::ifstream in(path);
+  if (!in) return 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string name = line.substr(0, equals);
+    for (const Column& c : COLUMNS)
+      if (name == c.name) (*row).*c.field = unescaped(line.substr(equals + 1));
+  }
+  return !row->time.empty() && !row->program.empty();
+}
+
+int insert_row(sqlite3* db, const HistoryRow& row);
+
+// Adds the pending rows whose programs are gone ("PID.anything.row").
+void adopt_pending(sqlite3* db, const std::string& folder) {
+  const std::string pending = folder + "/" + PENDING_FOLDER;
+  DIR* dir = opendir(pending.c_str());
+  if (dir == nullptr) return;
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".row") != 0) continue;
+    const long pid = std::strtol(name.c_str(), nullptr, 10);
+    if (pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;  // still running
+    const std::string path = pending + "/" + name;
+    HistoryRow row;
+    if (read_pending(path, &row) && insert_row(db, row)) unlink(path.c_str());
+  }
+  closedir(dir);
+}
+
+int insert_row(sqlite3* db, const HistoryRow& row) {
+  std::string sql = "INSERT INTO operations (";
+  std::string values = ") VALUES (";
+  for (int i = 0; i < COLUMN_COUNT; ++i) {
+    sql += (i ? ", " : "") + std::string(COLUMNS[i].name);
+    values += i ? ", ?" : "?";
+  }
+  Statement insert(db, sql + values + ")");
+  if (insert.get() == nullptr) return 0;
+  for (int i = 0; i < COLUMN_COUNT; ++i) {
+    const std::string& text = row.*COLUMNS[i].field;
+    // A required column is never NULL: an unknown value is stored as "".
+    if (COLUMNS[i].required && text.empty())
+      sqlite3_bind_text(insert.get(), i + 1, "", 0, SQLITE_STATIC);
+    else
+      insert.bind_text(i + 1, text);
+  }
+  return sqlite3_step(insert.get()) == SQLITE_DONE;
+}
+
 int database_exists(const std::string& folder) {
   struct stat info;
   return stat(history_path(folder).c_str(), &info) == 0;
@@ -163,29 +248,36 @@ int history_add(const std::string& folder, const HistoryRow& row, std::string* m
   }
   Database database;
   if (!database.open(folder, 1, message)) return 0;
-  std::string sql = "INSERT INTO operations (";
-  std::string values = ") VALUES (";
-  for (int i = 0; i < COLUMN_COUNT; ++i) {
-    sql += (i ? ", " : "") + std::string(COLUMNS[i].name);
-    values += i ? ", ?" : "?";
-  }
-  Statement insert(database.db(), sql + values + ")");
-  if (insert.get() == nullptr) return database.fail(history_path(folder), message);
-  for (int i = 0; i < COLUMN_COUNT; ++i) {
-    const std::string& text = row.*COLUMNS[i].field;
-    // A required column is never NULL: an unknown value is stored as "".
-    if (COLUMNS[i].required && text.empty())
-      sqlite3_bind_text(insert.get(), i + 1, "", 0, SQLITE_STATIC);
-    else
-      insert.bind_text(i + 1, text);
-  }
-  if (sqlite3_step(insert.get()) != SQLITE_DONE) return database.fail(history_path(folder), message);
+  adopt_pending(database.db(), folder);
+  if (!insert_row(database.db(), row)) return database.fail(history_path(folder), message);
   return 1;
+}
+
+int history_pending_save(const std::string& folder, const HistoryRow& row, std::string* path) {
+  const std::string pending = folder + "/" + PENDING_FOLDER;
+  mkdir(folder.c_str(), 0777);
+  if (mkdir(pending.c_str(), 0777) != 0 && errno != EEXIST) return 0;
+  std::string text;
+  for (const Column& c : COLUMNS) text += std::string(c.name) + "=" + escaped(row.*c.field) + "\n";
+  *path = pending + "/" + std::to_string(getpid()) + "." + std::to_string(time(nullptr)) + ".row";
+  if (store_file(path->c_str(), text.data(), text.size())) return 1;
+  path->clear();
+  return 0;
+}
+
+void history_pending_drop(const std::string& path) {
+  if (!path.empty()) unlink(path.c_str());
 }
 
 int history_list(const std::string& folder, const HistoryFilter& filter,
                  std::vector<HistoryRow>* rows, std::string* message) {
   rows->clear();
+  struct stat info;
+  if (stat((folder + "/" + PENDING_FOLDER).c_str(), &info) == 0) {
+    Database writer;
+    std::string ignored;
+    if (writer.open(folder, 1, &ignored)) adopt_pending(writer.db(), folder);
+  }
   if (!database_exists(folder)) return 1;
   Database database;
   if (!database.open(folder, 0, message)) return 0;

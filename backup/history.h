@@ -54,6 +54,16 @@ int history_list(const std::string& folder, const HistoryFilter& filter,
 // with the reason in `message`.
 int history_get(const std::string& folder, int64_t id, HistoryRow* row, std::string* message);
 
+// A row kept on disk while its operation runs, in the folder's "pending"
+// folder: should the program end without adding its own row (a signal, a
+// crash, a power cut), the next history_add or history_list in the folder
+// adds this one once its process is gone. Returns 1 with the file's path in
+// `path`, or 0 (nothing kept).
+int history_pending_save(const std::string& folder, const HistoryRow& row, std::string* path);
+
+// Removes a pending row (its operation added its own).
+void history_pending_drop(const std::string& path);
+
 // The radio's serial number, type and range of an image, as the history
 // names them.
 void history_describe_radio(const uint8_t* image, HistoryRow* row);

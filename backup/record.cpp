@@ -13,6 +13,7 @@ void record_begin(OperationRecord* record, const BackupPlace& place, const char*
   record->saved.message[0] = '\0';
   record->saved.error = 0;
   record->have_before = 0;
+  record->pending.clear();
   record->started = time(nullptr);
   record->row.time = history_time_text(record->started);
   record->row.program = program;
@@ -36,6 +37,14 @@ int record_backup(OperationRecord* record, const uint8_t* image) {
   return 1;
 }
 
+void record_pending(OperationRecord* record, const std::string& state) {
+  if (record->place.folder[0] == '\0') return;
+  HistoryRow row = record->row;
+  row.outcome = "interrupted before its outcome was known";
+  row.radio_state = state;
+  history_pending_save(record->place.folder, row, &record->pending);
+}
+
 std::string record_partly_written(const OperationRecord& record) {
   if (record.saved.path[0] != '\0') return std::string("partly written: restore from ") + record.saved.path;
   return "partly written: no backup taken";
@@ -55,5 +64,8 @@ int record_finish(OperationRecord* record, const uint8_t* after, const char* out
     *message = "no backup folder for the history";
     return 0;
   }
-  return history_add(record->place.folder, record->row, message);
+  const int added = history_add(record->place.folder, record->row, message);
+  history_pending_drop(record->pending);
+  record->pending.clear();
+  return added;
 }

@@ -15,6 +15,7 @@ struct OperationRecord {
   uint8_t before[BACKUP_IMAGE_SIZE];
   int have_before;         // `before` holds the radio's memory
   time_t started;
+  std::string pending;     // the row kept on disk while the operation runs
 };
 
 // Starts the record of one operation: the time, what is done, on which
@@ -27,6 +28,11 @@ void record_begin(OperationRecord* record, const BackupPlace& place, const char*
 // 1, or 0 when the backup could not be saved (record->saved.message says
 // why and names the folder).
 int record_backup(OperationRecord* record, const uint8_t* image);
+
+// From here on the radio may change: keeps on disk the row an interruption
+// would leave ("interrupted", the radio `state`), for the next program that
+// opens the history to add should this one never finish.
+void record_pending(OperationRecord* record, const std::string& state);
 
 // The state words for a radio whose memory may be partly changed: "partly
 // written: restore from BACKUP" (or "... no backup taken").

@@ -52,7 +52,8 @@ int run_radwrite(const char* file, const char* device, double* wall, double* cpu
     for (std::string& s : env_text)
         envp.push_back(s.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>("radwrite"), const_cast<char*>(file), nullptr};
+    // The stated flow alone: the backup read is measured by bench_keep.
+    char* argv[] = {const_cast<char*>("radwrite"), const_cast<char*>("--no-backup"), const_cast<char*>(file), nullptr};
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

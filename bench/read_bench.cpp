@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -53,7 +54,11 @@ void BM_RadreadAt9600(benchmark::State& state) {
   std::vector<char*> envp;
   for (std::string& s : env_text) envp.push_back(s.data());
   envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(out.c_str()), nullptr};
+  // The image read is kept beside the output, as a user's would be in the
+  // backup folder.
+  const std::string backups = std::string(dir) + "/backups";
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--backup-dir"),
+                  const_cast<char*>(backups.c_str()), const_cast<char*>(out.c_str()), nullptr};
 
   double wall_total = 0, cpu_total = 0;
   for (auto _ : state) {
@@ -94,7 +99,8 @@ void BM_RadreadAt9600(benchmark::State& state) {
     state.counters["cpu_of_wall_pct"] = cpu_total / wall_total * 100.0;
   }
   unlink(out.c_str());
-  rmdir(dir);
+  const std::string clean = "rm -rf '" + std::string(dir) + "'";
+  if (std::system(clean.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", dir);
   sim_server_stop(&server);
   sim_server_close(&server);
 }

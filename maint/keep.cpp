@@ -80,6 +80,9 @@ int maint_keep_before_write(int port_index, MaintWrite what) {
     return 0;
   }
   std::memcpy(after.bytes, record.have_before ? record.before : known.bytes, IMAGE_SIZE);
+  record_pending(&record, "may be partly written" + (record.saved.path[0] != '\0'
+                                                        ? std::string(": restore from ") + record.saved.path
+                                                        : std::string()));
   writing = 1;
   return 1;
 }

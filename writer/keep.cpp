@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "data/image.h"
 #include "link/link.h"
@@ -126,6 +127,9 @@ int keep_before_write(int port_index, LinkProgressHook hook, void* context, char
     std::snprintf(outcome, size, "%s; nothing written", keep.record.saved.message);
     return 0;
   }
+  record_pending(&keep.record, "may be partly written" + std::string(backup_or_none() != nullptr
+                                                                     ? std::string(": restore from ") + backup_or_none()
+                                                                     : ""));
   return 1;
 }
 
@@ -137,6 +141,16 @@ int keep_restore_confirmed(const uint8_t* image, char* outcome, size_t size) {
   if (image[IMAGE_TYPE_RANGE] != radio[IMAGE_TYPE_RANGE] && !confirmed(DOUBT_TYPE, outcome, size)) return 0;
   if (!checksums_hold(image) && !confirmed(DOUBT_CHECKSUM, outcome, size)) return 0;
   return 1;
+}
+
+void keep_say_interrupted(int touched) {
+  const char* backup = backup_or_none();
+  if (!touched || backup == nullptr) return;
+  const char* parts[] = {"radwrite: what the radio held is kept in ", backup, " (radwrite --image restores it)\n"};
+  for (const char* part : parts) {
+    ssize_t ignored = write(STDERR_FILENO, part, std::strlen(part));
+    (void)ignored;
+  }
 }
 
 void keep_finish(KeepEnd end, const uint8_t* written, const char* outcome) {

@@ -56,6 +56,11 @@ int keep_before_write(int port_index, LinkProgressHook hook, void* context, char
 // Returns 1 to write; 0 with the outcome line in `outcome`.
 int keep_restore_confirmed(const uint8_t* image, char* outcome, size_t size);
 
+// From the clean-up of a signal (async-signal-safe): names the backup to
+// restore when the radio was `touched`. Its history row is added by the next
+// program that opens the history.
+void keep_say_interrupted(int touched);
+
 // Adds the history row of the run (after the screen is closed): `written`
 // is the image sent to the radio. Prints on standard error where the backup
 // is and any history failure.

@@ -130,6 +130,7 @@ void say_interrupted(void*)
                            ? "radwrite: interrupted while writing; the radio's memory is incomplete: write the file again\n"
                            : "radwrite: interrupted after the write; the radio was not verified\n";
     ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
+    keep_say_interrupted(write_phase != PHASE_UNTOUCHED);
     (void)ignored;
 }
 

@@ -125,4 +125,39 @@ TEST_F(History, SeveralProgramsAddAtOnce) {
   EXPECT_EQ(ids({"W2", ""}).size(), static_cast<size_t>(ROWS));
 }
 
+TEST_F(History, AnOperationThatNeverEndedLeavesItsRow) {
+  // A program that keeps its pending row and dies before its own row.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    HistoryRow row = make_row("2026-12-03T10:00:00Z", "SN9", "write");
+    row.outcome = "interrupted before its outcome was known";
+    row.radio_state = "may be partly written: restore from /b/SN9/x.img";
+    std::string path;
+    _exit(history_pending_save(folder, row, &path) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  // A pending row of this process, which still runs, stays pending.
+  std::string mine;
+  ASSERT_EQ(history_pending_save(folder, make_row("2026-12-04T10:00:00Z", "SN8", "write"), &mine), 1);
+
+  std::vector<HistoryRow> rows;
+  std::string message;
+  ASSERT_EQ(history_list(folder, {}, &rows, &message), 1) << message;
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].serial, "SN9");
+  EXPECT_EQ(rows[0].outcome, "interrupted before its outcome was known");
+  EXPECT_EQ(rows[0].radio_state, "may be partly written: restore from /b/SN9/x.img");
+  ASSERT_EQ(history_list(folder, {}, &rows, &message), 1);
+  EXPECT_EQ(rows.size(), 1u) << "adopted once";
+
+  history_pending_drop(mine);
+  add(make_row("2026-12-04T10:00:00Z", "SN8", "write"));
+  ASSERT_EQ(history_list(folder, {}, &rows, &message), 1);
+  EXPECT_EQ(rows.size(), 2u);
+}
+
 }  // namespace
