@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "backup/history.h"
 #include "tests/maint/keep_nothing.h"
 
 #include "data/image.h"
@@ -113,6 +114,7 @@ struct Fault {
   long stall_after = -1;         // the radio falls silent after this many reply characters
   long corrupt_at = 0;           // this reply character is not hex
   const char* device = nullptr;  // COM1 is this path instead of the radio
+  const char* backups = nullptr; // the writes keep their backups here (none by default)
 };
 
 // Runs reconfigure_screen against a simulated radio holding `image` with the
@@ -139,6 +141,7 @@ Session run_screen(const RadioImage& image, const std::vector<int>& keys, Fault 
   setenv("TQ_COM1", fault.device != nullptr ? fault.device : server->slave_path, 1);
   com_port = 1;
   keep_nothing();
+  if (fault.backups != nullptr) maint_keep_setup(BackupOptions{fault.backups, 0}, nullptr);
 
   term_select(TERM_HEADLESS);
   term_headless_reset();
@@ -267,6 +270,45 @@ TEST(ReconScreen, F5WritesOnlyTheRowUnderTheCursorEachTimeItIsPressed) {
   EXPECT_EQ(run.cell(ROW_CHANNEL0, COL_MARK, 3), "   ");
   EXPECT_EQ(run.cell(ROW_CHANNEL0 + 1, COL_LP, 2), "5A");
   EXPECT_EQ(run.cell(ROW_CHANNEL0 + 1, COL_MARK, 3), "***");
+}
+
+TEST(ReconScreen, EachWriteKeepsTheMemoryBeforeItWithoutReadingTheRadioAgain) {
+  const RadioImage before = fixture_system_radio();
+  char folder[] = "/tmp/recon_keep.XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  Fault keeping;
+  keeping.backups = folder;
+  const Session run = run_screen(before, {K_DOWN, K_RIGHT, K_TAB, '3', '3', K_DOWN, '5', 'A', K_F5, K_F5, K_F10},
+                                 keeping);
+  ASSERT_EQ(run.result, 1);
+  expect_script_used_up(run);
+  // The screen's own read is the only whole read; before each frame two
+  // short reads show the same radio is on the cable.
+  int whole = 0, short_reads = 0;
+  for (const std::string& line : run.log) {
+    whole += line == "G7";
+    short_reads += line.rfind("G4", 0) == 0;
+  }
+  EXPECT_EQ(whole, 1);
+  EXPECT_EQ(short_reads, 4);
+  ASSERT_EQ(run.writes().size(), 2u);
+
+  std::vector<HistoryRow> rows;
+  std::string message;
+  ASSERT_EQ(history_list(folder, {}, &rows, &message), 1) << message;
+  ASSERT_EQ(rows.size(), 2u);
+  const std::string first = rows[1].backup, second = rows[0].backup;
+  ASSERT_FALSE(first.empty());
+  ASSERT_NE(first, second);
+  std::ifstream a(first, std::ios::binary), b(second, std::ios::binary);
+  const std::string first_image((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+  const std::string second_image((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(first_image == std::string(reinterpret_cast<const char*>(before.bytes), IMAGE_SIZE));
+  // The second backup is the radio after the first write: the same memory
+  // as after the second, which wrote the same record again.
+  EXPECT_TRUE(second_image == std::string(reinterpret_cast<const char*>(run.memory.bytes), IMAGE_SIZE));
+  EXPECT_EQ(rows[0].sha256_before, rows[1].sha256_after);
+  std::system((std::string("rm -rf ") + folder).c_str());
 }
 
 TEST(ReconScreen, PagingStopsAtTheFirstPageAndBeforeAnEmptyOne) {
