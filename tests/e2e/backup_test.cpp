@@ -331,6 +331,14 @@ TEST_F(KeepTest, EveryReadIsKept) {
   std::map<std::string, std::string> f = row(1);
   EXPECT_EQ(f["operation"], "read");
   EXPECT_EQ(f["sha256 before"], f["sha256 after"]);
+
+  // Without a place for the backup the read still gives its file.
+  ASSERT_TRUE(tq_test::write_file(dir + "/blocked", "not a folder"));
+  const ProgramRun blocked = run("radread", {"--backup-dir", dir + "/blocked/b", "again.tqp"}, radio);
+  EXPECT_EQ(blocked.status, 0) << blocked.err;
+  EXPECT_NE(blocked.err.find("radread: cannot save the backup in " + dir + "/blocked/b"), std::string::npos)
+      << blocked.err;
+  EXPECT_EQ(read_text(dir + "/again.tqp"), read_text(dir + "/back.tqp"));
 }
 
 }  // namespace
