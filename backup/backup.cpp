@@ -176,10 +176,19 @@ int backup_place(const BackupOptions& options, const char* program_directory,
     std::snprintf(place->folder, sizeof place->folder, "%s", folder);
   else
     named = xdg_path("XDG_DATA_HOME", ".local/share", "zantq/backups", place->folder, sizeof place->folder);
+  // A relative folder is taken from the current directory, so that the
+  // history names every backup by a path that holds from anywhere.
+  if (named && place->folder[0] != '/') {
+    char cwd[BACKUP_PATH_SIZE];
+    char relative[BACKUP_PATH_SIZE];
+    std::snprintf(relative, sizeof relative, "%s", place->folder);
+    named = getcwd(cwd, sizeof cwd) != nullptr &&
+            fits(std::snprintf(place->folder, sizeof place->folder, "%s/%s", cwd, relative), sizeof place->folder);
+  }
   if (!named) {
     place->folder[0] = '\0';
     std::snprintf(place->warning, sizeof place->warning,
-                  "no backup folder: HOME is not set (give --backup-dir)");
+                  "no backup folder: HOME is not set or the path is too long (give --backup-dir)");
   }
   return named;
 }

@@ -42,7 +42,8 @@ struct BackupPlace {
 // The settings file: $XDG_CONFIG_HOME/zantq/zantq.toml (~/.config/...), else
 // zantq.toml in `program_directory` (may be nullptr). Its [backup] table may
 // hold folder = "DIR" and skip = true. The folder is --backup-dir, else the
-// settings' folder, else $XDG_DATA_HOME/zantq/backups (~/.local/share/...).
+// settings' folder, else $XDG_DATA_HOME/zantq/backups (~/.local/share/...),
+// made absolute from the current directory when it is relative.
 // A settings file that cannot be read or parsed is ignored with a warning
 // (backups stay on). Returns 1, or 0 with `warning` set when no folder can
 // be named (no HOME, or a path too long).

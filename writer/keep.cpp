@@ -2,6 +2,7 @@
 #include "writer/keep.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -93,8 +94,11 @@ void keep_begin(const char* program_directory, const char* device, const char* s
   BackupPlace place;
   backup_place(keep.options, program_directory, &place);
   std::snprintf(warning, size, "%s", place.warning);
+  // The history names the file written by a path that holds from anywhere.
+  char full[BACKUP_PATH_SIZE];
+  const char* named = realpath(source, full) != nullptr ? full : source;
   record_begin(&keep.record, place, "radwrite", keep.image_path != nullptr ? "restore" : "write", device,
-               source);
+               named);
 }
 
 int keep_load_image(uint8_t* image, char* outcome, size_t size) {

@@ -176,7 +176,7 @@ TEST_F(KeepTest, TheBackupIsTheMemoryBeforeTheWriteAndTheHistoryHasItsRow) {
   EXPECT_EQ(f["sha256 before"], sha256_of_file(backup));
   EXPECT_EQ(f["sha256 after"], sha256_of_file(dir + "/after.img"));
   EXPECT_EQ(f["backup"], backup);
-  EXPECT_EQ(f["source"], "radio.tqp");
+  EXPECT_EQ(f["source"], file);
   EXPECT_EQ(f["outcome"], "written to the radio and verified");
 }
 
@@ -315,6 +315,28 @@ TEST_F(KeepTest, TwoRadiosAtOnce) {
   EXPECT_EQ(lines_of(history({})).size(), 2u);
   EXPECT_EQ(files_under(backups + "/SN-0042").size(), 1u);
   EXPECT_EQ(files_under(backups + "/SN-0043").size(), 1u);
+}
+
+TEST_F(KeepTest, RadhistoryCommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* said;
+  } cases[] = {
+      {{"--since", "yesterday"}, 2, "radhistory: not a date (YYYY-MM-DD): yesterday"},
+      {{"--show", "0"}, 2, "radhistory: --show takes an operation number: 0"},
+      {{"--show", "9"}, 1, "radhistory: no operation 9 in "},
+      {{"--bogus"}, 2, "radhistory: unknown option: --bogus"},
+      {{"extra"}, 2, "radhistory: unexpected argument: extra"},
+      {{"--since", "2026-12-01"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::string command = tq_test::shell_quote(dir + "/radhistory") + " --backup-dir " + tq_test::shell_quote(backups);
+    for (const std::string& a : c.args) command += " " + tq_test::shell_quote(a);
+    const std::string out = tq_test::shell(command + " 2>&1; echo \"status=$?\"");
+    EXPECT_NE(out.find("status=" + std::to_string(c.status)), std::string::npos) << command << "\n" << out;
+    EXPECT_EQ(out.rfind(c.said, 0), 0u) << out;
+  }
 }
 
 TEST_F(KeepTest, EveryReadIsKept) {
