@@ -69,7 +69,7 @@ int maint_keep_before_write(int port_index, MaintWrite what) {
   if (place.enabled && !(known_valid && same_radio(port_index))) {
     message_box(MSG_ATTRIBUTE, TEXT_READING, MSG_STANDBY, nullptr);
     known_valid = 0;
-    if (link_read_image(known.bytes, IMAGE_SIZE, port_index, MAINT_FAMILY) != IMAGE_SIZE) return 0;
+    if (link_read_image_checked(known.bytes, IMAGE_SIZE, port_index, MAINT_FAMILY) != IMAGE_SIZE) return 0;
     known_valid = 1;
   }
   if (place.enabled && !record_backup(&record, known.bytes)) {

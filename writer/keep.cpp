@@ -120,9 +120,12 @@ int keep_before_write(int port_index, LinkProgressHook hook, void* context, char
   const int got = transfer_read(radio_memory.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, port_index);
   link_set_progress(nullptr, nullptr);
   if (got != IMAGE_SIZE) {
-    std::snprintf(outcome, size, transfer_answered
-                                     ? "the radio could not be read for its backup; nothing written"
-                                     : "no answer from the radio; nothing written");
+    std::snprintf(outcome, size,
+                  !transfer_answered ? "no answer from the radio; nothing written"
+                  : transfer_check.corrupt
+                      ? "the radio's memory read differently each time (the line corrupts data); no backup, "
+                        "nothing written"
+                      : "the radio could not be read for its backup; nothing written");
     return 0;
   }
   link_end(port_index);

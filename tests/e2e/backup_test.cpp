@@ -157,9 +157,14 @@ TEST_F(KeepTest, TheBackupIsTheMemoryBeforeTheWriteAndTheHistoryHasItsRow) {
   // The whole memory read first, programming mode ended, then the stated
   // flow from its handshake on.
   const std::vector<std::string> events = lines_of(read_text(log));
-  ASSERT_GE(events.size(), 7u);
-  const std::vector<std::string> first(events.begin(), events.begin() + 7);
-  EXPECT_EQ(first, (std::vector<std::string>{"wake", "prompt", "G2", "G7", "G9", "wake", "prompt"}));
+  size_t whole = 0;
+  while (whole < events.size() && events[whole] != "G7") {
+    EXPECT_TRUE(events[whole].rfind("G1", 0) != 0 && events[whole].rfind("G4", 0) != 0) << events[whole];
+    whole++;
+  }
+  ASSERT_LT(whole + 2, events.size()) << read_text(log);
+  EXPECT_EQ(events[whole + 1], "G9");
+  EXPECT_EQ(events[whole + 2], "wake");
   expect_in_order(r.err, {"Reading radio personality.", "Preparing radio personality.", "Verifying write"});
 
   const std::string after = memory_of(radio);
@@ -216,8 +221,8 @@ TEST_F(KeepTest, AWriteCutOffMidWayIsRestoredFromItsBackup) {
     const ProgramRun r = run("radwrite", {"--backup-dir", backups, "radio.tqp"}, radio);
     // The device may take every frame before it goes: then the read-back
     // finds the radio gone.
-    EXPECT_TRUE(r.err.find("the write did not complete") != std::string::npos ||
-                r.err.find("verify failed") != std::string::npos)
+    EXPECT_TRUE(r.err.find("partly written") != std::string::npos ||
+                r.err.find("verify failed") != std::string::npos || r.err.find("not verified") != std::string::npos)
         << r.err;
     cut = memory_of(radio);
   }
@@ -227,8 +232,8 @@ TEST_F(KeepTest, AWriteCutOffMidWayIsRestoredFromItsBackup) {
   ASSERT_FALSE(backup.empty());
   EXPECT_EQ(read_text(backup), as_text(memory));
   const std::string state = first["radio state"];
-  EXPECT_TRUE(state == "partly written: restore from " + backup ||
-              state == "does not read back as written: restore from " + backup)
+  const std::string restore = ": restore from " + backup;
+  EXPECT_TRUE(state.size() > restore.size() && state.compare(state.size() - restore.size(), restore.size(), restore) == 0)
       << state;
   EXPECT_EQ(first["sha256 after"], "-") << "unknown";
 

@@ -154,7 +154,8 @@ TEST_F(Integrity, RadwriteNeverWritesAlteredTrackingData) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(sim_factory_memory(memory, 3, 1), 1);
     serve(c.fault);
-    const ProgramRun r = run("radwrite", {"radio.tqp"});
+    // The faults are placed in the prepare's replies: no backup read first.
+    const ProgramRun r = run("radwrite", {"--no-backup", "radio.tqp"});
     const std::vector<std::string> lines = tq_test::lines_of(r.err);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), c.outcome) << r.err;

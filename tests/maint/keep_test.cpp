@@ -43,10 +43,14 @@ TEST_F(KeepScreen, TrackingWriteKeepsTheMemoryItReplaces) {
 
   // The whole memory read on the awake radio, then the frame, then "G9".
   const std::vector<std::string> log = radio_log();
-  ASSERT_GE(log.size(), 6u);
-  std::vector<std::string> after_prepare(log.begin() + 6, log.end());
-  EXPECT_EQ(after_prepare, (std::vector<std::string>{"wake", "prompt", "G7", "G1 12 17E0 len=44", "G9"}))
+  size_t wake = log.size();
+  for (size_t i = 0; i < log.size(); ++i)
+    if (log[i] == "wake") wake = i;  // the write's own handshake
+  ASSERT_LE(wake + 4, log.size()) << ::testing::PrintToString(log);
+  const std::vector<std::string> write(log.begin() + static_cast<long>(wake), log.begin() + static_cast<long>(wake) + 4);
+  EXPECT_EQ(write, (std::vector<std::string>{"wake", "prompt", "G7", "G1 12 17E0 len=44"}))
       << ::testing::PrintToString(log);
+  EXPECT_EQ(log.back(), "G9");
   const std::vector<std::string> names = kept();
   ASSERT_EQ(names.size(), 1u);
   EXPECT_NE(names[0].find("-radmaint.img"), std::string::npos);

@@ -287,7 +287,7 @@ TEST(ReconScreen, EachWriteKeepsTheMemoryBeforeItWithoutReadingTheRadioAgain) {
   int whole = 0, short_reads = 0;
   for (const std::string& line : run.log) {
     whole += line == "G7";
-    short_reads += line.rfind("G4", 0) == 0;
+    short_reads += line == "G4 0C 17B7" || line == "G4 20 17DF";  // serial number, tracking data
   }
   EXPECT_EQ(whole, 1);
   EXPECT_EQ(short_reads, 4);
