@@ -46,9 +46,11 @@ TEST_F(KeepScreen, TrackingWriteKeepsTheMemoryItReplaces) {
   size_t wake = log.size();
   for (size_t i = 0; i < log.size(); ++i)
     if (log[i] == "wake") wake = i;  // the write's own handshake
-  ASSERT_LE(wake + 4, log.size()) << ::testing::PrintToString(log);
-  const std::vector<std::string> write(log.begin() + static_cast<long>(wake), log.begin() + static_cast<long>(wake) + 4);
-  EXPECT_EQ(write, (std::vector<std::string>{"wake", "prompt", "G7", "G1 12 17E0 len=44"}))
+  // The memory's areas do not add up: the checked read takes it once two
+  // reads agree.
+  ASSERT_LE(wake + 5, log.size()) << ::testing::PrintToString(log);
+  const std::vector<std::string> write(log.begin() + static_cast<long>(wake), log.begin() + static_cast<long>(wake) + 5);
+  EXPECT_EQ(write, (std::vector<std::string>{"wake", "prompt", "G7", "G7", "G1 12 17E0 len=44"}))
       << ::testing::PrintToString(log);
   EXPECT_EQ(log.back(), "G9");
   const std::vector<std::string> names = kept();
