@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "data/image.h"
 #include "tests/support/files.h"
 #include "tests/support/radsim_process.h"
 #include "tests/support/tmux_session.h"
@@ -105,6 +106,40 @@ TEST_F(RadwriteInTmux, SmallTerminalEndsBeforeTheRadio)
     std::string err = tq_test::read_text(dir + "/stderr.out");
     EXPECT_NE(err.find("radwrite: the screen cannot be used; nothing written"), std::string::npos) << err;
     EXPECT_EQ(err.find("Beginning radio handshake sequence."), std::string::npos) << err;
+}
+
+}  // namespace
+
+namespace {
+
+// A restore of a backup of another radio asks on the screen: 'y' writes it,
+// any other key leaves the radio as it was.
+TEST_F(RadwriteInTmux, RestoreOfAnotherRadiosImageAsksOnTheScreen)
+{
+    std::string image = tq_test::read_text(dir + "/radio.img");
+    ASSERT_EQ(image.size(), 6144u);
+    image.replace(6071, 6, "OTHER1");
+    image[6143] = char(image_checksum(reinterpret_cast<const uint8_t*>(image.data()) + 4096, 2047));
+    ASSERT_TRUE(tq_test::write_file(dir + "/other.img", image));
+    for (const char* key : {"n", "y"}) {
+        SCOPED_TRACE(key);
+        tmux.kill_server();
+        unlink((dir + "/finished").c_str());
+        std::string command = "cd '" + dir + "' && TQ_COM1='" + dir + "/com1' '" + bin +
+                              "/radwrite' --backup-dir backups --image other.img 2>stderr.out; touch finished; sleep 60";
+        tmux.start(command);
+        ASSERT_TRUE(tmux.wait_for("Image serial number differs - Press 'Y' to Overwrite", 30)) << screen();
+        tmux.send(key);
+        ASSERT_TRUE(wait_for([&] { return access((dir + "/finished").c_str(), F_OK) == 0; }, 60)) << screen();
+        const std::string err = tq_test::read_text(dir + "/stderr.out");
+        if (std::string(key) == "y")
+            EXPECT_NE(err.find("radwrite: other.img: written to the radio and verified"), std::string::npos) << err;
+        else
+            EXPECT_NE(err.find("radwrite: other.img: refused: the image's serial number is not the radio's; nothing "
+                               "written"),
+                      std::string::npos)
+                << err;
+    }
 }
 
 }  // namespace
