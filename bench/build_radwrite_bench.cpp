@@ -40,8 +40,10 @@ double cpu_seconds(const rusage& usage)
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Runs radwrite on `file` with COM1 on `device`; its wall and CPU seconds.
-int run_radwrite(const char* file, const char* device, double* wall, double* cpu)
+// Runs radwrite with `options` on `file` with COM1 on `device`; its wall
+// and CPU seconds.
+int run_radwrite(const std::vector<std::string>& options, const char* file, const char* device, double* wall,
+                 double* cpu)
 {
     std::vector<std::string> env_text;
     for (char** e = environ; *e != nullptr; ++e)
@@ -52,8 +54,13 @@ int run_radwrite(const char* file, const char* device, double* wall, double* cpu
     for (std::string& s : env_text)
         envp.push_back(s.data());
     envp.push_back(nullptr);
-    // The stated flow alone: the backup read is measured by bench_keep.
-    char* argv[] = {const_cast<char*>("radwrite"), const_cast<char*>("--no-backup"), const_cast<char*>(file), nullptr};
+    std::vector<std::string> words = {"radwrite"};
+    words.insert(words.end(), options.begin(), options.end());
+    words.push_back(file);
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -62,7 +69,7 @@ int run_radwrite(const char* file, const char* device, double* wall, double* cpu
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     double start = now_seconds();
     pid_t pid = -1;
-    int spawned = posix_spawn(&pid, TQ_RADWRITE_PATH, &actions, nullptr, argv, envp.data());
+    int spawned = posix_spawn(&pid, TQ_RADWRITE_PATH, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return 0;
@@ -75,31 +82,41 @@ int run_radwrite(const char* file, const char* device, double* wall, double* cpu
     return WIFEXITED(status);
 }
 
-void BM_RadwriteAgainstRadsim9600(benchmark::State& state)
+// The simulated radio at 9600 baud, of the example's type and range.
+// Returns 1, or 0 after SkipWithError.
+int start_radio(benchmark::State& state, SimServer* server)
 {
     PersonalityFile pf;
     long got = 0;
     if (!personality_load(TQ_EXAMPLE_PATH, pf, &got) || got != PERS_SIZE) {
         state.SkipWithError("example personality missing");
-        return;
+        return 0;
     }
     uint8_t memory[SIM_MEMORY_SIZE];
     sim_factory_memory(memory, int(personality_byte(pf, PF_RADIO_TYPE)), personality_range(pf));
     SimOptions options;
     sim_default_options(&options);
     options.baud = BAUD;
-    static SimServer server;
-    if (!sim_server_open(&server, &options, memory) || !sim_server_start(&server)) {
+    if (!sim_server_open(server, &options, memory) || !sim_server_start(server)) {
         state.SkipWithError("simulated radio did not start");
-        return;
+        return 0;
     }
+    return 1;
+}
+
+void BM_RadwriteAgainstRadsim9600(benchmark::State& state)
+{
+    static SimServer server;
+    if (!start_radio(state, &server))
+        return;
 
     double wall = 0, cpu = 0, wire = 0, reply_wire = 0;
     SimStats before{};
     sim_server_snapshot(&server, nullptr, &before);
     for (auto _ : state) {
         double w = 0, c = 0;
-        if (!run_radwrite(TQ_EXAMPLE_PATH, server.slave_path, &w, &c)) {
+        // The stated flow alone: the backup read is measured below.
+        if (!run_radwrite({"--no-backup"}, TQ_EXAMPLE_PATH, server.slave_path, &w, &c)) {
             state.SkipWithError("radwrite did not run");
             break;
         }
@@ -130,5 +147,50 @@ void BM_RadwriteAgainstRadsim9600(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RadwriteAgainstRadsim9600)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Wake-up and prompt, "G2" and its 4, "G7" and its 2 x 6144 + 1, "G9".
+constexpr double BACKUP_READ_CHARS = 1 + 1 + 2 + 4 + 2 + (2 * 6144 + 1) + 2;
+
+// The time the backup read adds: each iteration programs the radio twice,
+// with --no-backup and with the backup, and compares the difference of the
+// wall times with the wire time of the backup read's own characters.
+void BM_BackupReadAddedToRadwrite(benchmark::State& state)
+{
+    static SimServer server;
+    if (!start_radio(state, &server))
+        return;
+    char dir[] = "/tmp/bench_keep.XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+        state.SkipWithError("no temporary directory");
+        return;
+    }
+    double without = 0, with = 0;
+    for (auto _ : state) {
+        double plain = 0, kept = 0, cpu = 0;
+        if (!run_radwrite({"--no-backup", "--backup-dir", dir}, TQ_EXAMPLE_PATH, server.slave_path, &plain, &cpu) ||
+            !run_radwrite({"--backup-dir", dir}, TQ_EXAMPLE_PATH, server.slave_path, &kept, &cpu)) {
+            state.SkipWithError("radwrite did not run");
+            break;
+        }
+        state.SetIterationTime(kept);
+        without += plain;
+        with += kept;
+    }
+    sim_server_stop(&server);
+    sim_server_close(&server);
+    const std::string clean = std::string("rm -rf '") + dir + "'";
+    if (std::system(clean.c_str()) != 0)
+        std::fprintf(stderr, "could not remove %s\n", dir);
+    const double n = double(state.iterations());
+    const double read_wire = BACKUP_READ_CHARS * BITS_PER_CHAR / BAUD;
+    if (n > 0) {
+        state.counters["without_s"] = without / n;
+        state.counters["with_s"] = with / n;
+        state.counters["added_s"] = (with - without) / n;
+        state.counters["read_wire_s"] = read_wire;
+        state.counters["added_over_read_wire_pct"] = ((with - without) / n / read_wire - 1.0) * 100.0;
+    }
+}
+BENCHMARK(BM_BackupReadAddedToRadwrite)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
