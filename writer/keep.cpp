@@ -86,6 +86,10 @@ int keep_take_options(int* argc, char** argv, char* message, size_t size) {
   for (; i < *argc; ++i) argv[kept++] = argv[i];
   argv[kept] = nullptr;
   *argc = kept;
+  if (keep.image_path != nullptr && kept > 1) {
+    std::snprintf(message, size, "--image takes the place of the personality file (%s)", argv[1]);
+    return 0;
+  }
   return 1;
 }
 

@@ -276,6 +276,8 @@ TEST_F(KeepTest, RestoreRefusesOrAsks) {
       {"a personality file is no image", {"--image", "radio.tqp"}, "is not a 6144-byte radio image; nothing written",
        false},
       {"a short file", {"--image", "short.img"}, "is not a 6144-byte radio image; nothing written", false},
+      {"an image and a personality file", {"--image", "other.img", "radio.tqp"},
+       "radwrite: --image takes the place of the personality file (radio.tqp); nothing written", false},
       {"another serial number, no --force", {"--image", "other.img"},
        "refused: the image's serial number is not the radio's (--force writes it); nothing written", false},
       {"--force writes a damaged image of another radio", {"--force", "--image", "other.img"},
