@@ -31,6 +31,14 @@ int known_valid = 0;
 OperationRecord record;
 RadioImage after;      // the memory as written during the current write
 int writing = 0;       // a write is under way: its row is due
+std::string history_error;  // the first row that could not be added
+
+// Adds the row; the first failure is kept for the end of the program.
+void finish_row(const uint8_t* after_image, const char* outcome, const std::string& state) {
+  std::string message;
+  if (!record_finish(&record, after_image, outcome, state, &message) && history_error.empty())
+    history_error = message;
+}
 
 // The same radio as the known memory: its serial number and tracking data,
 // read now, are as known. A failed read counts as another radio.
@@ -75,8 +83,7 @@ int maint_keep_before_write(int port_index, MaintWrite what) {
   if (place.enabled && !record_backup(&record, known.bytes)) {
     message_box(MSG_ATTRIBUTE, TEXT_NO_BACKUP, MSG_WAIT, place.folder);
     link_end(port_index);
-    std::string ignored;
-    record_finish(&record, record.before, record.saved.message, "unchanged", &ignored);
+    finish_row(record.before, record.saved.message, "unchanged");
     return 0;
   }
   std::memcpy(after.bytes, record.have_before ? record.before : known.bytes, IMAGE_SIZE);
@@ -103,7 +110,8 @@ void maint_keep_finish(int complete) {
     state = record_partly_written(record);
   // A write that did not complete leaves the known memory unknown.
   if (!complete) known_valid = 0;
-  std::string ignored;
-  record_finish(&record, complete && record.have_before ? after.bytes : nullptr,
-                complete ? "written to the radio" : "the write did not complete", state, &ignored);
+  finish_row(complete && record.have_before ? after.bytes : nullptr,
+             complete ? "written to the radio" : "the write did not complete", state);
 }
+
+const char* maint_keep_history_error() { return history_error.c_str(); }

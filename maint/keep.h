@@ -39,6 +39,10 @@ int maint_keep_before_write(int port_index, MaintWrite what);
 // The radio took `count` bytes for `address` (a frame, or a whole image).
 void maint_keep_written(const uint8_t* data, int count, int address);
 
+// The first history row that could not be added, for the program to say
+// once the screen has closed ("" when every row was added).
+const char* maint_keep_history_error();
+
 // Ends the write begun by maint_keep_before_write: adds its history row,
 // `complete` when every frame was taken. Nothing when no write was begun.
 void maint_keep_finish(int complete);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "backup/backup.h"
+#include "maint/keep.h"
 #include "maint/maint.h"
 #include "platform/cleanup.h"
 #include "platform/term.h"
@@ -28,9 +29,14 @@ int main(int argc, char** argv) {
   // program was started from; the typed path only when that is unknown.
   static char executable[PATH_MAX];
   ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
+  int status;
   if (length > 0) {
     executable[length] = '\0';
-    return maint_run(executable);
+    status = maint_run(executable);
+  } else {
+    status = maint_run(argv[0]);
   }
-  return maint_run(argv[0]);
+  if (maint_keep_history_error()[0] != '\0')
+    std::fprintf(stderr, "radmaint: not kept in the service history: %s\n", maint_keep_history_error());
+  return status;
 }
