@@ -1,22 +1,47 @@
-// radmaint: the service program. It takes no options; only its own path is
-// used, to find the settings file beside it.
+// radmaint: the service program. Besides -p/--port, --list-ports, --help and
+// --version it takes nothing; its own path finds the settings file.
 #include <climits>
 #include <cstdio>
 #include <unistd.h>
 
+#include "link/comm.h"
 #include "maint/maint.h"
 #include "platform/cleanup.h"
+#include "platform/cli.h"
 #include "platform/term.h"
 
-int main(int, char** argv) {
+namespace {
+
+const char USAGE[] =
+    "usage: radmaint [-p DEVICE]\n"
+    "       radmaint --list-ports\n"
+    "The service program for authorised service personnel: reconfigures\n"
+    "channel levels, calibrates, programs tracking data, sets radio type and\n"
+    "band. Needs a terminal of 80 x 25 or more.\n"
+    "  -p, --port DEVICE  the cable's serial device (over TQ_COMn and zantq.ovr)\n"
+    "      --list-ports   list the serial devices and whether you may open them\n"
+    "  -h, --help         show this help\n"
+    "      --version      show the version\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CliRadioLine line;
+  const int ended = cli_radio_command_line(argc, argv, "radmaint", USAGE, false, &line);
+  if (ended >= 0) return ended;
+  if (line.device != nullptr && !comm_set_device(line.device))
+    return cli_usage_error("radmaint", USAGE, "the device path is too long");
+
   // The menu and the service screens are full-screen forms: without a
   // terminal there is nothing to show them on, and the radio is left alone.
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "radmaint: needs a terminal (standard input and output)\n");
-    return 2;
+    return CLI_EXIT_USAGE;
   }
   cleanup_signals_install();
   term_select(TERM_CURSES);
+  // A terminal smaller than the screen is asked to grow to 80x25 first.
+  term_small_policy(TERM_SMALL_RESIZE);
   // The settings file lies beside the running executable, wherever the
   // program was started from; the typed path only when that is unknown.
   static char executable[PATH_MAX];

@@ -14,6 +14,7 @@
 #include "link/link.h"
 #include "link/transfer.h"
 #include "platform/cleanup.h"
+#include "platform/cli.h"
 #include "platform/clock.h"
 #include "platform/term.h"
 #include "reader/convert.h"
@@ -28,10 +29,9 @@ constexpr const char* READING_TEXT = "Reading radio personality.";
 constexpr int PROGRESS_CELLS = 30;
 constexpr int PROGRESS_PERIOD_CS = 25;  // at most four redraws a second
 
-// Exit statuses.
+// Exit statuses without --status.
 constexpr int EXIT_DONE = 0;    // file stored, or the user kept the old one
 constexpr int EXIT_FAILED = 1;  // no radio, a failed read, or the store failed
-constexpr int EXIT_USAGE = 2;
 
 RadioImage image_buffer;
 PersonalityFile personality_buffer;
@@ -69,10 +69,10 @@ void show_status(const char* status, void*) {
   message_box(MSG_ATTRIBUTE, status, MSG_STANDBY, nullptr);
 }
 
-// Asks before an existing file is replaced: 1 on "Y" or "y", 0 on "N" or
-// "n"; other keys are ignored.
-int overwrite_confirmed() {
-  message_box(MSG_ATTRIBUTE, OVERWRITE_PROMPT, MSG_CHOICE, nullptr);
+// Asks before the existing file `path` (named on the box's second line) is
+// replaced: 1 on "Y" or "y", 0 on "N" or "n"; other keys are ignored.
+int overwrite_confirmed(const char* path) {
+  message_box(MSG_ATTRIBUTE, OVERWRITE_PROMPT, MSG_CHOICE, path);
   for (;;) {
     const int key = key_read();
     if (key == 'Y' || key == 'y') return 1;
@@ -97,33 +97,48 @@ void say_interrupted(void*) {
   (void)ignored;
 }
 
-void usage(FILE* out) {
-  std::fprintf(out,
-               "usage: radread personality-file\n"
-               "Reads the radio on the programming cable and stores its personality\n"
-               "in personality-file (the radio is on COM1 unless zantq.ovr beside the\n"
-               "program says otherwise; TQ_COMn names the device of COM n).\n");
+const char USAGE[] =
+    "usage: radread [-p DEVICE] [--status] personality-file\n"
+    "       radread --list-ports\n"
+    "Reads the radio on the programming cable and stores its personality in\n"
+    "personality-file (after asking, when the file exists).\n"
+    "  -p, --port DEVICE  the cable's serial device (over TQ_COMn and zantq.ovr)\n"
+    "      --status       exit status by outcome: 0 stored, 3 not replaced,\n"
+    "                     4 no answer, 6 read broke off, 7 file, 8 port\n"
+    "      --list-ports   list the serial devices and whether you may open them\n"
+    "  -h, --help         show this help\n"
+    "      --version      show the version\n"
+    "The radio is on COM1 unless zantq.ovr says otherwise; TQ_COMn names the\n"
+    "device of COM n. Exit status without --status: 0 stored (or the old file\n"
+    "kept), 1 not stored, 2 usage.\n";
+
+// With --status every outcome has its own exit status; without, 0 for a
+// stored or kept file and 1 for anything else.
+bool detailed_status = false;
+
+int finish(int outcome) {
+  if (detailed_status) return outcome;
+  return outcome == CLI_EXIT_OK || outcome == CLI_EXIT_REFUSED ? EXIT_DONE : EXIT_FAILED;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argv[1][0] == '\0') {
-    usage(stderr);
-    return EXIT_USAGE;
-  }
-  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    usage(stdout);
-    return EXIT_DONE;
-  }
-  const char* path = argv[1];
+  CliRadioLine line;
+  const int ended = cli_radio_command_line(argc, argv, "radread", USAGE, true, &line);
+  if (ended >= 0) return ended;
+  if (line.device != nullptr && !comm_set_device(line.device))
+    return cli_usage_error("radread", USAGE, "the device path is too long");
+  detailed_status = line.status;
+  const char* path = line.file;
+
   // Only a regular file is ever replaced: a device, a FIFO or a directory
   // given by mistake (say the arguments of another program) is left alone,
   // before the radio is touched.
   struct stat target;
   if (stat(path, &target) == 0 && !S_ISREG(target.st_mode)) {
     std::fprintf(stderr, "radread: %s is not a regular file; the radio was not read\n", path);
-    return EXIT_FAILED;
+    return finish(CLI_EXIT_FILE);
   }
 
   // From the start on, Ctrl-C and hang-ups run the exit clean-up: the
@@ -132,20 +147,17 @@ int main(int argc, char** argv) {
   cleanup_signals_install();
 
   // A terminal that cannot show the screen (smaller than 80x25, unusable)
-  // has had its message on standard error: nothing has been done yet.
-  if (!screen_start()) {
-    std::fprintf(stderr, "radread: the screen cannot be used; the radio was not read\n");
-    return EXIT_FAILED;
-  }
+  // has had its line on standard error; the messages follow as lines.
+  screen_start();
   // Stopped by a signal, the outcome line still follows the restored screen.
   cleanup_add(say_interrupted, nullptr);
   std::memset(&image_buffer, 0, sizeof image_buffer);
   std::memset(&personality_buffer, 0, sizeof personality_buffer);
 
-  if (file_exists(path) && !overwrite_confirmed()) {
+  if (file_exists(path) && !overwrite_confirmed(path)) {
     screen_end();
     std::fprintf(stderr, "radread: %s kept; the radio was not read\n", path);
-    return EXIT_DONE;
+    return finish(CLI_EXIT_REFUSED);
   }
 
   // The settings file lies beside the program; when the running executable
@@ -160,10 +172,10 @@ int main(int argc, char** argv) {
 
   if (!comm_open(port)) {
     screen_end();
-    char device[COMM_PATH_SIZE];
-    comm_device_path(port, device);
-    std::fprintf(stderr, "radread: cannot open COM%d (%s); nothing read\n", port, device);
-    return EXIT_FAILED;
+    char device_path[COMM_PATH_SIZE];
+    comm_device_path(port, device_path);
+    std::fprintf(stderr, "radread: cannot open COM%d (%s); nothing read\n", port, device_path);
+    return finish(CLI_EXIT_PORT);
   }
 
   // Nor is the radio read when the file could not be stored afterwards
@@ -173,7 +185,7 @@ int main(int argc, char** argv) {
     comm_close(port);
     screen_end();
     std::fprintf(stderr, "radread: cannot write %s: %s; the radio was not read\n", path, std::strerror(why));
-    return EXIT_FAILED;
+    return finish(CLI_EXIT_FILE);
   }
 
   Progress progress = {0, -1, 0};
@@ -183,15 +195,17 @@ int main(int argc, char** argv) {
   if (got <= 0) {
     comm_close(port);
     screen_end();
-    if (!transfer_answered)
+    if (!transfer_answered) {
       std::fprintf(stderr, "radread: no answer from the radio; no file written\n");
-    else if (transfer_check.corrupt)
+      return finish(CLI_EXIT_NO_ANSWER);
+    }
+    if (transfer_check.corrupt)
       std::fprintf(stderr,
                    "radread: the radio's memory read differently each time (the line corrupts data); no "
                    "file written\n");
     else
       std::fprintf(stderr, "radread: the read of the radio failed part way; no file written\n");
-    return EXIT_FAILED;
+    return finish(CLI_EXIT_INTERRUPTED);
   }
   link_end(port_index);
 
@@ -207,7 +221,7 @@ int main(int argc, char** argv) {
   if (!stored) {
     std::fprintf(stderr, "radread: cannot write %s: %s; nothing changed\n", path,
                  std::strerror(store_errno));
-    return EXIT_FAILED;
+    return finish(CLI_EXIT_FILE);
   }
   std::fprintf(stderr, "radread: radio read into %s (%d channels)\n", path, context.channels);
   if (transfer_check.areas.fails) {
@@ -216,5 +230,5 @@ int main(int argc, char** argv) {
     image_check_text(transfer_check.areas, areas, sizeof areas);
     std::fprintf(stderr, "radread: warning: the radio's own checksums fail in: %s (read twice alike)\n", areas);
   }
-  return EXIT_DONE;
+  return finish(CLI_EXIT_OK);
 }

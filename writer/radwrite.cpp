@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <climits>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "link/link.h"
 #include "link/transfer.h"
 #include "platform/cleanup.h"
+#include "platform/cli.h"
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/term.h"
@@ -25,13 +27,14 @@
 
 namespace {
 
-constexpr int EXIT_STATUS = 1;         // in every case, success or failure
+constexpr int EXIT_STATUS = 1;         // in every case, success or failure (without --status)
 constexpr int PST_SETTING_MAX = 25;    // characters of TQ_PST kept
 constexpr int VERIFY_SKIP_PAUSE_CS = 30;
 constexpr int PROGRESS_CELLS = 30;
 constexpr int PROGRESS_PERIOD_CS = 25;  // at most four redraws a second
 
 constexpr const char* TEXT_NO_FILE = "File does not exist. Cannot continue";
+constexpr const char* TEXT_DIRECTORY = "(that is a directory, not a personality file)";
 constexpr const char* TEXT_UNREADABLE = "Cannot read the personality file. Cannot continue";
 constexpr const char* TEXT_SHORT = "Personality file is too short. Cannot continue";
 constexpr const char* TEXT_TEXT_ERRORS = "The personality text has errors. Cannot continue";
@@ -136,13 +139,11 @@ void say_interrupted(void*)
 int load_personality(const char* path, char* outcome, size_t size)
 {
     struct stat info;
-    const bool exists = path[0] != 0 && stat(path, &info) == 0;
+    const bool exists = stat(path, &info) == 0;
     const bool directory = exists && S_ISDIR(info.st_mode);
     if (!exists || directory) {
-        message_box(MSG_ATTRIBUTE, TEXT_NO_FILE, MSG_WAIT, nullptr);
-        if (path[0] == 0)
-            std::snprintf(outcome, size, "no personality file named (usage: radwrite personality-file)");
-        else if (directory)
+        message_box(MSG_ATTRIBUTE, TEXT_NO_FILE, MSG_WAIT, directory ? TEXT_DIRECTORY : nullptr);
+        if (directory)
             std::snprintf(outcome, size, "%s is a directory, not a personality file; nothing written", path);
         else
             std::snprintf(outcome, size, "%s does not exist; nothing written", path);
@@ -183,24 +184,28 @@ void print_text_messages(const char* path)
 }
 
 // Everything from the open port to "G9"; the port is open on entry and is
-// closed by the caller. Returns the outcome line.
-void program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size)
+// closed by the caller. Returns the outcome (a CliStatus) with its line in
+// `outcome`.
+int program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size)
 {
     if (transfer_prepare(image_buffer.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, port_index) <= 0) {
-        std::snprintf(outcome, size,
-                      !transfer_answered ? "no answer from the radio; nothing written"
-                      : transfer_check.corrupt
+        if (!transfer_answered) {
+            std::snprintf(outcome, size, "no answer from the radio; nothing written");
+            return CLI_EXIT_NO_ANSWER;
+        }
+        std::snprintf(outcome, size, "%s",
+                      transfer_check.corrupt
                           ? "the radio's type and tracking data read differently each time (the line corrupts "
                             "data); nothing written"
                           : "the radio's type and tracking data could not be read; nothing written");
-        return;
+        return CLI_EXIT_INTERRUPTED;
     }
 
     const char* why = nullptr;
     if (!radio_check(&why)) {
         std::snprintf(outcome, size, "refused: %s; nothing written", why);
         link_end(port_index);
-        return;
+        return CLI_EXIT_REFUSED;
     }
 
     status(TEXT_BUILD_OPTIONS);
@@ -222,13 +227,15 @@ void program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size
                       "memory is incomplete: write the file again",
                       link_frames_sent, IMAGE_SIZE / LINK_WRITE_BLOCK);
         link_end(port_index);
-        return;
+        return CLI_EXIT_INTERRUPTED;
     }
 
     write_phase = PHASE_WRITTEN;
+    int result = CLI_EXIT_OK;
     if (skip_verify) {
         comm_delay(VERIFY_SKIP_PAUSE_CS);
         std::snprintf(outcome, size, "written to the radio; verify skipped (zantq.ovr)");
+        result = CLI_EXIT_UNVERIFIED;
     } else {
         status(TEXT_VERIFYING);
         progress = {TEXT_VERIFYING, -1, 0};
@@ -240,57 +247,86 @@ void program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size
             std::snprintf(outcome, size, "written to the radio and verified");
         } else {
             message_box(MSG_ATTRIBUTE, TEXT_VERIFY_FAILED, MSG_WAIT, nullptr);
-            const bool tracking_changed =
-                same == 0 && std::memcmp(readback_buffer.bytes + IMAGE_TRACKING, image_buffer.bytes + IMAGE_TRACKING,
-                                         IMAGE_TRACKING_SIZE) != 0;
-            std::snprintf(outcome, size, "%s",
-                          same != 0 ? (transfer_check.corrupt
-                                           ? "written, not verified: the read-back differed each time (the line "
-                                             "corrupts data)"
-                                           : "written, not verified: the read-back failed (the radio stopped "
-                                             "answering, or the line garbled a character)")
-                          : tracking_changed ? "verify failed: the radio's tracking data reads back changed"
-                                             : "verify failed: the radio's memory does not read back as written");
+        if (!transfer_answered) {
+            std::snprintf(outcome, size, "no answer from the radio; nothing written");
+            return CLI_EXIT_NO_ANSWER;
+        }
+        std::snprintf(outcome, size, "%s",
+                      transfer_check.corrupt
+                          ? "the radio's type and tracking data read differently each time (the line corrupts "
+                            "data); nothing written"
+                          : "the radio's type and tracking data could not be read; nothing written");
+        return CLI_EXIT_INTERRUPTED;
         }
     }
     link_end(port_index);
+    return result;
+}
+
+const char USAGE[] =
+    "usage: radwrite [-p DEVICE] [--status] personality-file\n"
+    "       radwrite --list-ports\n"
+    "Writes the personality file into the radio on the programming cable and\n"
+    "reads it back to verify it.\n"
+    "  -p, --port DEVICE  the cable's serial device (over TQ_COMn and zantq.ovr)\n"
+    "      --status       exit status by outcome: 0 written and verified,\n"
+    "                     3 refused, 4 no answer, 5 verify failed, 6 write broke\n"
+    "                     off, 7 file, 8 port, 9 written, verify skipped\n"
+    "      --list-ports   list the serial devices and whether you may open them\n"
+    "  -h, --help         show this help\n"
+    "      --version      show the version\n"
+    "The radio is on COM1 unless zantq.ovr says otherwise; TQ_COMn names the\n"
+    "device of COM n; TQ_PST set programs the other key map of 4-key radios.\n"
+    "Without --status the exit status is 1 in every case (2 for usage).\n";
+
+bool detailed_status = false;
+
+// The findings of a personality text and the outcome line on standard
+// error, after the screen has gone, and the exit status: the outcome's own
+// with --status, else 1.
+int finish(int result, const char* path, const char* line)
+{
+    screen_end();
+    print_text_messages(path);
+    std::fprintf(stderr, "radwrite: %s\n", line);
+    return detailed_status ? result : EXIT_STATUS;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const char* path = argc >= 2 ? argv[1] : "";
+    CliRadioLine line;
+    int ended = cli_radio_command_line(argc, argv, "radwrite", USAGE, true, &line);
+    if (ended >= 0)
+        return ended;
+    if (line.device != nullptr && !comm_set_device(line.device))
+        return cli_usage_error("radwrite", USAGE, "the device path is too long");
+    detailed_status = line.status;
+    const char* path = line.file;
+
     pst_setting[0] = 0;
     if (const char* pst = env_lookup("TQ_PST"))
         std::snprintf(pst_setting, sizeof pst_setting, "%s", pst);
 
     // A terminal that cannot show the screen (smaller than 80x25, unusable)
-    // has had its message on standard error: nothing has been done yet.
-    if (!screen_start()) {
-        std::fprintf(stderr, "radwrite: the screen cannot be used; nothing written\n");
-        return EXIT_STATUS;
-    }
+    // has had its line on standard error; the messages follow as lines.
+    screen_start();
     // Stopped by a signal, the outcome line still follows the restored screen.
     cleanup_add(say_interrupted, nullptr);
 
-    char outcome[256];
+    char outcome[512];
     std::memset(&image_buffer, 0, sizeof image_buffer);
     personality_clear(personality_buffer);
-    if (!load_personality(path, outcome, sizeof outcome)) {
-        screen_end();
-        print_text_messages(path);
-        std::fprintf(stderr, "radwrite: %s\n", outcome);
-        return EXIT_STATUS;
-    }
+    if (!load_personality(path, outcome, sizeof outcome))
+        return finish(CLI_EXIT_FILE, path, outcome);
 
     BuildContext ctx;
     build_context_init(ctx);
     if (!build_check_personality(personality_buffer, ctx)) {
         message_box(MSG_ATTRIBUTE, ctx.message, MSG_WAIT, "Cannot continue");
-        screen_end();
-        std::fprintf(stderr, "radwrite: refused: %s; nothing written\n", ctx.message);
-        return EXIT_STATUS;
+        std::snprintf(outcome, sizeof outcome, "refused: %s; nothing written", ctx.message);
+        return finish(CLI_EXIT_FILE, path, outcome);
     }
 
     char directory[SETTINGS_DIRECTORY_SIZE];
@@ -300,16 +336,14 @@ int main(int argc, char** argv)
     int port = com_port;
 
     if (!comm_open(port)) {
-        screen_end();
-        char device[COMM_PATH_SIZE];
-        comm_device_path(port, device);
-        std::fprintf(stderr, "radwrite: cannot open COM%d (%s); nothing written\n", port, device);
-        return EXIT_STATUS;
+        char device_path[COMM_PATH_SIZE];
+        comm_device_path(port, device_path);
+        std::snprintf(outcome, sizeof outcome, "cannot open COM%d (%s); nothing written", port, device_path);
+        return finish(CLI_EXIT_PORT, path, outcome);
     }
-    program_radio(port - 1, ctx, outcome, sizeof outcome);
+    int result = program_radio(port - 1, ctx, outcome, sizeof outcome);
     comm_close(port);
-    screen_end();
-    print_text_messages(path);
-    std::fprintf(stderr, "radwrite: %s: %s\n", path, outcome);
-    return EXIT_STATUS;
+    char outcome_line[PATH_MAX + 600];
+    std::snprintf(outcome_line, sizeof outcome_line, "%s: %s", path, outcome);
+    return finish(result, path, outcome_line);
 }

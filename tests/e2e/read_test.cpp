@@ -345,7 +345,7 @@ TEST_F(RadreadTest, MissingDeviceAndMissingName) {
 
   r = run({});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err.rfind("usage: radread personality-file", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("radread: no personality-file given\nusage: radread [-p DEVICE]", 0), 0u) << r.err;
 }
 
 }  // namespace

@@ -482,9 +482,6 @@ TEST_F(RadwriteTest, RefusedBeforeThePortOpens)
     EXPECT_EQ(stats().wakes, 0) << "the radio was never woken";
     EXPECT_EQ(radio_memory(), memory_before());
 
-    const ProgramRun r = run({});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("File does not exist. Cannot continue"), std::string::npos) << r.err;
 }
 
 TEST_F(RadwriteTest, UnreadableFileIsRefused)

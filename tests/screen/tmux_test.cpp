@@ -203,7 +203,7 @@ TEST(Tmux, SmallTerminalIsRefused) {
   Tmux t(70, 20);
   start_demo(t, "draw");
   ASSERT_TRUE(t.wait_for("DEMO-EXIT=2")) << t.screen_text();
-  EXPECT_TRUE(t.wait_for("The screen needs 80 x 25; this terminal is 70 x 20."))
+  EXPECT_TRUE(t.wait_for("The terminal is 70 x 20, the screen needs 80 x 25:"))
       << t.screen_text();
 }
 
@@ -214,10 +214,12 @@ TEST(Tmux, ResizeRedraws) {
   ASSERT_TRUE(t.wait_for("Press enter to continue."));
   shell(t.tmux() + " resize-window -t 0 -x 60 -y 20");
   EXPECT_TRUE(t.wait_for("Enlarge the terminal")) << t.screen_text();
+  // Larger than the screen: the 80x25 screen comes back centred, 2 rows
+  // down and 5 columns in.
   shell(t.tmux() + " resize-window -t 0 -x 90 -y 30");
   ASSERT_TRUE(t.wait_for("Press enter to continue.")) << t.screen_text();
-  EXPECT_EQ(t.at(12, 28, 24), u32("Radio is not responding."));
-  EXPECT_EQ(t.at(10, 10, 1), U"┌");
+  EXPECT_EQ(t.at(14, 33, 24), u32("Radio is not responding."));
+  EXPECT_EQ(t.at(12, 15, 1), U"┌");
   t.send("Enter");
   EXPECT_TRUE(t.wait_for("DEMO-EXIT=0"));
 }
