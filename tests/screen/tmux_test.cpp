@@ -34,8 +34,12 @@ class Tmux : public tq_test::TmuxSession {
     for (size_t at = all.find("\033["); at != std::string::npos; at = all.find("\033[", at + 1)) {
       size_t end = all.find('m', at);
       if (end == std::string::npos) break;
-      std::string params = ";" + all.substr(at + 2, end - at - 2) + ";";
-      if (params.find(";" + parameter + ";") != std::string::npos) return true;
+      // Built by appending: "x" + string trips a false -Wrestrict at -O3.
+      std::string params = ";";
+      params.append(all, at + 2, end - at - 2).append(";");
+      std::string wanted = ";";
+      wanted.append(parameter).append(";");
+      if (params.find(wanted) != std::string::npos) return true;
     }
     return false;
   }
