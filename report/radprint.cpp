@@ -15,8 +15,9 @@ namespace {
 
 const char USAGE[] =
     "usage: radprint personality-file [output-file]\n"
-    "Prints a personality file as a plain-text report, to standard output or\n"
-    "to output-file (created or replaced; never a personality file).\n"
+    "Prints a personality file (or its text, see radtext) as a plain-text\n"
+    "report, to standard output or to output-file (created or replaced; never\n"
+    "a personality file).\n"
     "  -h, --help     show this help\n"
     "      --version  show the version\n";
 

@@ -266,8 +266,8 @@ int program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size)
 const char USAGE[] =
     "usage: radwrite [-p DEVICE] [--status] personality-file\n"
     "       radwrite --list-ports\n"
-    "Writes the personality file into the radio on the programming cable and\n"
-    "reads it back to verify it.\n"
+    "Writes the personality file (or its text, see radtext) into the radio on\n"
+    "the programming cable and reads it back to verify it.\n"
     "  -p, --port DEVICE  the cable's serial device (over TQ_COMn and zantq.ovr)\n"
     "      --status       exit status by outcome: 0 written and verified,\n"
     "                     3 refused, 4 no answer, 5 verify failed, 6 write broke\n"

@@ -31,7 +31,7 @@ struct Case {
 const std::vector<Case>& cases() {
   static const std::vector<Case> all = [] {
     std::vector<Case> list;
-    for (const char* p : {"radread", "radwrite", "radprint", "radmaint", "radsim"}) {
+    for (const char* p : {"radread", "radwrite", "radprint", "radmaint", "radsim", "radtext"}) {
       const std::string name = p;
       const std::string usage = "usage: " + name + " ";
       list.push_back({p, {"--help"}, 0, usage, "", "", false});
@@ -62,6 +62,10 @@ const std::vector<Case>& cases() {
         {"radsim", {"a.img", "b.img"}, 2, "", "radsim: only one IMAGE: b.img\n", "", false},
         {"radsim", {"--link"}, 2, "", "radsim: option '--link' needs an argument\n", "", false},
         {"radsim", {"--baud", "fast", "a.img"}, 2, "", "radsim: --baud needs a rate (0 = unpaced): fast\n", "", false},
+        {"radtext", {}, 2, "", "radtext: no command given\nusage: radtext ", "", false},
+        {"radtext", {"export", "a.tqp", "b.txt", "c.txt"}, 2, "", "radtext: wrong number of files\n", "", false},
+        {"radtext", {"new", "--type"}, 2, "", "radtext: option '--type' needs an argument\n", "", false},
+        {"radtext", {"check", "--", "-v"}, 1, "", "radtext: cannot read -v", "", false},
     };
     list.insert(list.end(), own.begin(), own.end());
     return list;

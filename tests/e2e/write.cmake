@@ -32,4 +32,4 @@ tq_test(e2e_cmdline_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/cmdline_test.cpp
   LIBS tq_data tq_test_support
   LABELS e2e)
-add_dependencies(e2e_cmdline_test radread radwrite radprint radmaint radsim)
+add_dependencies(e2e_cmdline_test radread radwrite radprint radmaint radsim radtext)
