@@ -199,6 +199,24 @@ TEST_F(RadreadTest, PortFromTheSettingsFile) {
   unlink((dir + "/zantq.ovr").c_str());
 }
 
+// -p names the device over both: the settings file says COM2, TQ_COM1 and
+// TQ_COM2 name devices that do not exist.
+TEST_F(RadreadTest, PortOptionWinsOverTheSettingsFileAndTheEnvironment) {
+  serve();
+  const uint8_t settings[7] = {'Z', 'A', 'N', 0, 2, 0, 0};
+  write_bytes(dir + "/zantq.ovr", settings, sizeof settings);
+  const ProgramRun r = tq_test::run_program({.program = program,
+                                             .args = {"--port", radio.device(), "radio.pf"},
+                                             .dir = dir,
+                                             .keys = "",
+                                             .unset = {"TQ_COM"},
+                                             .env = {"TQ_COM1=" + dir + "/none1", "TQ_COM2=" + dir + "/none2"},
+                                             .interrupt_after_ms = -1});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_text(dir + "/radio.pf"), expected_file());
+  unlink((dir + "/zantq.ovr").c_str());
+}
+
 TEST_F(RadreadTest, ExistingFileAskedAboutFirst) {
   struct Case {
     const char* keys;
