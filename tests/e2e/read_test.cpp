@@ -208,10 +208,8 @@ TEST_F(RadreadTest, PortOptionWinsOverTheSettingsFileAndTheEnvironment) {
   const ProgramRun r = tq_test::run_program({.program = program,
                                              .args = {"--port", radio.device(), "radio.pf"},
                                              .dir = dir,
-                                             .keys = "",
                                              .unset = {"TQ_COM"},
-                                             .env = {"TQ_COM1=" + dir + "/none1", "TQ_COM2=" + dir + "/none2"},
-                                             .interrupt_after_ms = -1});
+                                             .env = {"TQ_COM1=" + dir + "/none1", "TQ_COM2=" + dir + "/none2"}});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_text(dir + "/radio.pf"), expected_file());
   unlink((dir + "/zantq.ovr").c_str());
