@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "data/settings.h"
 #include "link/comm.h"
 #include "maint/maint.h"
 #include "platform/cleanup.h"
 #include "platform/cli.h"
 #include "platform/term.h"
+#include "screen/help.h"
 
 namespace {
 
@@ -46,9 +48,11 @@ int main(int argc, char** argv) {
   // program was started from; the typed path only when that is unknown.
   static char executable[PATH_MAX];
   ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
-  if (length > 0) {
-    executable[length] = '\0';
-    return maint_run(executable);
-  }
-  return maint_run(argv[0]);
+  if (length > 0) executable[length] = '\0';
+  const int status = maint_run(length > 0 ? executable : argv[0]);
+  // What could not be said on the screen follows it.
+  if (const char* warning = settings_warning()) std::fprintf(stderr, "radmaint: warning: %s\n", warning);
+  if (const char* missed = help_missed())
+    std::fprintf(stderr, "radmaint: help was not available: there is no %s\n", missed);
+  return status;
 }

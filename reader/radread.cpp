@@ -116,6 +116,12 @@ const char USAGE[] =
 // stored or kept file and 1 for anything else.
 bool detailed_status = false;
 
+// Ends the screen; a settings file passed over is named after it.
+void end_screen() {
+  screen_end();
+  if (const char* warning = settings_warning()) std::fprintf(stderr, "radread: warning: %s\n", warning);
+}
+
 int finish(int outcome) {
   if (detailed_status) return outcome;
   return outcome == CLI_EXIT_OK || outcome == CLI_EXIT_REFUSED ? EXIT_DONE : EXIT_FAILED;
@@ -155,7 +161,7 @@ int main(int argc, char** argv) {
   std::memset(&personality_buffer, 0, sizeof personality_buffer);
 
   if (file_exists(path) && !overwrite_confirmed(path)) {
-    screen_end();
+    end_screen();
     std::fprintf(stderr, "radread: %s kept; the radio was not read\n", path);
     return finish(CLI_EXIT_REFUSED);
   }
@@ -171,7 +177,7 @@ int main(int argc, char** argv) {
   const int port_index = port - 1;
 
   if (!comm_open(port)) {
-    screen_end();
+    end_screen();
     char device_path[COMM_PATH_SIZE];
     comm_device_path(port, device_path);
     std::fprintf(stderr, "radread: cannot open COM%d (%s); nothing read\n", port, device_path);
@@ -183,7 +189,7 @@ int main(int argc, char** argv) {
   if (!store_check(path)) {
     const int why = errno;
     comm_close(port);
-    screen_end();
+    end_screen();
     std::fprintf(stderr, "radread: cannot write %s: %s; the radio was not read\n", path, std::strerror(why));
     return finish(CLI_EXIT_FILE);
   }
@@ -194,7 +200,7 @@ int main(int argc, char** argv) {
   link_set_progress(nullptr, nullptr);
   if (got <= 0) {
     comm_close(port);
-    screen_end();
+    end_screen();
     if (!transfer_answered) {
       std::fprintf(stderr, "radread: no answer from the radio; no file written\n");
       return finish(CLI_EXIT_NO_ANSWER);
@@ -217,7 +223,7 @@ int main(int argc, char** argv) {
   file_stored = stored;
 
   comm_close(port);
-  screen_end();
+  end_screen();
   if (!stored) {
     std::fprintf(stderr, "radread: cannot write %s: %s; nothing changed\n", path,
                  std::strerror(store_errno));

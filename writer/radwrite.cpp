@@ -288,6 +288,8 @@ int finish(int result, const char* path, const char* line)
 {
     screen_end();
     print_text_messages(path);
+    if (const char* warning = settings_warning())
+        std::fprintf(stderr, "radwrite: warning: %s\n", warning);
     std::fprintf(stderr, "radwrite: %s\n", line);
     return detailed_status ? result : EXIT_STATUS;
 }

@@ -199,6 +199,20 @@ TEST_F(RadreadTest, PortFromTheSettingsFile) {
   unlink((dir + "/zantq.ovr").c_str());
 }
 
+// A settings file that cannot be used is named after the screen, before
+// the outcome line; the radio is then on COM1.
+TEST_F(RadreadTest, BrokenSettingsFileIsNamed) {
+  serve();
+  write_bytes(dir + "/zantq.ovr", "ZAN", 3);
+  const ProgramRun r = run({"radio.pf"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("radread: warning: " + dir + "/zantq.ovr holds 3 bytes, not 7; it is not used\n"
+                       "radread: radio read into radio.pf"),
+            std::string::npos)
+      << r.err;
+  unlink((dir + "/zantq.ovr").c_str());
+}
+
 // -p names the device over both: the settings file says COM2, TQ_COM1 and
 // TQ_COM2 name devices that do not exist.
 TEST_F(RadreadTest, PortOptionWinsOverTheSettingsFileAndTheEnvironment) {

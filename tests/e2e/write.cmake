@@ -33,3 +33,10 @@ tq_test(e2e_cmdline_test
   LIBS tq_data tq_test_support
   LABELS e2e)
 add_dependencies(e2e_cmdline_test radread radwrite radprint radmaint radsim radtext)
+
+# cmake --install into a folder, and the Debian package through dpkg --root.
+tq_test(e2e_install_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/install_test.cpp
+  LIBS tq_test_support
+  LABELS install)
+add_dependencies(e2e_install_test radread radwrite radprint radmaint radsim radtext)
