@@ -215,11 +215,25 @@ int main(int argc, char** argv) {
     if (!save_given && !copy_path(options.save_path, image_path))
         return usage_error("IMAGE path too long", image_path);
 
+    // Nothing is made before every check has passed: a radsim that refuses
+    // to start leaves neither a new image nor a link behind.
+    if (link_path != nullptr) {
+        struct stat existing {};
+        if (lstat(link_path, &existing) == 0 && !S_ISLNK(existing.st_mode)) {
+            fprintf(stderr, "radsim: %s exists and is not a symbolic link\n", link_path);
+            return 1;
+        }
+    }
     static uint8_t memory[SIM_MEMORY_SIZE];
     struct stat info {};
-    if (stat(image_path, &info) != 0 && errno == ENOENT && factory_type >= 0) {
+    const bool missing = stat(image_path, &info) != 0 && errno == ENOENT;
+    if (missing && factory_type < 0) {
+        fprintf(stderr, "radsim: %s does not exist (--factory TYPE,RANGE makes a factory-fresh radio)\n",
+                image_path);
+        return 1;
+    }
+    if (missing) {
         sim_factory_memory(memory, static_cast<int>(factory_type), static_cast<int>(factory_range));
-        if (!sim_save_image(image_path, memory)) return 1;
     } else if (!sim_load_image(image_path, memory)) {
         return 1;
     }
@@ -236,20 +250,18 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     if (link_path != nullptr) {
-        struct stat existing {};
-        if (lstat(link_path, &existing) == 0) {
-            if (!S_ISLNK(existing.st_mode)) {
-                fprintf(stderr, "radsim: %s exists and is not a symbolic link\n", link_path);
-                sim_server_close(&server);
-                return 1;
-            }
-            unlink(link_path);
-        }
+        unlink(link_path);
         if (symlink(server.slave_path, link_path) != 0) {
             fprintf(stderr, "radsim: cannot link %s: %s\n", link_path, strerror(errno));
             sim_server_close(&server);
             return 1;
         }
+    }
+    // The new radio's image is made once the device is there.
+    if (missing && !sim_save_image(image_path, memory)) {
+        if (link_path != nullptr) unlink(link_path);
+        sim_server_close(&server);
+        return 1;
     }
     printf("%s\n", server.slave_path);
     fflush(stdout);

@@ -247,7 +247,10 @@ TEST_F(RadreadTest, ExistingFileAskedAboutFirst) {
     const long reads_before = stats().reads;
     const ProgramRun r = run({"radio.pf"}, c.keys);
     EXPECT_EQ(r.status, 0) << c.keys << "\n" << r.err;
-    EXPECT_NE(r.err.find("File exists. Press 'Y' to overwrite, 'N' to quit."), std::string::npos);
+    // The box names the file on its second line.
+    EXPECT_NE(r.err.find("File exists. Press 'Y' to overwrite, 'N' to quit.  radio.pf  Please enter choice."),
+              std::string::npos)
+        << r.err;
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     if (c.replaced) {

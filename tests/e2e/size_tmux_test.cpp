@@ -42,8 +42,9 @@ class TerminalSizes : public ::testing::Test {
 
   // Runs `program args` in a session of the size with standard error in
   // NAME.err and the exit status in NAME.status; waits for it to end.
-  int run(const std::string& name, const std::string& program_and_args, int columns, int rows) {
-    tmux.start("cd " + tq_test::shell_quote(tmp.path()) + " && TQ_COM1=" + tmp / "com1" + " " + bin + "/" +
+  int run(const std::string& name, const std::string& program_and_args, int columns, int rows,
+          const std::string& env = "") {
+    tmux.start("cd " + tq_test::shell_quote(tmp.path()) + " && " + env + " TQ_COM1=" + tmp / "com1" + " " + bin + "/" +
                    program_and_args + " 2>" + name + ".err; " + tq_test::exit_status_to(tmp / (name + ".status")) +
                    "; sleep 60",
                columns, rows);
@@ -70,6 +71,16 @@ TEST_F(TerminalSizes, ReadAndWriteCompleteInLineModeAt80x24) {
   EXPECT_EQ(tq_test::lines_of(err).front(), LINE_MODE_NOTE) << err;
   EXPECT_NE(err.find("radread: radio read into back.tqp (5 channels)"), std::string::npos) << err;
   EXPECT_EQ(read_text(tmp / "back.tqp").size(), static_cast<size_t>(PERS_SIZE));
+}
+
+// Without TERM the screen cannot be drawn: one line says so, and the run
+// goes on in line mode.
+TEST_F(TerminalSizes, UnsetTermGoesOnInLineMode) {
+  EXPECT_EQ(run("read", "radread --status back.tqp", 80, 25, "unset TERM;"), 0);
+  const std::string err = read_text(tmp / "read.err");
+  EXPECT_EQ(tq_test::lines_of(err).front(), "TERM is not set, so the screen cannot be drawn; messages follow as lines.")
+      << err;
+  EXPECT_NE(err.find("radread: radio read into back.tqp"), std::string::npos) << err;
 }
 
 // tmux does not take the window-size request, so radmaint refuses; a
