@@ -201,6 +201,7 @@ int initialize_write() {
     }
   }
   send_end(port);
+  if (sent) maint_say_written("Initial data written to the radio and read back.");
   return sent;
 }
 

@@ -21,13 +21,12 @@
 #include "platform/store.h"
 #include "screen/keys.h"
 #include "screen/message.h"
+#include "screen/progress.h"
 
 namespace {
 
 constexpr const char* OVERWRITE_PROMPT = "File exists. Press 'Y' to overwrite, 'N' to quit.";
 constexpr const char* READING_TEXT = "Reading radio personality.";
-constexpr int PROGRESS_CELLS = 30;
-constexpr int PROGRESS_PERIOD_CS = 25;  // at most four redraws a second
 
 // Exit statuses without --status.
 constexpr int EXIT_DONE = 0;    // file stored, or the user kept the old one
@@ -35,35 +34,6 @@ constexpr int EXIT_FAILED = 1;  // no radio, a failed read, or the store failed
 
 RadioImage image_buffer;
 PersonalityFile personality_buffer;
-
-struct Progress {
-  int received;       // bytes of the memory reported so far
-  int shown_percent;  // percentage last drawn, -1 before the first
-  int64_t shown_at;   // when, in hundredths
-};
-
-// Shows how far the read is on the stand-by box's free row, whenever the
-// percentage changes but at most four times a second (and at the end).
-// Nothing in line mode: there each box is a line of its own.
-void show_progress(int done, int expected, void* context) {
-  Progress& progress = *static_cast<Progress*>(context);
-  progress.received = done;
-  if (term_backend() == TERM_LINE || !term_is_open() || expected <= 0) return;
-  const int percent = static_cast<int>(static_cast<long>(done) * 100 / expected);
-  const int64_t now = clock_hundredths();
-  if (percent == progress.shown_percent) return;
-  if (done != expected && progress.shown_percent >= 0 &&
-      now - progress.shown_at < PROGRESS_PERIOD_CS)
-    return;
-  progress.shown_percent = percent;
-  progress.shown_at = now;
-  const int cells = static_cast<int>(static_cast<long>(done) * PROGRESS_CELLS / expected);
-  char bar[PROGRESS_CELLS + 8];
-  int n = 0;
-  for (int i = 0; i < PROGRESS_CELLS; ++i) bar[n++] = i < cells ? '\xDB' : '\xB0';
-  std::snprintf(bar + n, sizeof bar - n, " %3d%%", percent);
-  message_box(MSG_ATTRIBUTE, READING_TEXT, MSG_STANDBY, bar);
-}
 
 void show_status(const char* status, void*) {
   message_box(MSG_ATTRIBUTE, status, MSG_STANDBY, nullptr);
@@ -194,8 +164,8 @@ int main(int argc, char** argv) {
     return finish(CLI_EXIT_FILE);
   }
 
-  Progress progress = {0, -1, 0};
-  link_set_progress(show_progress, &progress);
+  ProgressBox progress = progress_box(READING_TEXT);
+  link_set_progress(progress_box_show, &progress);
   const int got = transfer_read(image_buffer.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, port_index);
   link_set_progress(nullptr, nullptr);
   if (got <= 0) {

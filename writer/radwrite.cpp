@@ -22,6 +22,7 @@
 #include "platform/term.h"
 #include "screen/keys.h"
 #include "screen/message.h"
+#include "screen/progress.h"
 #include "text/text.h"
 #include "writer/build.h"
 
@@ -30,8 +31,6 @@ namespace {
 constexpr int EXIT_STATUS = 1;         // in every case, success or failure (without --status)
 constexpr int PST_SETTING_MAX = 25;    // characters of TQ_PST kept
 constexpr int VERIFY_SKIP_PAUSE_CS = 30;
-constexpr int PROGRESS_CELLS = 30;
-constexpr int PROGRESS_PERIOD_CS = 25;  // at most four redraws a second
 
 constexpr const char* TEXT_NO_FILE = "File does not exist. Cannot continue";
 constexpr const char* TEXT_DIRECTORY = "(that is a directory, not a personality file)";
@@ -50,37 +49,6 @@ PersonalitySource personality_source;  // which form the file was, and a text's 
 RadioImage image_buffer;
 RadioImage readback_buffer;
 char pst_setting[PST_SETTING_MAX + 1];
-
-struct Progress {
-    const char* status;  // line 1 of the stand-by box
-    int shown_percent;   // percentage last drawn, -1 before the first
-    int64_t shown_at;    // when, in hundredths
-};
-
-// Shows how far a transfer is on the stand-by box's free row whenever the
-// percentage changes, at most four times a second (and at the end). Nothing
-// in line mode, where each box is a line of its own.
-void show_progress(int done, int expected, void* context)
-{
-    if (term_backend() == TERM_LINE || !term_is_open() || expected <= 0)
-        return;
-    Progress& progress = *static_cast<Progress*>(context);
-    int percent = int(long(done) * 100 / expected);
-    int64_t now = clock_hundredths();
-    if (percent == progress.shown_percent)
-        return;
-    if (done != expected && progress.shown_percent >= 0 && now - progress.shown_at < PROGRESS_PERIOD_CS)
-        return;
-    progress.shown_percent = percent;
-    progress.shown_at = now;
-    int cells = int(long(done) * PROGRESS_CELLS / expected);
-    char bar[PROGRESS_CELLS + 8];
-    int n = 0;
-    for (int i = 0; i < PROGRESS_CELLS; i++)
-        bar[n++] = i < cells ? '\xDB' : '\xB0';
-    std::snprintf(bar + n, sizeof bar - n, " %3d%%", percent);
-    message_box(MSG_ATTRIBUTE, progress.status, MSG_STANDBY, bar);
-}
 
 void status(const char* text)
 {
@@ -217,8 +185,8 @@ int program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size)
 
     status(TEXT_WRITING);
     write_phase = PHASE_WRITING;
-    Progress progress = {TEXT_WRITING, -1, 0};
-    link_set_progress(show_progress, &progress);
+    ProgressBox progress = progress_box(TEXT_WRITING);
+    link_set_progress(progress_box_show, &progress);
     int written = link_write_image(image_buffer.bytes, IMAGE_SIZE, port_index, LINK_FAMILY_TQ);
     link_set_progress(nullptr, nullptr);
     if (written <= 0) {
@@ -238,8 +206,8 @@ int program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size)
         result = CLI_EXIT_UNVERIFIED;
     } else {
         status(TEXT_VERIFYING);
-        progress = {TEXT_VERIFYING, -1, 0};
-        link_set_progress(show_progress, &progress);
+        progress = progress_box(TEXT_VERIFYING);
+        link_set_progress(progress_box_show, &progress);
         int same = link_verify_image(image_buffer.bytes, readback_buffer.bytes, IMAGE_SIZE, port_index,
                                      LINK_FAMILY_TQ);
         link_set_progress(nullptr, nullptr);
