@@ -50,5 +50,5 @@ tq_build() {
   if [ ! -f "$dir/build.ninja" ] || [ -n "$opts" ]; then
     cmake -S "$TQ_ROOT" -B "$dir" -G Ninja $opts >/dev/null || return 1
   fi
-  cmake --build "$dir" -j "$(nproc)" $target || return 1
+  cmake --build "$dir" -j "${TQ_JOBS:-$(nproc)}" $target || return 1
 }
