@@ -215,16 +215,18 @@ int program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size)
             std::snprintf(outcome, size, "written to the radio and verified");
         } else {
             message_box(MSG_ATTRIBUTE, TEXT_VERIFY_FAILED, MSG_WAIT, nullptr);
-        if (!transfer_answered) {
-            std::snprintf(outcome, size, "no answer from the radio; nothing written");
-            return CLI_EXIT_NO_ANSWER;
-        }
-        std::snprintf(outcome, size, "%s",
-                      transfer_check.corrupt
-                          ? "the radio's type and tracking data read differently each time (the line corrupts "
-                            "data); nothing written"
-                          : "the radio's type and tracking data could not be read; nothing written");
-        return CLI_EXIT_INTERRUPTED;
+            const bool tracking_changed =
+                same == 0 && std::memcmp(readback_buffer.bytes + IMAGE_TRACKING, image_buffer.bytes + IMAGE_TRACKING,
+                                         IMAGE_TRACKING_SIZE) != 0;
+            std::snprintf(outcome, size, "%s",
+                          same != 0 ? (transfer_check.corrupt
+                                           ? "written, not verified: the read-back differed each time (the line "
+                                             "corrupts data)"
+                                           : "written, not verified: the read-back failed (the radio stopped "
+                                             "answering, or the line garbled a character)")
+                          : tracking_changed ? "verify failed: the radio's tracking data reads back changed"
+                                             : "verify failed: the radio's memory does not read back as written");
+            result = CLI_EXIT_VERIFY;
         }
     }
     link_end(port_index);
