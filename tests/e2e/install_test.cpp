@@ -46,6 +46,16 @@ TEST(Install, IntoAFolderOfOnesOwn) {
     EXPECT_NE(page.find("radwrite - program a ZAN TQ radio from a personality file"), std::string::npos) << page;
     EXPECT_NE(page.find("EXIT STATUS"), std::string::npos);
   }
+  // The completion offers the options and radtext's commands.
+  if (have("bash")) {
+    const std::string script = shell_quote(prefix + "/share/bash-completion/completions/radread");
+    auto complete = [&](const std::string& program, const std::string& word) {
+      return shell("bash -c 'source \"$0\"; COMP_WORDS=(" + program + " " + word + "); COMP_CWORD=1; _zantq " +
+                   program + "; echo \"${COMPREPLY[*]}\"' " + script + " 2>&1");
+    };
+    EXPECT_EQ(complete("radread", "--p"), "--port\n");
+    EXPECT_EQ(complete("radtext", "im"), "import\n");
+  }
   // Every man page renders without a complaint.
   if (have("groff")) {
     for (const char* program : {"radread", "radwrite", "radprint", "radmaint", "radsim", "radtext"}) {
