@@ -79,7 +79,8 @@ void term_present(const uint8_t* cells, int cursor_row, int cursor_column);
 void term_cursor_shape(int shape);
 
 // Reads one key without echo, blocking (the line backend: one byte of
-// standard input, a line feed read as Enter 0Dh). When input has ended (line
+// standard input, a line feed read as Enter 0Dh; from a terminal the key as
+// it is pressed, without Enter). When input has ended (line
 // backend: end of file; headless: the fed keys are used up) it answers 'N',
 // then Esc (1Bh), and so on in turn, so that every prompt loop ends.
 int term_read_key(void);

@@ -73,6 +73,24 @@ TEST_F(TerminalSizes, ReadAndWriteCompleteInLineModeAt80x24) {
   EXPECT_EQ(read_text(tmp / "back.tqp").size(), static_cast<size_t>(PERS_SIZE));
 }
 
+// In line mode on a terminal a question takes the key as it is pressed, as
+// the screen does: "y" alone, without Enter, replaces the file.
+TEST_F(TerminalSizes, LineModeTakesTheKeyWithoutEnter) {
+  ASSERT_TRUE(tq_test::write_file(tmp / "back.tqp", "an older file"));
+  const std::string status_file = tmp / "read.status";
+  tmux.start("cd " + tq_test::shell_quote(tmp.path()) + " && TQ_COM1=" + tmp / "com1" + " " + bin +
+                 "/radread --status back.tqp; " + tq_test::exit_status_to(status_file) + "; sleep 60",
+             80, 24);
+  ASSERT_TRUE(tmux.wait_for("Please enter choice")) << tmux.capture();
+  tmux.type("y");
+  ASSERT_TRUE(tq_test::wait_until([&] { return access(status_file.c_str(), F_OK) == 0; },
+                                  std::chrono::seconds(20)))
+      << tmux.capture();
+  EXPECT_EQ(tq_test::read_exit_status(status_file), 0) << tmux.capture();
+  EXPECT_TRUE(tmux.shows("radread: radio read into back.tqp (0 channels)")) << tmux.capture();
+  EXPECT_EQ(read_text(tmp / "back.tqp").size(), static_cast<size_t>(PERS_SIZE));
+}
+
 // Without TERM the screen cannot be drawn: one line says so, and the run
 // goes on in line mode.
 TEST_F(TerminalSizes, UnsetTermGoesOnInLineMode) {
