@@ -22,6 +22,16 @@ void option_text(char** argv, int index, char* out, size_t size) {
   out[length] = '\0';
 }
 
+// How many long options start with `text` (after its "--").
+int long_matches(const struct option* long_options, const char* text) {
+  if (strncmp(text, "--", 2) != 0) return 0;
+  const size_t length = strlen(text + 2);
+  int count = 0;
+  for (const struct option* o = long_options; o->name != nullptr; o++)
+    if (strncmp(o->name, text + 2, length) == 0) count++;
+  return count;
+}
+
 }  // namespace
 
 int cli_next(int argc, char** argv, const char* program, const char* short_options,
@@ -29,7 +39,6 @@ int cli_next(int argc, char** argv, const char* program, const char* short_optio
   char optstring[64];
   snprintf(optstring, sizeof optstring, ":%s", short_options);
   opterr = 0;
-  *argument = nullptr;
   const int before = optind;
   const int c = getopt_long(argc, argv, optstring, long_options, nullptr);
   *argument = optarg;
@@ -43,7 +52,10 @@ int cli_next(int argc, char** argv, const char* program, const char* short_optio
     fprintf(stderr, "%s: unknown option '-%c'\n", program, optopt);
   } else {
     option_text(argv, optind > before ? optind - 1 : before, name, sizeof name);
-    fprintf(stderr, "%s: unknown option '%s'\n", program, name);
+    if (long_matches(long_options, name) > 1)
+      fprintf(stderr, "%s: option '%s' is ambiguous\n", program, name);
+    else
+      fprintf(stderr, "%s: unknown option '%s'\n", program, name);
   }
   return CLI_BAD;
 }

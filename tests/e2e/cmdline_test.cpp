@@ -61,6 +61,7 @@ const std::vector<Case>& cases() {
         {"radsim", {}, 2, "", "radsim: no IMAGE given\nusage: radsim ", "", false},
         {"radsim", {"a.img", "b.img"}, 2, "", "radsim: only one IMAGE: b.img\n", "", false},
         {"radsim", {"--link"}, 2, "", "radsim: option '--link' needs an argument\n", "", false},
+        {"radsim", {"--s", "a.img"}, 2, "", "radsim: option '--s' is ambiguous\n", "", false},
         {"radsim", {"--baud", "fast", "a.img"}, 2, "", "radsim: --baud needs a rate (0 = unpaced): fast\n", "", false},
         {"radtext", {}, 2, "", "radtext: no command given\nusage: radtext ", "", false},
         {"radtext", {"export", "a.tqp", "b.txt", "c.txt"}, 2, "", "radtext: wrong number of files\n", "", false},
