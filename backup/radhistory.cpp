@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "backup/backup.h"
+#include "platform/cli.h"
 #include "backup/history.h"
 #include "platform/progdir.h"
 
@@ -125,8 +126,8 @@ int since_prefix(const char* text, std::string* out) {
 }
 
 int usage_error(const char* what, const char* value) {
-  std::fprintf(stderr, "radhistory: %s%s%s\n%s", what, value ? ": " : "", value ? value : "", USAGE);
-  return EXIT_USAGE;
+  const std::string reason = std::string(what) + (value ? std::string(": ") + value : std::string());
+  return cli_usage_error("radhistory", USAGE, reason.c_str());
 }
 
 }  // namespace
@@ -139,35 +140,36 @@ int main(int argc, char** argv) {
   static const option LONG_OPTIONS[] = {
       {"serial", required_argument, nullptr, 's'}, {"since", required_argument, nullptr, 'd'},
       {"show", required_argument, nullptr, 'n'},   {"help", no_argument, nullptr, 'h'},
-      {nullptr, 0, nullptr, 0}};
+      {"version", no_argument, nullptr, CLI_VERSION}, {nullptr, 0, nullptr, 0}};
   HistoryFilter filter;
   long long show = -1;
-  opterr = 0;
   int c;
-  while ((c = getopt_long(argc, argv, "h", LONG_OPTIONS, nullptr)) != -1) {
+  const char* argument = nullptr;
+  while ((c = cli_next(argc, argv, "radhistory", "h", LONG_OPTIONS, &argument)) != -1) {
     switch (c) {
       case 's':
-        filter.serial = optarg;
+        filter.serial = argument;
         break;
       case 'd':
-        if (!since_prefix(optarg, &filter.since)) return usage_error("not a date (YYYY-MM-DD)", optarg);
+        if (!since_prefix(argument, &filter.since)) return usage_error("not a date (YYYY-MM-DD)", argument);
         break;
       case 'n': {
         char* end = nullptr;
         errno = 0;
-        show = std::strtoll(optarg, &end, 10);
-        if (errno != 0 || end == optarg || *end != '\0' || show < 1)
-          return usage_error("--show takes an operation number", optarg);
+        show = std::strtoll(argument, &end, 10);
+        if (errno != 0 || end == argument || *end != '\0' || show < 1)
+          return usage_error("--show takes an operation number", argument);
         break;
       }
       case 'h':
-        std::fputs(USAGE, stdout);
-        return EXIT_OK;
-      default:
-        return usage_error("unknown option", argv[optind - 1]);
+        return cli_help(USAGE);
+      case CLI_VERSION:
+        return cli_version("radhistory");
+      default:  // reported by cli_next
+        return cli_usage_error("radhistory", USAGE, nullptr);
     }
   }
-  if (optind != argc) return usage_error("unexpected argument", argv[optind]);
+  if (cli_operands() != argc) return usage_error("unexpected argument", argv[cli_operands()]);
 
   char directory[BACKUP_PATH_SIZE];
   if (!program_directory(directory, sizeof directory)) directory[0] = '\0';

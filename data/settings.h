@@ -1,12 +1,19 @@
 #pragma once
 // The settings file zantq.ovr: which COM port the radio is on, radmaint's
-// starting radio type and range, radwrite's verify switch. It lies in the
-// directory of the running program and is only ever read.
+// starting radio type and range, radwrite's verify switch. It is only ever
+// read, from the first of these places that holds one:
+//   $XDG_CONFIG_HOME/zantq/ (else ~/.config/zantq/)  the user's own
+//   /etc/zantq/                                      the machine's
+//   PROGRAM_DIRECTORY/../etc/zantq/                  an installed suite's own
+//   PROGRAM_DIRECTORY/                               beside the program
+// A file there that cannot be used (short, unreadable, not a file) is
+// passed over with a warning (settings_warning) for the program to show.
 
 #include <cstddef>
 #include <cstdint>
 
 constexpr const char* SETTINGS_FILE_NAME = "zantq.ovr";
+constexpr const char* SETTINGS_SYSTEM_DIRECTORY = "/etc";
 constexpr int SETTINGS_RECORD_SIZE = 7;
 constexpr int SETTINGS_DIRECTORY_SIZE = 4096;
 constexpr uint8_t SETTINGS_SKIP_VERIFY_BIT = 0x80;
@@ -45,9 +52,9 @@ int settings_directory(const char* program_path, char* directory, size_t size);
 // path). Returns 1 or 0 as settings_directory.
 int settings_program_directory(char* directory, size_t size);
 
-// Reads the 7-byte record of directory/zantq.ovr, read-only.
-// Returns 1, or 0 when the file is missing, unreadable or shorter than 7
-// bytes (record untouched).
+// Reads the 7-byte record of the first usable settings file of the places
+// above, `directory` being the program's ("" or null: no place beside it).
+// Returns 1, or 0 when there is none (record untouched).
 int settings_read(const char* directory, SettingsRecord* record);
 // The record out of a settings file's bytes: 1 when `size` is at least the
 // record's 7 bytes (more are ignored), 0 otherwise (record untouched).
@@ -55,6 +62,13 @@ int settings_parse(const unsigned char* bytes, size_t size, SettingsRecord* reco
 // What settings_load and settings_load_maint make of a record once read.
 void settings_apply(const SettingsRecord& record);
 void settings_apply_maint(const SettingsRecord& record, MaintSettings* settings);
+
+// The file the last settings_read took its record from, or null.
+const char* settings_used(void);
+
+// After settings_read: "PATH holds 3 bytes, not 7; it is not used" for the
+// last file passed over, or null when none was.
+const char* settings_warning(void);
 
 // radwrite's and radread's reading: com_port = 1 and skip_verify = 0, then
 // from the file: com_port = byte 4 when it is 1 to 4 (else 1), skip_verify =

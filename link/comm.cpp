@@ -35,6 +35,9 @@ constexpr int COMM_PULSE_BAUD_TOLERANCE = 2;  // a device reporting 38-42 runs a
 
 int cleanup_handles[COMM_PORT_COUNT] = {};
 
+// The device given on the command line, "" when none.
+char chosen_device[COMM_PATH_SIZE];
+
 int index_of_number(int port_number) {
     return port_number >= 1 && port_number <= COMM_PORT_COUNT ? port_number - 1 : 0;
 }
@@ -124,7 +127,21 @@ int set_line(CommPort* port, int divisor, int stop_code) {
 
 }  // namespace
 
+int comm_set_device(const char* path) {
+    if (path == nullptr) {
+        chosen_device[0] = '\0';
+        return 1;
+    }
+    if (std::strlen(path) >= sizeof chosen_device) return 0;
+    snprintf(chosen_device, sizeof chosen_device, "%s", path);
+    return 1;
+}
+
 void comm_device_path(int port_number, char* path) {
+    if (chosen_device[0] != '\0') {
+        snprintf(path, COMM_PATH_SIZE, "%s", chosen_device);
+        return;
+    }
     int number = index_of_number(port_number) + 1;
     char name[] = "TQ_COMn";
     name[6] = static_cast<char>('0' + number);

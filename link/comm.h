@@ -100,6 +100,11 @@ void comm_delay(int count);
 // of 250 ms), the 50-hundredths pause, then 9600 baud 8N1.
 void comm_wake_fast(int port_index);
 
-// The device path of COM `port_number` (TQ_COMn or /dev/ttyS<n-1>) into
-// `path` of COMM_PATH_SIZE bytes.
+// The device path of COM `port_number` (the comm_set_device path, TQ_COMn
+// or /dev/ttyS<n-1>) into `path` of COMM_PATH_SIZE bytes.
 void comm_device_path(int port_number, char* path);
+
+// Makes `path` the device of every COM port, over TQ_COMn and the settings
+// file's choice; null goes back to those. 0 when the path does not fit in
+// COMM_PATH_SIZE bytes (nothing changed), else 1.
+int comm_set_device(const char* path);

@@ -14,9 +14,12 @@
 #include "screen/form.h"
 #include "screen/keys.h"
 #include "screen/message.h"
+#include "screen/progress.h"
 #include "writer/build.h"
 
 namespace {
+constexpr const char* CALIBRATION_WRITING = "Writing calibration data to radio";
+constexpr const char* CALIBRATION_VERIFYING = "Reading the calibration data back";
 constexpr int TYPE_WIDTH = 10;
 constexpr int TYPE_COUNT = 4;
 constexpr int RANGE_MAX_NIBBLE = 10;
@@ -157,18 +160,27 @@ int calibration_write() {
   if (!comm_open(com_port)) return 0;
   int port = com_port - 1;
   int written = 0;
-  if (maint_wake_radio(port, MAINT_WRITE_CALIBRATION, "Writing calibration data to radio",
-                       " Error - Check Connections.  Recycle power on radio.") &&
-      link_write_image(maint_image.bytes, IMAGE_SIZE, port, MAINT_FAMILY) > 0) {
-    maint_keep_written(maint_image.bytes, IMAGE_SIZE, 0);
-    // The whole memory is read back and compared, as radwrite does.
-    static RadioImage readback;
-    written = link_verify_image(maint_image.bytes, readback.bytes, IMAGE_SIZE, port, MAINT_FAMILY) == 1;
-    if (!written) message_box(MSG_ATTRIBUTE, MAINT_TEXT_VERIFY_FAILED, MSG_WAIT, nullptr);
-    link_end(port);
+  ProgressBox progress = progress_box(CALIBRATION_WRITING);
+  if (maint_wake_radio(port, MAINT_WRITE_CALIBRATION, CALIBRATION_WRITING,
+                       " Error - Check Connections.  Recycle power on radio.")) {
+    link_set_progress(progress_box_show, &progress);
+    const int sent = link_write_image(maint_image.bytes, IMAGE_SIZE, port, MAINT_FAMILY) > 0;
+    link_set_progress(nullptr, nullptr);
+    if (sent) {
+      maint_keep_written(maint_image.bytes, IMAGE_SIZE, 0);
+      // The whole memory is read back and compared, as radwrite does.
+      static RadioImage readback;
+      progress = progress_box(CALIBRATION_VERIFYING);
+      link_set_progress(progress_box_show, &progress);
+      written = link_verify_image(maint_image.bytes, readback.bytes, IMAGE_SIZE, port, MAINT_FAMILY) == 1;
+      link_set_progress(nullptr, nullptr);
+      if (!written) message_box(MSG_ATTRIBUTE, MAINT_TEXT_VERIFY_FAILED, MSG_WAIT, nullptr);
+      link_end(port);
+    }
   }
   maint_keep_finish(written);
   comm_close(com_port);
+  if (written) maint_say_written("Calibration data written to the radio and read back.");
   return written;
 }
 

@@ -8,7 +8,16 @@
 #include "link/transfer.h"
 #include "maint/keep.h"
 #include "maint/maint.h"
+#include "platform/clock.h"
+#include "platform/term.h"
 #include "screen/message.h"
+
+namespace {
+
+// How long a real terminal shows that a write has finished.
+constexpr int WRITTEN_SHOWN_CS = 150;
+
+}  // namespace
 
 int maint_wake_radio(int port_index, int what, const char* standby, const char* handshake_error) {
   message_box(MSG_ATTRIBUTE, standby, MSG_STANDBY, nullptr);
@@ -53,4 +62,9 @@ int maint_send_frame(int port_index, const uint8_t* data, int count, int address
   // did not get the frame.
   message_box(MSG_ATTRIBUTE, "Write failed. Check Connection.", MSG_WAIT, nullptr);
   return 0;
+}
+
+void maint_say_written(const char* text) {
+  message_box(MSG_ATTRIBUTE, text, MSG_STANDBY, nullptr);
+  if (term_backend() == TERM_CURSES) clock_sleep(WRITTEN_SHOWN_CS);
 }

@@ -204,6 +204,7 @@ int initialize_write() {
   }
   maint_keep_finish(sent);
   send_end(port);
+  if (sent) maint_say_written("Initial data written to the radio and read back.");
   return sent;
 }
 

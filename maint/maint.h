@@ -114,6 +114,11 @@ int maint_send_frame(int port_index, const uint8_t* data, int count, int address
 // The read-back of maint_send_frame alone, for bytes already sent.
 int maint_read_back(int port_index, const uint8_t* data, int count, int address);
 
+// Tells the user that a service screen's write has finished and read back
+// as written (after "G9"): `text` in a stand-by box, shown for a moment on a
+// real terminal; it goes with the next refresh.
+void maint_say_written(const char* text);
+
 // Reads the type/range byte and the tracking data (bytes 0 and 6111-6142)
 // into a zeroed maint_image with the prepare transfer. 1 when read (after
 // "G9"), 0 otherwise (the transfer has shown its message; no "G9").

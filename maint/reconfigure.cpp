@@ -18,6 +18,7 @@
 #include "screen/form.h"
 #include "screen/keys.h"
 #include "screen/message.h"
+#include "screen/progress.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ constexpr BandLimits RECON_BAND_LIMITS[FREQ_RANGE_COUNT] = {
 
 // ---- Messages ------------------------------------------------------------------
 constexpr const char* RECON_MSG_CORRUPTED = "Radio contains corrupted data.";
+constexpr const char* RECON_MSG_READING = "Reading radio personality.";  // the transfer's own stand-by line
 constexpr const char* RECON_MSG_NO_CHANNEL = "Attempted move has no channel.";
 constexpr const char* RECON_MSG_INVALID_MODE = "Invalid mode entered.";
 constexpr const char* RECON_MSG_NO_MODE = "Mode does not exist.";
@@ -400,7 +402,12 @@ int read_radio() {
   if (!comm_open(com_port)) return 0;
   const int port = com_port - 1;
   std::memset(maint_image.bytes, 0, sizeof maint_image.bytes);
-  if (transfer_read(maint_image.bytes, IMAGE_SIZE, MAINT_FAMILY, port) != IMAGE_SIZE) {
+  // The read takes a while at 9600 baud: its box shows how far it is.
+  ProgressBox progress = progress_box(RECON_MSG_READING);
+  link_set_progress(progress_box_show, &progress);
+  const int got = transfer_read(maint_image.bytes, IMAGE_SIZE, MAINT_FAMILY, port);
+  link_set_progress(nullptr, nullptr);
+  if (got != IMAGE_SIZE) {
     comm_close(com_port);
     return 0;
   }
@@ -422,15 +429,17 @@ void write_current_channel() {
 
   if (comm_open(com_port)) {
     const int port = com_port - 1;
+    int sent = 0;
     if (maint_wake_radio(port, MAINT_WRITE_RECONFIGURE, RECON_MSG_WRITING, RECON_MSG_HANDSHAKE)) {
       uint8_t* record = maint_image.bytes + offset;
       reconfigure_encode_record(record, recon_range, work);
-      const int sent = maint_send_frame(port, record, RECON_RECORD_SIZE, offset);
+      sent = maint_send_frame(port, record, RECON_RECORD_SIZE, offset);
       if (sent) work.written = 1;
       maint_keep_finish(sent);
     }
     link_end(port);
     comm_close(com_port);
+    if (sent) maint_say_written("Channel levels written to the radio and read back.");
   }
   load_page();
   update_markers();

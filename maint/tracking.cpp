@@ -187,6 +187,7 @@ int write_block(int count, int levels, const char* handshake_message) {
   }
   link_end(port);
   comm_close(com_port);
+  if (sent) maint_say_written("Tracking data written to the radio and read back.");
   return sent;
 }
 }  // namespace

@@ -58,18 +58,6 @@ SerialError error_of_errno(int code) {
     }
 }
 
-void group_of(const char* path, char* group, size_t group_size) {
-    if (group_size == 0) return;
-    group[0] = '\0';
-    struct stat info {};
-    if (stat(path, &info) != 0) return;
-    const struct group* entry = getgrgid(info.st_gid);
-    if (entry == nullptr || entry->gr_name == nullptr) return;
-    size_t length = strlen(entry->gr_name);
-    if (length >= group_size) return;
-    memcpy(group, entry->gr_name, length + 1);
-}
-
 int fail_open(int fd, int code, SerialError* error) {
     *error = error_of_errno(code);
     if (fd >= 0) close(fd);
@@ -77,6 +65,21 @@ int fail_open(int fd, int code, SerialError* error) {
 }
 
 }  // namespace
+
+int serial_group_hint(const char* path, char* group, size_t group_size) {
+    if (group_size == 0) return 0;
+    group[0] = '\0';
+    struct stat info {};
+    if (stat(path, &info) != 0) return 0;
+    // Joining the group helps only when the group may read and write.
+    if ((info.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP)) return 0;
+    const struct group* entry = getgrgid(info.st_gid);
+    if (entry == nullptr || entry->gr_name == nullptr) return 0;
+    size_t length = strlen(entry->gr_name);
+    if (length >= group_size) return 0;
+    memcpy(group, entry->gr_name, length + 1);
+    return 1;
+}
 
 const char* serial_error_text(SerialError error) {
     if (error < 0 || error >= SERIAL_ERROR_COUNT) return error_texts[SERIAL_OTHER];
@@ -90,7 +93,7 @@ int serial_open(const char* path, unsigned char* saved, SerialError* error, char
     int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         int code = errno;
-        if (error_of_errno(code) == SERIAL_PERMISSION) group_of(path, group, group_size);
+        if (error_of_errno(code) == SERIAL_PERMISSION) serial_group_hint(path, group, group_size);
         return fail_open(-1, code, error);
     }
     if (!isatty(fd)) return fail_open(fd, ENOTTY, error);

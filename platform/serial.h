@@ -19,6 +19,11 @@ enum SerialError {
     SERIAL_ERROR_COUNT
 };
 
+// The group to join for read and write access to the device at `path`:
+// its group when that group may read and write it (1, name in `group`),
+// else 0 with `group` = "" (a root-only device names no group).
+int serial_group_hint(const char* path, char* group, size_t group_size);
+
 // A short reason and hint for `error`, e.g. "permission denied".
 const char* serial_error_text(SerialError error);
 
@@ -27,8 +32,8 @@ const char* serial_error_text(SerialError error);
 // saves its settings into `saved` (SERIAL_SAVED_SIZE bytes), makes it raw
 // 8N1 at 9600 baud with the receiver on, local line, no flow control, DTR
 // and RTS on, and discards stale input. Returns the descriptor, or -1 with
-// `*error` set (and, for SERIAL_PERMISSION, the name of the group owning
-// the device in `group` of `group_size` bytes, "" when unknown).
+// `*error` set (and, for SERIAL_PERMISSION, the group to join as
+// serial_group_hint finds it in `group` of `group_size` bytes, "" when none).
 int serial_open(const char* path, unsigned char* saved, SerialError* error, char* group,
                 size_t group_size);
 

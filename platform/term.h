@@ -39,9 +39,19 @@ int term_select(int backend);
 // The backend chosen (never TERM_AUTO after term_select or term_open).
 int term_backend(void);
 
+// What term_open does with a terminal smaller than 80x25.
+enum {
+  TERM_SMALL_LINE = 0,    // line mode, after one line on standard error saying so
+  TERM_SMALL_RESIZE = 1,  // asks the terminal for 80x25 (the xterm window-size
+                          // request; the old size comes back at the end) and
+                          // fails with a message when it still is too small
+};
+void term_small_policy(int policy);
+
 // Starts the chosen backend. 1 on success. 0 when it cannot start (no
-// terminal, terminal smaller than 80x25, terminal set-up failed): a message
-// saying why is on standard error and line mode is in use from then on.
+// terminal, TERM not set, terminal smaller than 80x25, terminal set-up
+// failed): a message saying why is on standard error and line mode is in
+// use from then on. A terminal larger than 80x25 shows the screen centred.
 int term_open(void);
 
 // Ends the backend: the terminal is as it was before term_open.
@@ -69,7 +79,8 @@ void term_present(const uint8_t* cells, int cursor_row, int cursor_column);
 void term_cursor_shape(int shape);
 
 // Reads one key without echo, blocking (the line backend: one byte of
-// standard input, a line feed read as Enter 0Dh). When input has ended (line
+// standard input, a line feed read as Enter 0Dh; from a terminal the key as
+// it is pressed, without Enter). When input has ended (line
 // backend: end of file; headless: the fed keys are used up) it answers 'N',
 // then Esc (1Bh), and so on in turn, so that every prompt loop ends.
 int term_read_key(void);

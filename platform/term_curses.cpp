@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +24,9 @@ constexpr int CODE_CTRL_RIGHT = 0x1002;
 
 constexpr int ESCAPE_DELAY_MS = 50;
 constexpr int RESTORE_BYTES = 256;
+// How long a terminal asked for 80x25 gets to take the size.
+constexpr int RESIZE_WAIT_MS = 600;
+constexpr int RESIZE_STEP_MS = 20;
 
 // PC colour number (blue = 1, green = 2, red = 4) to curses colour.
 constexpr short PC_TO_CURSES[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
@@ -48,9 +52,14 @@ struct CursesState {
   int last_row;
   int last_column;
   bool have_last;
+  int top;   // screen row 0 on the terminal: the 80x25 screen is centred
+  int left;  // screen column 0 on the terminal
+  char size_back[32];  // the request for the size before ours, when we asked
+  size_t size_back_length;
 };
 
 CursesState cs;
+int small_policy = TERM_SMALL_LINE;
 
 // Adds a terminfo string without its padding ($<..>) to the restore bytes.
 void add_restore(const char* capability) {
@@ -196,7 +205,7 @@ void draw_cell(int row, int column, int character, int attribute) {
       short line_pair;
       getcchar(line, wide, &line_attrs, &line_pair, nullptr);
       setcchar(&c, wide, line_attrs | attrs, pair, nullptr);
-      mvwadd_wch(stdscr, row, column, &c);
+      mvwadd_wch(stdscr, cs.top + row, cs.left + column, &c);
       return;
     }
   }
@@ -209,10 +218,16 @@ void draw_cell(int row, int column, int character, int attribute) {
   }
   cchar_t c;
   setcchar(&c, wide, attrs, pair, nullptr);
-  mvwadd_wch(stdscr, row, column, &c);
+  mvwadd_wch(stdscr, cs.top + row, cs.left + column, &c);
 }
 
 bool big_enough() { return LINES >= TERM_ROWS && COLS >= TERM_COLUMNS; }
+
+// Centres the 80x25 screen on a larger terminal; the rest stays blank.
+void place_screen() {
+  cs.top = LINES > TERM_ROWS ? (LINES - TERM_ROWS) / 2 : 0;
+  cs.left = COLS > TERM_COLUMNS ? (COLS - TERM_COLUMNS) / 2 : 0;
+}
 
 void apply_shape() {
   if (cs.shape & TERM_CURSOR_HIDDEN) {
@@ -236,6 +251,7 @@ void draw(const uint8_t* cells, int cursor_row, int cursor_column) {
     draw_too_small();
     return;
   }
+  place_screen();
   for (int row = 0; row < TERM_ROWS; row++)
     for (int column = 0; column < TERM_COLUMNS; column++) {
       const uint8_t* cell = cells + 2 * (row * TERM_COLUMNS + column);
@@ -245,7 +261,7 @@ void draw(const uint8_t* cells, int cursor_row, int cursor_column) {
   if (cursor_row >= TERM_ROWS) cursor_row = TERM_ROWS - 1;
   if (cursor_column < 0) cursor_column = 0;
   if (cursor_column >= TERM_COLUMNS) cursor_column = TERM_COLUMNS - 1;
-  wmove(stdscr, cursor_row, cursor_column);
+  wmove(stdscr, cs.top + cursor_row, cs.left + cursor_column);
   wrefresh(stdscr);
 }
 
@@ -305,14 +321,62 @@ int dos_key(int ch) {
   return 0;
 }
 
+
+// The terminal's size from the kernel; 0 when unknown.
+int window_size(int* rows, int* columns) {
+  struct winsize size;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
+    return 0;
+  *rows = size.ws_row;
+  *columns = size.ws_col;
+  return 1;
+}
+
+// Asks the terminal to become 80x25 (the xterm window-size request) and
+// waits a moment for it to take the size. 1 when it did.
+int request_screen_size(int rows, int columns) {
+  char request[32];
+  int length = snprintf(request, sizeof request, "\033[8;%d;%dt", TERM_ROWS,
+                        columns > TERM_COLUMNS ? columns : TERM_COLUMNS);
+  if (write(STDOUT_FILENO, request, static_cast<size_t>(length)) != length) return 0;
+  for (int waited = 0; waited < RESIZE_WAIT_MS; waited += RESIZE_STEP_MS) {
+    usleep(RESIZE_STEP_MS * 1000);
+    int now_rows = rows, now_columns = columns;
+    if (window_size(&now_rows, &now_columns) && now_rows >= TERM_ROWS &&
+        now_columns >= TERM_COLUMNS)
+      return 1;
+  }
+  return 0;
+}
+
+// The second half of a message on a terminal the screen cannot use: what
+// happens instead.
+const char* instead() {
+  return small_policy == TERM_SMALL_LINE ? "; messages follow as lines." : ".";
+}
+
 }  // namespace
+
+void term_small_policy(int policy) { small_policy = policy; }
 
 int curses_open(void) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    fprintf(stderr, "The screen needs a terminal on standard input and output.\n");
+    fprintf(stderr, "The screen needs a terminal on standard input and output%s\n", instead());
+    return 0;
+  }
+  const char* term = getenv("TERM");
+  if (term == nullptr || term[0] == 0) {
+    fprintf(stderr, "TERM is not set, so the screen cannot be drawn%s\n", instead());
     return 0;
   }
   memset(&cs, 0, sizeof cs);
+  // Too small: the screen cannot show. The service program asks the
+  // terminal to grow first; it puts the old size back at the end.
+  int rows = 0, columns = 0;
+  bool resized = false;
+  if (small_policy == TERM_SMALL_RESIZE && window_size(&rows, &columns) &&
+      (rows < TERM_ROWS || columns < TERM_COLUMNS))
+    resized = request_screen_size(rows, columns);
   tcgetattr(STDIN_FILENO, &cs.shell_termios);
   // Only the character type: numbers keep their C formatting.
   setlocale(LC_CTYPE, "");
@@ -320,19 +384,16 @@ int curses_open(void) {
   set_escdelay(ESCAPE_DELAY_MS);
   cs.screen = newterm(nullptr, stdout, stdin);
   if (cs.screen == nullptr) {
-    const char* name = getenv("TERM");
-    fprintf(stderr, "The terminal \"%s\" cannot be used for the screen.\n",
-            name != nullptr ? name : "");
+    fprintf(stderr, "The terminal \"%s\" cannot be used for the screen%s\n", term, instead());
     return 0;
   }
   set_escdelay(ESCAPE_DELAY_MS);
   if (string_capability("cup") == nullptr) {
-    const char* name = getenv("TERM");
     endwin();
     delscreen(cs.screen);
     cs.screen = nullptr;
-    fprintf(stderr, "The terminal \"%s\" cannot place the cursor; the screen needs one that can.\n",
-            name != nullptr ? name : "");
+    fprintf(stderr, "The terminal \"%s\" cannot place the cursor; the screen needs one that can%s\n",
+            term, instead());
     return 0;
   }
   if (!big_enough()) {
@@ -340,8 +401,12 @@ int curses_open(void) {
     endwin();
     delscreen(cs.screen);
     cs.screen = nullptr;
-    fprintf(stderr, "The screen needs 80 x 25; this terminal is %d x %d.\n",
-            have_columns, have_rows);
+    if (small_policy == TERM_SMALL_LINE)
+      fprintf(stderr, "The terminal is %d x %d, the screen needs 80 x 25: messages follow as lines.\n",
+              have_columns, have_rows);
+    else
+      fprintf(stderr, "The screen needs 80 x 25; this terminal is %d x %d. Enlarge it and start again.\n",
+              have_columns, have_rows);
     return 0;
   }
   const char* name = termname();
@@ -352,6 +417,16 @@ int curses_open(void) {
   add_restore("Se");
   add_restore("rmkx");
   add_restore("rmcup");
+  if (resized) {
+    // Back to the size the terminal had before it was asked for 80x25.
+    int length = snprintf(cs.size_back, sizeof cs.size_back, "\033[8;%d;%dt", rows, columns);
+    cs.size_back_length = length > 0 ? static_cast<size_t>(length) : 0;
+    if (cs.restore_length + cs.size_back_length < sizeof cs.restore) {
+      memcpy(cs.restore + cs.restore_length, cs.size_back, cs.size_back_length);
+      cs.restore_length += cs.size_back_length;
+    }
+  }
+  place_screen();
   cs.active = true;
   cs.cleanup_handle = cleanup_add(emergency_restore, nullptr);
   cleanup_signals_install();
@@ -376,6 +451,11 @@ void curses_close(void) {
   if (reset != nullptr) putp(reset);
   curs_set(1);
   endwin();
+  if (cs.size_back_length > 0) {
+    fflush(stdout);
+    ssize_t ignored = write(STDOUT_FILENO, cs.size_back, cs.size_back_length);
+    (void)ignored;
+  }
   delscreen(cs.screen);
   cs.screen = nullptr;
   cs.active = false;

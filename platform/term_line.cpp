@@ -1,10 +1,13 @@
 // The line backend: message boxes as lines on standard error, keys from
 // standard input.
 #include <errno.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include "platform/cleanup.h"
 #include "platform/term.h"
 #include "platform/term_backend.h"
 
@@ -12,6 +15,37 @@ namespace {
 
 int ended_reads = 0;
 bool input_ended = false;
+
+// A key from a terminal is taken as it is pressed, without Enter and without
+// echo, as a key read is everywhere else; the terminal's settings come back
+// after the key, and on every way out while one is awaited.
+struct termios key_saved;
+volatile sig_atomic_t key_raw = 0;
+int key_cleanup = 0;
+
+void restore_keys(void*) {
+  if (!key_raw) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &key_saved);
+  key_raw = 0;
+}
+
+// One byte of standard input: from a terminal, the next key pressed.
+ssize_t read_key_byte(unsigned char* c) {
+  bool raw = false;
+  if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &key_saved) == 0) {
+    struct termios keys = key_saved;
+    keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    keys.c_cc[VMIN] = 1;
+    keys.c_cc[VTIME] = 0;
+    if (key_cleanup == 0) key_cleanup = cleanup_add(restore_keys, nullptr);
+    key_raw = 1;
+    raw = tcsetattr(STDIN_FILENO, TCSANOW, &keys) == 0;
+    if (!raw) key_raw = 0;
+  }
+  const ssize_t got = read(STDIN_FILENO, c, 1);
+  if (raw) restore_keys(nullptr);
+  return got;
+}
 
 // Appends text to out (size bytes) without its leading and trailing blanks,
 // separated from what is there by two blanks; control characters become '?'.
@@ -38,7 +72,7 @@ int line_read_key(void) {
   if (!input_ended) {
     for (;;) {
       unsigned char c;
-      ssize_t got = read(STDIN_FILENO, &c, 1);
+      ssize_t got = read_key_byte(&c);
       if (got == 1) {
         if (c == '\n') return 0x0D;
         if (c == 0) continue;

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,65 +16,35 @@
 #include "link/link.h"
 #include "link/transfer.h"
 #include "platform/cleanup.h"
+#include "platform/cli.h"
 #include "platform/clock.h"
 #include "platform/term.h"
 #include "reader/convert.h"
 #include "platform/store.h"
 #include "screen/keys.h"
 #include "screen/message.h"
+#include "screen/progress.h"
 
 namespace {
 
 constexpr const char* OVERWRITE_PROMPT = "File exists. Press 'Y' to overwrite, 'N' to quit.";
 constexpr const char* READING_TEXT = "Reading radio personality.";
-constexpr int PROGRESS_CELLS = 30;
-constexpr int PROGRESS_PERIOD_CS = 25;  // at most four redraws a second
 
-// Exit statuses.
+// Exit statuses without --status.
 constexpr int EXIT_DONE = 0;    // file stored, or the user kept the old one
 constexpr int EXIT_FAILED = 1;  // no radio, a failed read, or the store failed
-constexpr int EXIT_USAGE = 2;
 
 RadioImage image_buffer;
 PersonalityFile personality_buffer;
-
-struct Progress {
-  int received;       // bytes of the memory reported so far
-  int shown_percent;  // percentage last drawn, -1 before the first
-  int64_t shown_at;   // when, in hundredths
-};
-
-// Shows how far the read is on the stand-by box's free row, whenever the
-// percentage changes but at most four times a second (and at the end).
-// Nothing in line mode: there each box is a line of its own.
-void show_progress(int done, int expected, void* context) {
-  Progress& progress = *static_cast<Progress*>(context);
-  progress.received = done;
-  if (term_backend() == TERM_LINE || !term_is_open() || expected <= 0) return;
-  const int percent = static_cast<int>(static_cast<long>(done) * 100 / expected);
-  const int64_t now = clock_hundredths();
-  if (percent == progress.shown_percent) return;
-  if (done != expected && progress.shown_percent >= 0 &&
-      now - progress.shown_at < PROGRESS_PERIOD_CS)
-    return;
-  progress.shown_percent = percent;
-  progress.shown_at = now;
-  const int cells = static_cast<int>(static_cast<long>(done) * PROGRESS_CELLS / expected);
-  char bar[PROGRESS_CELLS + 8];
-  int n = 0;
-  for (int i = 0; i < PROGRESS_CELLS; ++i) bar[n++] = i < cells ? '\xDB' : '\xB0';
-  std::snprintf(bar + n, sizeof bar - n, " %3d%%", percent);
-  message_box(MSG_ATTRIBUTE, READING_TEXT, MSG_STANDBY, bar);
-}
 
 void show_status(const char* status, void*) {
   message_box(MSG_ATTRIBUTE, status, MSG_STANDBY, nullptr);
 }
 
-// Asks before an existing file is replaced: 1 on "Y" or "y", 0 on "N" or
-// "n"; other keys are ignored.
-int overwrite_confirmed() {
-  message_box(MSG_ATTRIBUTE, OVERWRITE_PROMPT, MSG_CHOICE, nullptr);
+// Asks before the existing file `path` (named on the box's second line) is
+// replaced: 1 on "Y" or "y", 0 on "N" or "n"; other keys are ignored.
+int overwrite_confirmed(const char* path) {
+  message_box(MSG_ATTRIBUTE, OVERWRITE_PROMPT, MSG_CHOICE, path);
   for (;;) {
     const int key = key_read();
     if (key == 'Y' || key == 'y') return 1;
@@ -98,6 +69,38 @@ void say_interrupted(void*) {
   (void)ignored;
 }
 
+const char USAGE[] =
+    "usage: radread [-p DEVICE] [--status] personality-file\n"
+    "       radread --list-ports\n"
+    "Reads the radio on the programming cable and stores its personality in\n"
+    "personality-file (after asking, when the file exists).\n"
+    "  -p, --port DEVICE  the cable's serial device (over TQ_COMn and zantq.ovr)\n"
+    "      --backup-dir DIR  keep the memory read in DIR (default $XDG_DATA_HOME/zantq/backups)\n"
+    "      --no-backup    keep no copy (the service history still gets its row)\n"
+    "      --status       exit status by outcome: 0 stored, 3 not replaced,\n"
+    "                     4 no answer, 6 read broke off, 7 file, 8 port\n"
+    "      --list-ports   list the serial devices and whether you may open them\n"
+    "  -h, --help         show this help\n"
+    "      --version      show the version\n"
+    "The radio is on COM1 unless zantq.ovr says otherwise; TQ_COMn names the\n"
+    "device of COM n. Exit status without --status: 0 stored (or the old file\n"
+    "kept), 1 not stored, 2 usage.\n";
+
+// With --status every outcome has its own exit status; without, 0 for a
+// stored or kept file and 1 for anything else.
+bool detailed_status = false;
+
+// Ends the screen; a settings file passed over is named after it.
+void end_screen() {
+  screen_end();
+  if (const char* warning = settings_warning()) std::fprintf(stderr, "radread: warning: %s\n", warning);
+}
+
+int finish(int outcome) {
+  if (detailed_status) return outcome;
+  return outcome == CLI_EXIT_OK || outcome == CLI_EXIT_REFUSED ? EXIT_DONE : EXIT_FAILED;
+}
+
 // The backup of what was read and the history row of the run.
 BackupOptions backup_options = {nullptr, 0};
 OperationRecord read_record;
@@ -110,9 +113,9 @@ void keep_begin(const char* directory, const char* device, const char* path) {
   record_begin(&read_record, place, "radread", "read", device, path);
 }
 
-// Adds the history row (after the screen has closed), and says where the
-// image is kept or why it is not.
-void keep_finish(const char* outcome) {
+// After the screen has closed: the history row, where the image is kept
+// (or why it is not), then the outcome line.
+void say(const char* outcome) {
   if (read_record.saved.path[0] != '\0')
     std::fprintf(stderr, "radread: the radio's memory is kept in %s\n", read_record.saved.path);
   else if (read_record.saved.message[0] != '\0')
@@ -121,50 +124,31 @@ void keep_finish(const char* outcome) {
   if (!record_finish(&read_record, read_record.have_before ? read_record.before : nullptr, outcome,
                      "unchanged (read only)", &message))
     std::fprintf(stderr, "radread: not kept in the service history: %s\n", message.c_str());
-}
-
-// The outcome line, after the history row.
-void finish(const char* outcome) {
-  keep_finish(outcome);
   std::fprintf(stderr, "radread: %s\n", outcome);
-}
-
-void usage(FILE* out) {
-  std::fprintf(out,
-               "usage: radread personality-file\n"
-               "Reads the radio on the programming cable and stores its personality\n"
-               "in personality-file (the radio is on COM1 unless zantq.ovr beside the\n"
-               "program says otherwise; TQ_COMn names the device of COM n).\n"
-               "The memory read is kept as a backup with the service history.\n"
-               "  --backup-dir DIR  keep it in DIR (default $XDG_DATA_HOME/zantq/backups)\n"
-               "  --no-backup       keep no copy (the history still gets its row)\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The backup options first, so that the command line below sees the rest.
   char option_error[128];
-  if (!backup_take_options(&argc, argv, &backup_options, option_error, sizeof option_error)) {
-    std::fprintf(stderr, "radread: %s\n", option_error);
-    usage(stderr);
-    return EXIT_USAGE;
-  }
-  if (argc < 2 || argv[1][0] == '\0') {
-    usage(stderr);
-    return EXIT_USAGE;
-  }
-  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    usage(stdout);
-    return EXIT_DONE;
-  }
-  const char* path = argv[1];
+  if (!backup_take_options(&argc, argv, &backup_options, option_error, sizeof option_error))
+    return cli_usage_error("radread", USAGE, option_error);
+  CliRadioLine line;
+  const int ended = cli_radio_command_line(argc, argv, "radread", USAGE, true, &line);
+  if (ended >= 0) return ended;
+  if (line.device != nullptr && !comm_set_device(line.device))
+    return cli_usage_error("radread", USAGE, "the device path is too long");
+  detailed_status = line.status;
+  const char* path = line.file;
+
   // Only a regular file is ever replaced: a device, a FIFO or a directory
   // given by mistake (say the arguments of another program) is left alone,
   // before the radio is touched.
   struct stat target;
   if (stat(path, &target) == 0 && !S_ISREG(target.st_mode)) {
     std::fprintf(stderr, "radread: %s is not a regular file; the radio was not read\n", path);
-    return EXIT_FAILED;
+    return finish(CLI_EXIT_FILE);
   }
 
   // From the start on, Ctrl-C and hang-ups run the exit clean-up: the
@@ -173,20 +157,17 @@ int main(int argc, char** argv) {
   cleanup_signals_install();
 
   // A terminal that cannot show the screen (smaller than 80x25, unusable)
-  // has had its message on standard error: nothing has been done yet.
-  if (!screen_start()) {
-    std::fprintf(stderr, "radread: the screen cannot be used; the radio was not read\n");
-    return EXIT_FAILED;
-  }
+  // has had its line on standard error; the messages follow as lines.
+  screen_start();
   // Stopped by a signal, the outcome line still follows the restored screen.
   cleanup_add(say_interrupted, nullptr);
   std::memset(&image_buffer, 0, sizeof image_buffer);
   std::memset(&personality_buffer, 0, sizeof personality_buffer);
 
-  if (file_exists(path) && !overwrite_confirmed()) {
-    screen_end();
+  if (file_exists(path) && !overwrite_confirmed(path)) {
+    end_screen();
     std::fprintf(stderr, "radread: %s kept; the radio was not read\n", path);
-    return EXIT_DONE;
+    return finish(CLI_EXIT_REFUSED);
   }
 
   // The settings file lies beside the program; when the running executable
@@ -198,14 +179,15 @@ int main(int argc, char** argv) {
     settings_load(directory);
   const int port = com_port;
   const int port_index = port - 1;
+
   char device[COMM_PATH_SIZE];
   comm_device_path(port, device);
   keep_begin(directory, device, path);
 
   if (!comm_open(port)) {
-    screen_end();
+    end_screen();
     std::fprintf(stderr, "radread: cannot open COM%d (%s); nothing read\n", port, device);
-    return EXIT_FAILED;
+    return finish(CLI_EXIT_PORT);
   }
 
   // Nor is the radio read when the file could not be stored afterwards
@@ -213,23 +195,26 @@ int main(int argc, char** argv) {
   if (!store_check(path)) {
     const int why = errno;
     comm_close(port);
-    screen_end();
+    end_screen();
     std::fprintf(stderr, "radread: cannot write %s: %s; the radio was not read\n", path, std::strerror(why));
-    return EXIT_FAILED;
+    return finish(CLI_EXIT_FILE);
   }
 
-  Progress progress = {0, -1, 0};
-  link_set_progress(show_progress, &progress);
+  ProgressBox progress = progress_box(READING_TEXT);
+  link_set_progress(progress_box_show, &progress);
   const int got = transfer_read(image_buffer.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, port_index);
   link_set_progress(nullptr, nullptr);
   if (got <= 0) {
     comm_close(port);
-    screen_end();
-    finish(!transfer_answered ? "no answer from the radio; no file written"
-           : transfer_check.corrupt
-               ? "the radio's memory read differently each time (the line corrupts data); no file written"
-               : "the read of the radio failed part way; no file written");
-    return EXIT_FAILED;
+    end_screen();
+    if (!transfer_answered) {
+      say("no answer from the radio; no file written");
+      return finish(CLI_EXIT_NO_ANSWER);
+    }
+    say(transfer_check.corrupt
+            ? "the radio's memory read differently each time (the line corrupts data); no file written"
+            : "the read of the radio failed part way; no file written");
+    return finish(CLI_EXIT_INTERRUPTED);
   }
   link_end(port_index);
   // The image read is kept as it came, before anything is made of it; a
@@ -244,21 +229,21 @@ int main(int argc, char** argv) {
   file_stored = stored;
 
   comm_close(port);
-  screen_end();
+  end_screen();
   char outcome[BACKUP_MESSAGE_SIZE];
   if (!stored) {
     std::snprintf(outcome, sizeof outcome, "cannot write %s: %s; nothing changed", path,
                   std::strerror(store_errno));
-    finish(outcome);
-    return EXIT_FAILED;
+    say(outcome);
+    return finish(CLI_EXIT_FILE);
   }
   std::snprintf(outcome, sizeof outcome, "radio read into %s (%d channels)", path, context.channels);
-  finish(outcome);
+  say(outcome);
   if (transfer_check.areas.fails) {
     // Two reads agreed: this is what the radio holds, checksums and all.
     char areas[128];
     image_check_text(transfer_check.areas, areas, sizeof areas);
     std::fprintf(stderr, "radread: warning: the radio's own checksums fail in: %s (read twice alike)\n", areas);
   }
-  return EXIT_DONE;
+  return finish(CLI_EXIT_OK);
 }

@@ -2,15 +2,30 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <getopt.h>
 #include <string>
 #include <sys/stat.h>
 
+#include "platform/cli.h"
 #include "platform/store.h"
-
 #include "report/report.h"
 #include "text/text.h"
 
 namespace {
+
+const char USAGE[] =
+    "usage: radprint personality-file [output-file]\n"
+    "Prints a personality file (or its text, see radtext) as a plain-text\n"
+    "report, to standard output or to output-file (created or replaced; never\n"
+    "a personality file).\n"
+    "  -h, --help     show this help\n"
+    "      --version  show the version\n";
+
+const struct option LONG_OPTIONS[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, CLI_VERSION},
+    {nullptr, 0, nullptr, 0},
+};
 
 // 1 when `a` and `b` name the same existing file.
 int same_file(const char *a, const char *b) {
@@ -22,12 +37,21 @@ int same_file(const char *a, const char *b) {
 }  // namespace
 
 int report_main(int argc, char **argv, FILE *err) {
-  if (argc < 2) {
-    std::fprintf(err, "usage: radprint personality-file [output-file]\n");
-    return 1;
+  cli_restart();
+  for (;;) {
+    const char *argument = nullptr;
+    const int c = cli_next(argc, argv, "radprint", "h", LONG_OPTIONS, &argument);
+    if (c == -1) break;
+    if (c == 'h') return cli_help(USAGE);
+    if (c == CLI_VERSION) return cli_version("radprint");
+    return cli_usage_error("radprint", USAGE, nullptr);
   }
-  const char *input = argv[1];
-  const char *output = argc > 2 ? argv[2] : nullptr;
+  const int first = cli_operands();
+  const int operands = argc - first;
+  if (operands == 0) return cli_usage_error("radprint", USAGE, "no personality-file given");
+  if (operands > 2) return cli_usage_error("radprint", USAGE, "one personality-file and one output-file at most");
+  const char *input = argv[first];
+  const char *output = operands > 1 ? argv[first + 1] : nullptr;
 
   static PersonalityFile pf;
   PersonalitySource source;

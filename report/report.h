@@ -22,7 +22,8 @@ int report_today(ReportDate *date);
 // as the user typed it. Returns 1 when every write succeeded.
 int report_print(FILE *out, const PersonalityFile &pf, const char *name, const ReportDate &date);
 
-// The program: radprint personality-file [output-file]. Messages go to
-// `err`. Returns the exit status: 0 after a printed report, 1 when the file
-// cannot be read or the output cannot be written.
+// The program: radprint [options] personality-file [output-file]. Messages
+// go to `err`, usage errors and help to standard error and output. Returns
+// the exit status: 0 after a printed report (or the help), 1 when the file
+// cannot be read or the output cannot be written, 2 for a usage error.
 int report_main(int argc, char **argv, FILE *err);

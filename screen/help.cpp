@@ -39,6 +39,12 @@ uint8_t help_line_table[HELP_LINES_MAX];
 
 char help_dir[HELP_PATH_SIZE];
 bool help_dir_chosen = false;
+char help_missed_path[HELP_PATH_SIZE * 2];
+
+bool is_directory(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 void message(const char* text) { message_box(MSG_ATTRIBUTE, text, MSG_WAIT, nullptr); }
 
@@ -119,6 +125,7 @@ char* load(const char* name, long* length) {
     file = nullptr;
   }
   if (!file) {
+    snprintf(help_missed_path, sizeof help_missed_path, "%s", path);
     message(ends_with_hlp(name) ? HELP_NOT_AVAILABLE : HELP_CANNOT_DISPLAY);
     return nullptr;
   }
@@ -147,13 +154,21 @@ char* load(const char* name, long* length) {
 const char* help_directory() {
   if (!help_dir_chosen) {
     char program[HELP_PATH_SIZE];
-    int fits = program_directory(program, sizeof program - 5) &&
+    int fits = program_directory(program, sizeof program - 32) &&
                snprintf(help_dir, sizeof help_dir, "%s/HELP", program) < static_cast<int>(sizeof help_dir);
+    // An installed suite keeps the texts in share/zantq/HELP beside bin/.
+    char installed[HELP_PATH_SIZE];
+    if (fits && !is_directory(help_dir) &&
+        snprintf(installed, sizeof installed, "%s/../share/zantq/HELP", program) < static_cast<int>(sizeof installed) &&
+        is_directory(installed))
+      snprintf(help_dir, sizeof help_dir, "%s", installed);
     if (!fits) snprintf(help_dir, sizeof help_dir, "HELP");
     help_dir_chosen = true;
   }
   return help_dir;
 }
+
+const char* help_missed() { return help_missed_path[0] != '\0' ? help_missed_path : nullptr; }
 
 int help_set_directory(const char* path) {
   if (!path || strlen(path) >= sizeof help_dir) return 0;

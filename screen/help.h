@@ -11,9 +11,14 @@ enum { HELP_PATH_SIZE = 512 };
 // Display lines a help text may fill; longer texts are cut here.
 enum { HELP_LINES_MAX = 500 };
 
-// The help directory: the program's directory followed by "/HELP", worked out
-// on first use unless help_set_directory chose one.
+// The help directory: the program's directory followed by "/HELP" (or, when
+// that is no directory, the installed "../share/zantq/HELP" beside it),
+// worked out on first use unless help_set_directory chose one.
 const char* help_directory();
+
+// The last help file asked for that was not there (its path), or null, so
+// that a program can say where it looked once the screen is gone.
+const char* help_missed();
 
 // Chooses the help directory (tests, or a program that keeps it elsewhere).
 // 1, or 0 when the path does not fit HELP_PATH_SIZE (the old one stays).

@@ -3,5 +3,6 @@
 target_sources(tq_screen PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/keys.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/message.cpp)
-target_link_libraries(tq_screen PUBLIC tq_platform_term)
+  ${CMAKE_CURRENT_LIST_DIR}/message.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/progress.cpp)
+target_link_libraries(tq_screen PUBLIC tq_platform_term tq_platform_sys)

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <getopt.h>
 #include <unistd.h>
 
+#include "platform/cli.h"
 #include "sim/sim.h"
 
 namespace {
@@ -18,6 +20,8 @@ const char USAGE[] =
     "usage: radsim [options] IMAGE\n"
     "Serves one simulated radio with the 6144-byte memory IMAGE on a pseudo-terminal\n"
     "and prints the device path as the first line of standard output.\n"
+    "  -h, --help             show this help\n"
+    "      --version          show the version\n"
     "  --link PATH            also make PATH a symbolic link to the device\n"
     "  --factory TYPE,RANGE   create a missing IMAGE as a factory-fresh radio\n"
     "                         (type 0-3, range 0-10)\n"
@@ -46,9 +50,10 @@ void on_signal(int) {
 }
 
 int usage_error(const char* text, const char* value) {
-    fprintf(stderr, "radsim: %s%s%s\n%s", text, value != nullptr ? ": " : "",
-            value != nullptr ? value : "", USAGE);
-    return 2;
+    char reason[512];
+    snprintf(reason, sizeof reason, "%s%s%.400s", text, value != nullptr ? ": " : "",
+             value != nullptr ? value : "");
+    return cli_usage_error("radsim", USAGE, reason);
 }
 
 // A decimal number in [low, high]. Returns 1 or 0.
@@ -79,6 +84,75 @@ int copy_path(char* out, const char* text) {
     return 1;
 }
 
+enum {
+    OPT_LINK = CLI_OPTION,
+    OPT_FACTORY,
+    OPT_SAVE,
+    OPT_REVISION,
+    OPT_BAUD,
+    OPT_LOG,
+    OPT_SILENT,
+    OPT_ANSWER_AFTER_PULSE,
+    OPT_STALL_AFTER,
+    OPT_CORRUPT_AT,
+    OPT_ALTER_AT,
+    OPT_ALTER_EACH,
+    OPT_DROP_WRITE,
+    OPT_DROP_AT,
+    OPT_NOISE_AT,
+    OPT_VANISH_AFTER,
+    OPT_VANISH_AT_WRITE,
+    OPT_HOLD_FROM_PROMPT,
+};
+
+const struct option LONG_OPTIONS[] = {
+    {"link", required_argument, nullptr, OPT_LINK},
+    {"factory", required_argument, nullptr, OPT_FACTORY},
+    {"save", required_argument, nullptr, OPT_SAVE},
+    {"revision", required_argument, nullptr, OPT_REVISION},
+    {"baud", required_argument, nullptr, OPT_BAUD},
+    {"log", required_argument, nullptr, OPT_LOG},
+    {"silent", no_argument, nullptr, OPT_SILENT},
+    {"answer-after-pulse", no_argument, nullptr, OPT_ANSWER_AFTER_PULSE},
+    {"stall-after", required_argument, nullptr, OPT_STALL_AFTER},
+    {"corrupt-at", required_argument, nullptr, OPT_CORRUPT_AT},
+    {"alter-at", required_argument, nullptr, OPT_ALTER_AT},
+    {"alter-each", required_argument, nullptr, OPT_ALTER_EACH},
+    {"drop-write", required_argument, nullptr, OPT_DROP_WRITE},
+    {"drop-at", required_argument, nullptr, OPT_DROP_AT},
+    {"noise-at", required_argument, nullptr, OPT_NOISE_AT},
+    {"vanish-after", required_argument, nullptr, OPT_VANISH_AFTER},
+    {"vanish-at-write", required_argument, nullptr, OPT_VANISH_AT_WRITE},
+    {"hold-from-prompt", required_argument, nullptr, OPT_HOLD_FROM_PROMPT},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, CLI_VERSION},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The fault options that take a count: where the value goes, its lowest
+// value and what the usage error says.
+struct CountOption {
+    int id;
+    long SimOptions::*field;
+    long low;
+    const char* need;
+};
+
+const CountOption COUNT_OPTIONS[] = {
+    {OPT_STALL_AFTER, &SimOptions::stall_after, 0, "--stall-after needs a count"},
+    {OPT_CORRUPT_AT, &SimOptions::corrupt_at, 1, "--corrupt-at needs a position from 1"},
+    {OPT_ALTER_AT, &SimOptions::alter_at, 1, "--alter-at needs a position from 1"},
+    {OPT_ALTER_EACH, &SimOptions::alter_each, 1, "--alter-each needs a position from 1"},
+    {OPT_DROP_WRITE, &SimOptions::drop_write, 1, "--drop-write needs a frame number from 1"},
+    {OPT_DROP_AT, &SimOptions::drop_at, 1, "--drop-at needs a position from 1"},
+    {OPT_NOISE_AT, &SimOptions::noise_at, 1, "--noise-at needs a position from 1"},
+    {OPT_VANISH_AFTER, &SimOptions::vanish_after, 0, "--vanish-after needs a count"},
+    {OPT_VANISH_AT_WRITE, &SimOptions::vanish_at_write, 1, "--vanish-at-write needs a position from 1"},
+    {OPT_HOLD_FROM_PROMPT, &SimOptions::hold_from_prompt, 1, "--hold-from-prompt needs a position from 1"},
+};
+
+constexpr long COUNT_MAX = 1000000000;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,102 +164,76 @@ int main(int argc, char** argv) {
     long factory_range = -1;
     bool save_given = false;
 
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    for (;;) {
+        const char* value = nullptr;
+        const int c = cli_next(argc, argv, "radsim", "h", LONG_OPTIONS, &value);
+        if (c == -1) break;
         long a = 0;
         long b = 0;
-        if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
-            fputs(USAGE, stdout);
-            return 0;
-        } else if (strcmp(arg, "--silent") == 0) {
-            options.silent = 1;
-        } else if (strcmp(arg, "--answer-after-pulse") == 0) {
-            options.answer_after_pulse = 1;
-        } else if (strcmp(arg, "--link") == 0) {
-            if (value == nullptr) return usage_error("--link needs a path", nullptr);
-            link_path = value;
-            ++i;
-        } else if (strcmp(arg, "--factory") == 0) {
+        const CountOption* count = nullptr;
+        for (const CountOption& entry : COUNT_OPTIONS)
+            if (entry.id == c) count = &entry;
+        if (count != nullptr) {
+            if (!parse_number(value, count->low, COUNT_MAX, &a)) return usage_error(count->need, value);
+            options.*(count->field) = a;
+            continue;
+        }
+        switch (c) {
+        case 'h': return cli_help(USAGE);
+        case CLI_VERSION: return cli_version("radsim");
+        case OPT_SILENT: options.silent = 1; break;
+        case OPT_ANSWER_AFTER_PULSE: options.answer_after_pulse = 1; break;
+        case OPT_LINK: link_path = value; break;
+        case OPT_FACTORY:
             if (!parse_pair(value, 3, 10, &factory_type, &factory_range))
                 return usage_error("--factory needs TYPE,RANGE (0-3,0-10)", value);
-            ++i;
-        } else if (strcmp(arg, "--save") == 0) {
-            if (!copy_path(options.save_path, value))
-                return usage_error("--save needs a file", value);
+            break;
+        case OPT_SAVE:
+            if (!copy_path(options.save_path, value)) return usage_error("--save needs a file", value);
             save_given = true;
-            ++i;
-        } else if (strcmp(arg, "--revision") == 0) {
+            break;
+        case OPT_REVISION:
             if (!parse_pair(value, 255, 255, &a, &b))
                 return usage_error("--revision needs B1,B2 (0-255 each)", value);
             options.revision[0] = static_cast<uint8_t>(a);
             options.revision[1] = static_cast<uint8_t>(b);
-            ++i;
-        } else if (strcmp(arg, "--baud") == 0) {
-            if (!parse_number(value, 0, 4000000, &a))
-                return usage_error("--baud needs a rate (0 = unpaced)", value);
+            break;
+        case OPT_BAUD:
+            if (!parse_number(value, 0, 4000000, &a)) return usage_error("--baud needs a rate (0 = unpaced)", value);
             options.baud = static_cast<int>(a);
-            ++i;
-        } else if (strcmp(arg, "--log") == 0) {
+            break;
+        case OPT_LOG:
             if (!copy_path(options.log_path, value)) return usage_error("--log needs a file", value);
-            ++i;
-        } else if (strcmp(arg, "--stall-after") == 0) {
-            if (!parse_number(value, 0, 1000000000, &a))
-                return usage_error("--stall-after needs a count", value);
-            options.stall_after = a;
-            ++i;
-        } else if (strcmp(arg, "--corrupt-at") == 0) {
-            if (!parse_number(value, 1, 1000000000, &a))
-                return usage_error("--corrupt-at needs a position from 1", value);
-            options.corrupt_at = a;
-            ++i;
-        } else if (strcmp(arg, "--alter-at") == 0 || strcmp(arg, "--alter-each") == 0) {
-            if (!parse_number(value, 1, 1000000000, &a))
-                return usage_error(strcmp(arg, "--alter-at") == 0 ? "--alter-at needs a position from 1"
-                                                                   : "--alter-each needs a position from 1",
-                                   value);
-            (strcmp(arg, "--alter-at") == 0 ? options.alter_at : options.alter_each) = a;
-            ++i;
-        } else if (strcmp(arg, "--drop-write") == 0) {
-            if (!parse_number(value, 1, 1000000000, &a))
-                return usage_error("--drop-write needs a frame number from 1", value);
-            options.drop_write = a;
-            ++i;
-        } else if (strcmp(arg, "--drop-at") == 0 || strcmp(arg, "--noise-at") == 0 ||
-                   strcmp(arg, "--vanish-at-write") == 0 || strcmp(arg, "--hold-from-prompt") == 0) {
-            if (!parse_number(value, 1, 1000000000, &a)) {
-                char text[64];
-                snprintf(text, sizeof text, "%s needs a position from 1", arg);
-                return usage_error(text, value);
-            }
-            long* field = strcmp(arg, "--drop-at") == 0    ? &options.drop_at
-                          : strcmp(arg, "--noise-at") == 0 ? &options.noise_at
-                          : strcmp(arg, "--vanish-at-write") == 0 ? &options.vanish_at_write
-                                                                  : &options.hold_from_prompt;
-            *field = a;
-            ++i;
-        } else if (strcmp(arg, "--vanish-after") == 0) {
-            if (!parse_number(value, 0, 1000000000, &a))
-                return usage_error("--vanish-after needs a count", value);
-            options.vanish_after = a;
-            ++i;
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            return usage_error("unknown option", arg);
-        } else if (image_path == nullptr) {
-            image_path = arg;
-        } else {
-            return usage_error("only one IMAGE", arg);
+            break;
+        default: return cli_usage_error("radsim", USAGE, nullptr);
         }
     }
+    const int first = cli_operands();
+    if (argc - first > 1) return usage_error("only one IMAGE", argv[first + 1]);
+    if (argc - first == 1) image_path = argv[first];
     if (image_path == nullptr) return usage_error("no IMAGE given", nullptr);
     if (!save_given && !copy_path(options.save_path, image_path))
         return usage_error("IMAGE path too long", image_path);
 
+    // Nothing is made before every check has passed: a radsim that refuses
+    // to start leaves neither a new image nor a link behind.
+    if (link_path != nullptr) {
+        struct stat existing {};
+        if (lstat(link_path, &existing) == 0 && !S_ISLNK(existing.st_mode)) {
+            fprintf(stderr, "radsim: %s exists and is not a symbolic link\n", link_path);
+            return 1;
+        }
+    }
     static uint8_t memory[SIM_MEMORY_SIZE];
     struct stat info {};
-    if (stat(image_path, &info) != 0 && errno == ENOENT && factory_type >= 0) {
+    const bool missing = stat(image_path, &info) != 0 && errno == ENOENT;
+    if (missing && factory_type < 0) {
+        fprintf(stderr, "radsim: %s does not exist (--factory TYPE,RANGE makes a factory-fresh radio)\n",
+                image_path);
+        return 1;
+    }
+    if (missing) {
         sim_factory_memory(memory, static_cast<int>(factory_type), static_cast<int>(factory_range));
-        if (!sim_save_image(image_path, memory)) return 1;
     } else if (!sim_load_image(image_path, memory)) {
         return 1;
     }
@@ -202,20 +250,18 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     if (link_path != nullptr) {
-        struct stat existing {};
-        if (lstat(link_path, &existing) == 0) {
-            if (!S_ISLNK(existing.st_mode)) {
-                fprintf(stderr, "radsim: %s exists and is not a symbolic link\n", link_path);
-                sim_server_close(&server);
-                return 1;
-            }
-            unlink(link_path);
-        }
+        unlink(link_path);
         if (symlink(server.slave_path, link_path) != 0) {
             fprintf(stderr, "radsim: cannot link %s: %s\n", link_path, strerror(errno));
             sim_server_close(&server);
             return 1;
         }
+    }
+    // The new radio's image is made once the device is there.
+    if (missing && !sim_save_image(image_path, memory)) {
+        if (link_path != nullptr) unlink(link_path);
+        sim_server_close(&server);
+        return 1;
     }
     printf("%s\n", server.slave_path);
     fflush(stdout);

@@ -347,7 +347,8 @@ void emit_sections(Emitter &e, const PersonalityFile &pf) {
     const TextSection &section = TEXT_SECTIONS[s];
     e.out() += '\n';
     if (section.comment) (e.out() += section.comment) += '\n';
-    e.out() += "[" + std::string(section.name) + "]\n";
+    // Appended piece by piece: "x" + string trips a false -Wrestrict at -O3.
+    e.out().append("[").append(section.name).append("]\n");
     int width = 0;
     for (int f = 0; f < section.count; f++) width = std::max(width, int(std::strlen(section.fields[f].key)));
     for (int f = 0; f < section.count; f++) emit_field(e, pf, section.fields[f], width);

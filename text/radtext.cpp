@@ -13,18 +13,14 @@
 
 #include "data/encoding.h"
 #include "data/personality.h"
+#include "platform/cli.h"
 #include "platform/store.h"
 #include "text/text.h"
-
-#ifndef TQ_VERSION
-#define TQ_VERSION "unknown"
-#endif
 
 namespace {
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;  // errors in the text, a file that cannot be read or written
-constexpr int EXIT_USAGE = 2;
 
 const char USAGE[] =
     "usage: radtext export FILE [OUT]            personality file -> text (standard output without OUT)\n"
@@ -39,11 +35,7 @@ const char USAGE[] =
     "\n"
     "radwrite and radprint take a text wherever they take a personality file.\n";
 
-int usage_error(const char *why) {
-  if (why) std::fprintf(stderr, "radtext: %s\n", why);
-  std::fputs(USAGE, stderr);
-  return EXIT_USAGE;
-}
+int usage_error(const char *why) { return cli_usage_error("radtext", USAGE, why); }
 
 void print_messages(const char *file, const TextResult &result) {
   for (const TextMessage &m : result.messages) std::fprintf(stderr, "%s\n", text_message_line(file, m).c_str());
@@ -174,30 +166,31 @@ int do_new(const char *type_word, const char *range_word, const char *out) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  enum { OPT_VERSION = 256 };
   const option options[] = {{"type", required_argument, nullptr, 't'},
                             {"range", required_argument, nullptr, 'r'},
                             {"help", no_argument, nullptr, 'h'},
-                            {"version", no_argument, nullptr, OPT_VERSION},
+                            {"version", no_argument, nullptr, CLI_VERSION},
                             {nullptr, 0, nullptr, 0}};
   const char *type = nullptr;
   const char *range = nullptr;
-  opterr = 0;
-  int c;
   // Options may stand before or after the command and its files; "--" ends them.
-  while ((c = getopt_long(argc, argv, "t:r:h", options, nullptr)) != -1) {
+  for (;;) {
+    const char *argument = nullptr;
+    const int c = cli_next(argc, argv, "radtext", "t:r:h", options, &argument);
+    if (c == -1) break;
     switch (c) {
-    case 't': type = optarg; break;
-    case 'r': range = optarg; break;
-    case 'h': std::fputs(USAGE, stdout); return EXIT_OK;
-    case OPT_VERSION: std::printf("radtext %s\n", TQ_VERSION); return EXIT_OK;
-    default: return usage_error("unknown option or missing value");
+    case 't': type = argument; break;
+    case 'r': range = argument; break;
+    case 'h': return cli_help(USAGE);
+    case CLI_VERSION: return cli_version("radtext");
+    default: return usage_error(nullptr);
     }
   }
-  if (optind >= argc) return usage_error(nullptr);
-  const std::string command = argv[optind++];
-  const int left = argc - optind;
-  char **args = argv + optind;
+  int next = cli_operands();
+  if (next >= argc) return usage_error("no command given");
+  const std::string command = argv[next++];
+  const int left = argc - next;
+  char **args = argv + next;
   if (command != "new" && (type || range)) return usage_error("--type and --range belong to new");
   if (command == "export" && (left == 1 || left == 2)) return do_export(args[0], left == 2 ? args[1] : nullptr);
   if (command == "import" && left == 2) return do_import(args[0], args[1]);

@@ -61,7 +61,9 @@ int text_range_of_name(const char *word) {
 
 std::string text_message_line(const char *file, const TextMessage &message) {
   std::string line = file;
-  if (message.line > 0) line += ":" + std::to_string(message.line) + ":" + std::to_string(message.column);
+  // Appended piece by piece: "x" + string trips a false -Wrestrict at -O3.
+  if (message.line > 0)
+    line.append(":").append(std::to_string(message.line)).append(":").append(std::to_string(message.column));
   line += message.is_error ? ": error: " : ": warning: ";
   // A text from a file is shown on a terminal: no control characters.
   for (char c : message.text) line += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;

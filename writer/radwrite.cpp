@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <climits>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,24 +16,25 @@
 #include "link/link.h"
 #include "link/transfer.h"
 #include "platform/cleanup.h"
+#include "platform/cli.h"
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/term.h"
 #include "screen/keys.h"
 #include "screen/message.h"
+#include "screen/progress.h"
 #include "text/text.h"
 #include "writer/build.h"
 #include "writer/keep.h"
 
 namespace {
 
-constexpr int EXIT_STATUS = 1;         // in every case, success or failure
+constexpr int EXIT_STATUS = 1;         // in every case, success or failure (without --status)
 constexpr int PST_SETTING_MAX = 25;    // characters of TQ_PST kept
 constexpr int VERIFY_SKIP_PAUSE_CS = 30;
-constexpr int PROGRESS_CELLS = 30;
-constexpr int PROGRESS_PERIOD_CS = 25;  // at most four redraws a second
 
 constexpr const char* TEXT_NO_FILE = "File does not exist. Cannot continue";
+constexpr const char* TEXT_DIRECTORY = "(that is a directory, not a personality file)";
 constexpr const char* TEXT_UNREADABLE = "Cannot read the personality file. Cannot continue";
 constexpr const char* TEXT_SHORT = "Personality file is too short. Cannot continue";
 constexpr const char* TEXT_TEXT_ERRORS = "The personality text has errors. Cannot continue";
@@ -50,37 +52,6 @@ RadioImage image_buffer;
 RadioImage readback_buffer;
 char pst_setting[PST_SETTING_MAX + 1];
 KeepEnd run_end = KEEP_UNCHANGED;  // what the radio holds, for the history
-
-struct Progress {
-    const char* status;  // line 1 of the stand-by box
-    int shown_percent;   // percentage last drawn, -1 before the first
-    int64_t shown_at;    // when, in hundredths
-};
-
-// Shows how far a transfer is on the stand-by box's free row whenever the
-// percentage changes, at most four times a second (and at the end). Nothing
-// in line mode, where each box is a line of its own.
-void show_progress(int done, int expected, void* context)
-{
-    if (term_backend() == TERM_LINE || !term_is_open() || expected <= 0)
-        return;
-    Progress& progress = *static_cast<Progress*>(context);
-    int percent = int(long(done) * 100 / expected);
-    int64_t now = clock_hundredths();
-    if (percent == progress.shown_percent)
-        return;
-    if (done != expected && progress.shown_percent >= 0 && now - progress.shown_at < PROGRESS_PERIOD_CS)
-        return;
-    progress.shown_percent = percent;
-    progress.shown_at = now;
-    int cells = int(long(done) * PROGRESS_CELLS / expected);
-    char bar[PROGRESS_CELLS + 8];
-    int n = 0;
-    for (int i = 0; i < PROGRESS_CELLS; i++)
-        bar[n++] = i < cells ? '\xDB' : '\xB0';
-    std::snprintf(bar + n, sizeof bar - n, " %3d%%", percent);
-    message_box(MSG_ATTRIBUTE, progress.status, MSG_STANDBY, bar);
-}
 
 void status(const char* text)
 {
@@ -130,7 +101,6 @@ void say_interrupted(void*)
                            ? "radwrite: interrupted while writing; the radio's memory is incomplete: write the file again\n"
                            : "radwrite: interrupted after the write; the radio was not verified\n";
     ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
-    keep_say_interrupted(write_phase != PHASE_UNTOUCHED);
     (void)ignored;
 }
 
@@ -140,13 +110,11 @@ void say_interrupted(void*)
 int load_personality(const char* path, char* outcome, size_t size)
 {
     struct stat info;
-    const bool exists = path[0] != 0 && stat(path, &info) == 0;
+    const bool exists = stat(path, &info) == 0;
     const bool directory = exists && S_ISDIR(info.st_mode);
     if (!exists || directory) {
-        message_box(MSG_ATTRIBUTE, TEXT_NO_FILE, MSG_WAIT, nullptr);
-        if (path[0] == 0)
-            std::snprintf(outcome, size, "no personality file named (usage: radwrite personality-file)");
-        else if (directory)
+        message_box(MSG_ATTRIBUTE, TEXT_NO_FILE, MSG_WAIT, directory ? TEXT_DIRECTORY : nullptr);
+        if (directory)
             std::snprintf(outcome, size, "%s is a directory, not a personality file; nothing written", path);
         else
             std::snprintf(outcome, size, "%s does not exist; nothing written", path);
@@ -187,35 +155,39 @@ void print_text_messages(const char* path)
 }
 
 // Everything from the open port to "G9"; the port is open on entry and is
-// closed by the caller. Returns the outcome line.
-void program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size)
+// closed by the caller. Returns the outcome (a CliStatus) with its line in
+// `outcome`.
+int program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size)
 {
     // First the radio's whole memory is read and kept; a restore then asks
     // before an image that does not fit the radio.
-    Progress reading = {TEXT_READING, -1, 0};
-    if (!keep_before_write(port_index, show_progress, &reading, outcome, size))
-        return;
+    ProgressBox reading = progress_box(TEXT_READING);
+    if (!keep_before_write(port_index, progress_box_show, &reading, outcome, size))
+        return transfer_answered ? CLI_EXIT_REFUSED : CLI_EXIT_NO_ANSWER;
     const bool restore = keep.image_path != nullptr;
     if (restore && !keep_restore_confirmed(image_buffer.bytes, outcome, size))
-        return;
+        return CLI_EXIT_REFUSED;
 
     // A restore writes its image as it is: the prepared bytes are not used.
     uint8_t* prepared = restore ? readback_buffer.bytes : image_buffer.bytes;
     if (transfer_prepare(prepared, IMAGE_SIZE, LINK_FAMILY_TQ, port_index) <= 0) {
-        std::snprintf(outcome, size,
-                      !transfer_answered ? "no answer from the radio; nothing written"
-                      : transfer_check.corrupt
+        if (!transfer_answered) {
+            std::snprintf(outcome, size, "no answer from the radio; nothing written");
+            return CLI_EXIT_NO_ANSWER;
+        }
+        std::snprintf(outcome, size, "%s",
+                      transfer_check.corrupt
                           ? "the radio's type and tracking data read differently each time (the line corrupts "
                             "data); nothing written"
                           : "the radio's type and tracking data could not be read; nothing written");
-        return;
+        return CLI_EXIT_INTERRUPTED;
     }
 
     const char* why = nullptr;
     if (!restore && !radio_check(&why)) {
         std::snprintf(outcome, size, "refused: %s; nothing written", why);
         link_end(port_index);
-        return;
+        return CLI_EXIT_REFUSED;
     }
 
     if (!restore) {
@@ -230,8 +202,8 @@ void program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size
     status(TEXT_WRITING);
     write_phase = PHASE_WRITING;
     run_end = KEEP_PARTLY;
-    Progress progress = {TEXT_WRITING, -1, 0};
-    link_set_progress(show_progress, &progress);
+    ProgressBox progress = progress_box(TEXT_WRITING);
+    link_set_progress(progress_box_show, &progress);
     int written = link_write_image(image_buffer.bytes, IMAGE_SIZE, port_index, LINK_FAMILY_TQ);
     link_set_progress(nullptr, nullptr);
     if (written <= 0) {
@@ -240,18 +212,20 @@ void program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size
                       "memory is incomplete: write the file again",
                       link_frames_sent, IMAGE_SIZE / LINK_WRITE_BLOCK);
         link_end(port_index);
-        return;
+        return CLI_EXIT_INTERRUPTED;
     }
 
     write_phase = PHASE_WRITTEN;
+    int result = CLI_EXIT_OK;
     if (skip_verify) {
         run_end = KEEP_UNVERIFIED;
         comm_delay(VERIFY_SKIP_PAUSE_CS);
         std::snprintf(outcome, size, "written to the radio; verify skipped (zantq.ovr)");
+        result = CLI_EXIT_UNVERIFIED;
     } else {
         status(TEXT_VERIFYING);
-        progress = {TEXT_VERIFYING, -1, 0};
-        link_set_progress(show_progress, &progress);
+        progress = progress_box(TEXT_VERIFYING);
+        link_set_progress(progress_box_show, &progress);
         int same = link_verify_image(image_buffer.bytes, readback_buffer.bytes, IMAGE_SIZE, port_index,
                                      LINK_FAMILY_TQ);
         link_set_progress(nullptr, nullptr);
@@ -271,52 +245,95 @@ void program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size
                                              "answering, or the line garbled a character)")
                           : tracking_changed ? "verify failed: the radio's tracking data reads back changed"
                                              : "verify failed: the radio's memory does not read back as written");
+            result = CLI_EXIT_VERIFY;
         }
     }
     link_end(port_index);
+    return result;
+}
+
+const char USAGE[] =
+    "usage: radwrite [-p DEVICE] [--status] [--backup-dir DIR | --no-backup] personality-file\n"
+    "       radwrite [-p DEVICE] [--status] [--backup-dir DIR] --image BACKUP.img [--force]\n"
+    "       radwrite --list-ports\n"
+    "Writes the personality file (or its text, see radtext) into the radio on\n"
+    "the programming cable and reads it back to verify it.\n"
+    "  -p, --port DEVICE  the cable's serial device (over TQ_COMn and zantq.ovr)\n"
+    "      --backup-dir DIR  keep the radio's memory before the write in DIR\n"
+    "      --no-backup    no copy of the radio before the write (not advised)\n"
+    "      --image FILE   restore a backup: write its 6144 bytes as they are\n"
+    "      --force        with --image in line mode: write an image of another radio\n"
+    "      --status       exit status by outcome: 0 written and verified,\n"
+    "                     3 refused, 4 no answer, 5 verify failed, 6 write broke\n"
+    "                     off, 7 file, 8 port, 9 written, verify skipped\n"
+    "      --list-ports   list the serial devices and whether you may open them\n"
+    "  -h, --help         show this help\n"
+    "      --version      show the version\n"
+    "The radio is on COM1 unless zantq.ovr says otherwise; TQ_COMn names the\n"
+    "device of COM n; TQ_PST set programs the other key map of 4-key radios.\n"
+    "Without --status the exit status is 1 in every case (2 for usage).\n";
+
+bool detailed_status = false;
+bool keeping = false;                        // the backup and history record has begun
+char keep_warning[BACKUP_MESSAGE_SIZE] = "";  // about the backup settings
+
+// The findings of a personality text and the outcome line on standard
+// error, after the screen has gone, and the exit status: the outcome's own
+// with --status, else 1.
+int finish(int result, const char* path, const char* line, const char* history_outcome = nullptr)
+{
+    screen_end();
+    print_text_messages(path);
+    if (const char* warning = settings_warning())
+        std::fprintf(stderr, "radwrite: warning: %s\n", warning);
+    if (keep_warning[0] != 0)
+        std::fprintf(stderr, "radwrite: %s\n", keep_warning);
+    if (keeping)
+        keep_finish(run_end, image_buffer.bytes, history_outcome != nullptr ? history_outcome : line);
+    std::fprintf(stderr, "radwrite: %s\n", line);
+    return detailed_status ? result : EXIT_STATUS;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    char usage[128];
-    if (!keep_take_options(&argc, argv, usage, sizeof usage)) {
-        std::fprintf(stderr, "radwrite: %s; nothing written\n", usage);
-        return EXIT_STATUS;
-    }
-    const char* path = keep.image_path != nullptr ? keep.image_path : argc >= 2 ? argv[1] : "";
+    // The backup options first, so that the command line below sees the rest.
+    char option_error[128];
+    if (!keep_take_options(&argc, argv, option_error, sizeof option_error))
+        return cli_usage_error("radwrite", USAGE, option_error);
+    CliRadioLine line;
+    int ended = cli_radio_command_line(argc, argv, "radwrite", USAGE, keep.image_path == nullptr, &line);
+    if (ended >= 0)
+        return ended;
+    if (line.device != nullptr && !comm_set_device(line.device))
+        return cli_usage_error("radwrite", USAGE, "the device path is too long");
+    detailed_status = line.status;
+    const char* path = keep.image_path != nullptr ? keep.image_path : line.file;
+
     pst_setting[0] = 0;
     if (const char* pst = env_lookup("TQ_PST"))
         std::snprintf(pst_setting, sizeof pst_setting, "%s", pst);
 
     // A terminal that cannot show the screen (smaller than 80x25, unusable)
-    // has had its message on standard error: nothing has been done yet.
-    if (!screen_start()) {
-        std::fprintf(stderr, "radwrite: the screen cannot be used; nothing written\n");
-        return EXIT_STATUS;
-    }
+    // has had its line on standard error; the messages follow as lines.
+    screen_start();
     // Stopped by a signal, the outcome line still follows the restored screen.
     cleanup_add(say_interrupted, nullptr);
 
-    char outcome[256];
+    char outcome[512];
     std::memset(&image_buffer, 0, sizeof image_buffer);
     personality_clear(personality_buffer);
     if (keep.image_path != nullptr ? !keep_load_image(image_buffer.bytes, outcome, sizeof outcome)
-                                   : !load_personality(path, outcome, sizeof outcome)) {
-        screen_end();
-        print_text_messages(path);
-        std::fprintf(stderr, "radwrite: %s\n", outcome);
-        return EXIT_STATUS;
-    }
+                                   : !load_personality(path, outcome, sizeof outcome))
+        return finish(CLI_EXIT_FILE, path, outcome);
 
     BuildContext ctx;
     build_context_init(ctx);
     if (keep.image_path == nullptr && !build_check_personality(personality_buffer, ctx)) {
         message_box(MSG_ATTRIBUTE, ctx.message, MSG_WAIT, "Cannot continue");
-        screen_end();
-        std::fprintf(stderr, "radwrite: refused: %s; nothing written\n", ctx.message);
-        return EXIT_STATUS;
+        std::snprintf(outcome, sizeof outcome, "refused: %s; nothing written", ctx.message);
+        return finish(CLI_EXIT_FILE, path, outcome);
     }
 
     char directory[SETTINGS_DIRECTORY_SIZE];
@@ -326,21 +343,16 @@ int main(int argc, char** argv)
     int port = com_port;
     char device[COMM_PATH_SIZE];
     comm_device_path(port, device);
-    char keep_warning[BACKUP_MESSAGE_SIZE];
     keep_begin(directory, device, path, keep_warning, sizeof keep_warning);
 
     if (!comm_open(port)) {
-        screen_end();
-        std::fprintf(stderr, "radwrite: cannot open COM%d (%s); nothing written\n", port, device);
-        return EXIT_STATUS;
+        std::snprintf(outcome, sizeof outcome, "cannot open COM%d (%s); nothing written", port, device);
+        return finish(CLI_EXIT_PORT, path, outcome);
     }
-    program_radio(port - 1, ctx, outcome, sizeof outcome);
+    keeping = true;
+    int result = program_radio(port - 1, ctx, outcome, sizeof outcome);
     comm_close(port);
-    screen_end();
-    print_text_messages(path);
-    if (keep_warning[0] != 0)
-        std::fprintf(stderr, "radwrite: %s\n", keep_warning);
-    keep_finish(run_end, image_buffer.bytes, outcome);
-    std::fprintf(stderr, "radwrite: %s: %s\n", path, outcome);
-    return EXIT_STATUS;
+    char outcome_line[PATH_MAX + 600];
+    std::snprintf(outcome_line, sizeof outcome_line, "%s: %s", path, outcome);
+    return finish(result, path, outcome_line, outcome);
 }

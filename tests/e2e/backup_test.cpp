@@ -276,8 +276,9 @@ TEST_F(KeepTest, RestoreRefusesOrAsks) {
       {"a personality file is no image", {"--image", "radio.tqp"}, "is not a 6144-byte radio image; nothing written",
        false},
       {"a short file", {"--image", "short.img"}, "is not a 6144-byte radio image; nothing written", false},
+      // A usage error: its reason first, then the usage (exit 2).
       {"an image and a personality file", {"--image", "other.img", "radio.tqp"},
-       "radwrite: --image takes the place of the personality file (radio.tqp); nothing written", false},
+       "radwrite: --image takes the place of the personality file (radio.tqp)", false},
       {"another serial number, no --force", {"--image", "other.img"},
        "refused: the image's serial number is not the radio's (--force writes it); nothing written", false},
       {"--force writes a damaged image of another radio", {"--force", "--image", "other.img"},
@@ -290,7 +291,9 @@ TEST_F(KeepTest, RestoreRefusesOrAsks) {
     std::vector<std::string> args = {"--backup-dir", backups};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ProgramRun r = run("radwrite", args, radio);
-    EXPECT_NE(last_line(r.err).find(c.shown), std::string::npos) << r.err;
+    const std::vector<std::string> lines = tq_test::lines_of(r.err);
+    const bool usage = !lines.empty() && lines.back().rfind("Try 'radwrite --help'", 0) == 0;
+    EXPECT_NE((usage ? r.err : last_line(r.err)).find(c.shown), std::string::npos) << r.err;
     EXPECT_EQ(memory_of(radio), c.written ? as_text(other) : as_text(memory));
     if (!c.written) {
       EXPECT_EQ(radio.stats().writes, 0);
@@ -333,7 +336,7 @@ TEST_F(KeepTest, RadhistoryCommandLine) {
       {{"--since", "yesterday"}, 2, "radhistory: not a date (YYYY-MM-DD): yesterday"},
       {{"--show", "0"}, 2, "radhistory: --show takes an operation number: 0"},
       {{"--show", "9"}, 1, "radhistory: no operation 9 in "},
-      {{"--bogus"}, 2, "radhistory: unknown option: --bogus"},
+      {{"--bogus"}, 2, "radhistory: unknown option '--bogus'"},
       {{"extra"}, 2, "radhistory: unexpected argument: extra"},
       {{"--since", "2026-12-01"}, 0, ""},
   };

@@ -48,6 +48,7 @@ struct Fault {
   long vanish_at_write = 0;
   long hold_from_prompt = 0;
   long hold_after_reads = 0;  // the line is held until the test releases it
+  long drop_write = 0;        // this "G1" frame (from 1) is taken, not stored
   bool silent = false;
   bool pulse_only = false;    // wake-ups are ignored until a pulse came
   bool busy = false;          // another program holds the device
@@ -90,6 +91,7 @@ class ProgramFault : public ::testing::Test {
     options.vanish_at_write = f.vanish_at_write;
     options.hold_from_prompt = f.hold_from_prompt;
     options.hold_after_reads = f.hold_after_reads;
+    options.drop_write = f.drop_write;
     std::snprintf(options.log_path, sizeof options.log_path, "%s", log.c_str());
     ASSERT_TRUE(radio.start(options, memory));
     if (f.busy) {

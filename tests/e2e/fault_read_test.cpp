@@ -137,4 +137,34 @@ TEST_F(RadreadFault, EachFaultEndsCleanly) {
   }
 }
 
+// With --status the exit status tells the outcome; the outcome line stays.
+TEST_F(RadreadFault, StatusTellsEachOutcome) {
+  struct StatusCase {
+    const char* what;
+    Fault fault;
+    const char* target;   // the file to read into
+    const char* keys;
+    int status;
+    const char* outcome;
+  };
+  ASSERT_TRUE(tq_test::write_file(dir / "old.tqp", "old"));
+  const StatusCase cases[] = {
+      {"read and stored", Fault{}, "radio.tqp", "", 0, "radread: radio read into radio.tqp"},
+      {"the old file kept", Fault{}, "old.tqp", "n", 3, "radread: old.tqp kept; the radio was not read"},
+      {"a silent radio", Fault{.silent = true}, "radio.tqp", "", 4, "radread: no answer from the radio"},
+      {"the read broke off", Fault{.stall_after = G7_MIDDLE}, "radio.tqp", "", 6, "failed part way"},
+      {"a file that cannot be created", Fault{}, "no-such-dir/radio.tqp", "", 7, "radread: cannot write"},
+      {"port in use by another program", Fault{.busy = true}, "radio.tqp", "", 8, "radread: cannot open COM1"},
+  };
+  for (const StatusCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink((dir / "radio.tqp").c_str());
+    serve(memory, c.fault);
+    const ProgramRun r = run({"--status", c.target}, c.keys, false);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.outcome), std::string::npos) << r.err;
+    stop();
+  }
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 // it was.
 #include "tests/e2e/fault_fixture.h"
 
+#include <algorithm>
+
 #include "data/personality.h"
 
 using namespace fault;
@@ -163,6 +165,43 @@ TEST_F(RadwriteFault, EachFaultEndsCleanly) {
     }
     stop();
   }
+}
+
+// With --status the exit status tells the outcome; the outcome line stays.
+TEST_F(RadwriteFault, StatusTellsEachOutcome) {
+  struct StatusCase {
+    const char* what;
+    Fault fault;
+    int type;                      // the radio's type (the file is for type 3)
+    std::vector<int> statuses;     // what may come (a vanished device: where the write stood)
+    const char* outcome;
+  };
+  const StatusCase cases[] = {
+      {"written and verified", Fault{}, 3, {0}, "written to the radio and verified"},
+      {"a radio of another type, not overwritten", Fault{}, 1, {3}, "refused: the radio is of another type"},
+      {"a silent radio", Fault{.silent = true}, 3, {4}, "no answer from the radio"},
+      // Frame 1, the option header, always differs from a factory radio.
+      {"a frame the radio did not store", Fault{.drop_write = 1}, 3, {5}, "verify failed"},
+      {"unplugged in the middle of the write", Fault{.vanish_at_write = 100}, 3, {5, 6}, "radwrite: radio.tqp: "},
+      {"the tracking read broke off", Fault{.stall_after = PREPARE_TRACKING}, 3, {6},
+       "the radio's type and tracking data could not be read"},
+      {"port in use by another program", Fault{.busy = true}, 3, {8}, "cannot open COM1"},
+  };
+  ASSERT_TRUE(tq_test::write_file(file, content));
+  for (const StatusCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(sim_factory_memory(memory, c.type, 1), 1);
+    serve(memory, c.fault);
+    // Reply positions count from the prepare: no backup read before it.
+    const ProgramRun r = run({"--status", "--no-backup", "radio.tqp"}, "n", false);
+    EXPECT_NE(std::find(c.statuses.begin(), c.statuses.end(), r.status), c.statuses.end())
+        << "status " << r.status << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.outcome), std::string::npos) << r.err;
+    stop();
+  }
+  // A file that is not there: nothing is opened.
+  const ProgramRun r = run({"--status", "missing.tqp"}, "", false);
+  EXPECT_EQ(r.status, 7) << r.err;
 }
 
 }  // namespace

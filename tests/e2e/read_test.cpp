@@ -199,6 +199,35 @@ TEST_F(RadreadTest, PortFromTheSettingsFile) {
   unlink((dir + "/zantq.ovr").c_str());
 }
 
+// A settings file that cannot be used is named after the screen, before
+// the outcome line; the radio is then on COM1.
+TEST_F(RadreadTest, BrokenSettingsFileIsNamed) {
+  serve();
+  write_bytes(dir + "/zantq.ovr", "ZAN", 3);
+  const ProgramRun r = run({"radio.pf"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const size_t warning = r.err.find("radread: warning: " + dir + "/zantq.ovr holds 3 bytes, not 7; it is not used\n");
+  ASSERT_NE(warning, std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("radread: radio read into radio.pf", warning), std::string::npos) << r.err;
+  unlink((dir + "/zantq.ovr").c_str());
+}
+
+// -p names the device over both: the settings file says COM2, TQ_COM1 and
+// TQ_COM2 name devices that do not exist.
+TEST_F(RadreadTest, PortOptionWinsOverTheSettingsFileAndTheEnvironment) {
+  serve();
+  const uint8_t settings[7] = {'Z', 'A', 'N', 0, 2, 0, 0};
+  write_bytes(dir + "/zantq.ovr", settings, sizeof settings);
+  const ProgramRun r = tq_test::run_program({.program = program,
+                                             .args = {"--port", radio.device(), "radio.pf"},
+                                             .dir = dir,
+                                             .unset = {"TQ_COM"},
+                                             .env = {"TQ_COM1=" + dir + "/none1", "TQ_COM2=" + dir + "/none2"}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_text(dir + "/radio.pf"), expected_file());
+  unlink((dir + "/zantq.ovr").c_str());
+}
+
 TEST_F(RadreadTest, ExistingFileAskedAboutFirst) {
   struct Case {
     const char* keys;
@@ -217,7 +246,10 @@ TEST_F(RadreadTest, ExistingFileAskedAboutFirst) {
     const long reads_before = stats().reads;
     const ProgramRun r = run({"radio.pf"}, c.keys);
     EXPECT_EQ(r.status, 0) << c.keys << "\n" << r.err;
-    EXPECT_NE(r.err.find("File exists. Press 'Y' to overwrite, 'N' to quit."), std::string::npos);
+    // The box names the file on its second line.
+    EXPECT_NE(r.err.find("File exists. Press 'Y' to overwrite, 'N' to quit.  radio.pf  Please enter choice."),
+              std::string::npos)
+        << r.err;
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     if (c.replaced) {
@@ -345,7 +377,7 @@ TEST_F(RadreadTest, MissingDeviceAndMissingName) {
 
   r = run({});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err.rfind("usage: radread personality-file", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("radread: no personality-file given\nusage: radread [-p DEVICE]", 0), 0u) << r.err;
 }
 
 }  // namespace

@@ -19,3 +19,24 @@ tq_test(e2e_reference_test
   LIBS tq_data tq_test_sim
   LABELS e2e)
 add_dependencies(e2e_reference_test radwrite radread)
+
+# radread, radwrite and radmaint on 80x24, 80x25 and 132x43 terminals (tmux).
+tq_test(e2e_size_tmux_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/size_tmux_test.cpp
+  LIBS tq_data tq_test_support
+  LABELS tmux)
+add_dependencies(e2e_size_tmux_test radread radwrite radmaint radsim)
+
+# Every program's command line: help, version, usage errors, "--".
+tq_test(e2e_cmdline_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/cmdline_test.cpp
+  LIBS tq_data tq_test_support
+  LABELS e2e)
+add_dependencies(e2e_cmdline_test radread radwrite radprint radmaint radsim radtext)
+
+# cmake --install into a folder, and the Debian package through dpkg --root.
+tq_test(e2e_install_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/install_test.cpp
+  LIBS tq_test_support
+  LABELS install)
+add_dependencies(e2e_install_test radread radwrite radprint radmaint radsim radtext)

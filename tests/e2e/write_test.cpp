@@ -461,7 +461,8 @@ TEST_F(RadwriteTest, RefusedBeforeThePortOpens)
         const char* outcome;
     } cases[] = {
         {"missing", nullptr, -1, "File does not exist. Cannot continue", "does not exist; nothing written"},
-        {"a directory", nullptr, -2, "File does not exist. Cannot continue", "is a directory, not a personality file; nothing written"},
+        {"a directory", nullptr, -2, "File does not exist. Cannot continue  (that is a directory, not a personality file)",
+         "is a directory, not a personality file; nothing written"},
         {"empty", &pf, 0, "Personality file is too short. Cannot continue", "holds 0 of 14060 bytes"},
         {"short", &pf, 14059, "Personality file is too short. Cannot continue", "holds 14059 of 14060 bytes"},
         {"75 channels", &crowded, PERS_SIZE, "75 channels in the file; the radio holds at most 74",
@@ -487,9 +488,6 @@ TEST_F(RadwriteTest, RefusedBeforeThePortOpens)
     EXPECT_EQ(stats().wakes, 0) << "the radio was never woken";
     EXPECT_EQ(radio_memory(), memory_before());
 
-    const ProgramRun r = run({});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("File does not exist. Cannot continue"), std::string::npos) << r.err;
 }
 
 TEST_F(RadwriteTest, UnreadableFileIsRefused)

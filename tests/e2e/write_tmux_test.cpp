@@ -96,22 +96,6 @@ TEST_F(RadwriteInTmux, StandByBoxShowsTheReadBackProgress)
 
 namespace {
 
-TEST_F(RadwriteInTmux, SmallTerminalEndsBeforeTheRadio)
-{
-    std::string command = "cd '" + dir + "' && TQ_COM1='" + dir + "/com1' '" + bin +
-                          "/radwrite' radio.tqp 2>stderr.out; touch finished; sleep 60";
-    tmux.start(command, 60, 20);
-    std::string finished = dir + "/finished";
-    ASSERT_TRUE(wait_for([&] { return access(finished.c_str(), F_OK) == 0; })) << "radwrite did not end";
-    std::string err = tq_test::read_text(dir + "/stderr.out");
-    EXPECT_NE(err.find("radwrite: the screen cannot be used; nothing written"), std::string::npos) << err;
-    EXPECT_EQ(err.find("Beginning radio handshake sequence."), std::string::npos) << err;
-}
-
-}  // namespace
-
-namespace {
-
 // A restore of a backup of another radio asks on the screen: 'y' writes it,
 // any other key leaves the radio as it was.
 TEST_F(RadwriteInTmux, RestoreOfAnotherRadiosImageAsksOnTheScreen)

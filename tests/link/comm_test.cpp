@@ -206,31 +206,40 @@ TEST_F(CommTest, OpenFailuresNameTheDeviceAndTheReason) {
     }
 }
 
-TEST_F(CommTest, DeviceWithoutPermissionNamesTheGroupToJoin) {
+// The hint names the device's group only when joining it would give read
+// and write access (a terminal's 0620 lets its group write only).
+TEST_F(CommTest, DeviceWithoutPermissionNamesTheGroupOnlyWhenItCanReadAndWrite) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run a child as another user";
-    struct stat info {};
-    ASSERT_EQ(stat(peer.slave.c_str(), &info), 0);
-    ASSERT_EQ(chmod(peer.slave.c_str(), 0620), 0);
-    char out_path[] = "/tmp/tq_comm_permXXXXXX";
-    int out = mkstemp(out_path);
-    ASSERT_GE(out, 0);
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(out, 2);
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-        _exit(comm_open(1) == 0 ? 0 : 1);
+    struct Case {
+        mode_t mode;
+        bool names_group;
+    };
+    const Case cases[] = {{0660, true}, {0620, false}, {0600, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(chmod(peer.slave.c_str(), c.mode), 0);
+        char out_path[] = "/tmp/tq_comm_permXXXXXX";
+        int out = mkstemp(out_path);
+        ASSERT_GE(out, 0);
+        pid_t child = fork();
+        if (child == 0) {
+            dup2(out, 2);
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+            _exit(comm_open(1) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        std::ifstream file(out_path);
+        std::stringstream text;
+        text << file.rdbuf();
+        unlink(out_path);
+        close(out);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 3) << "could not drop to another user";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_NE(text.str().find("permission denied"), std::string::npos) << text.str();
+        EXPECT_EQ(text.str().find("join group") != std::string::npos, c.names_group) << text.str();
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    std::ifstream file(out_path);
-    std::stringstream text;
-    text << file.rdbuf();
-    unlink(out_path);
-    close(out);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_NE(WEXITSTATUS(status), 3) << "could not drop to another user";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_NE(text.str().find("permission denied, join group"), std::string::npos) << text.str();
 }
 
 TEST_F(CommTest, CloseOfAPortThatIsNotOpenFailsWithItsMessage) {

@@ -151,4 +151,62 @@ TEST(SettingsDirectory, RunningProgramsDirectory) {
     EXPECT_STREQ(directory, exe);
 }
 
+// The user's own file comes first, then the installation's etc/zantq, then
+// the one beside the program; a file that cannot be used is passed over
+// with a warning that names it.
+TEST_F(SettingsTest, SearchOrderAndBrokenFilesNamed) {
+    const std::string config = std::string(directory) + "/config";
+    const std::string user = config + "/zantq/zantq.ovr";
+    const std::string prefix = std::string(directory) + "/prefix";
+    const std::string bin = prefix + "/bin";
+    const std::string installed = prefix + "/etc/zantq/zantq.ovr";
+    const std::string beside = bin + "/zantq.ovr";
+    for (const std::string& d : {config, config + "/zantq", prefix, bin, prefix + "/etc", prefix + "/etc/zantq"})
+        ASSERT_EQ(mkdir(d.c_str(), 0755), 0) << d;
+    auto put = [](const std::string& file, const std::string& bytes) {
+        FILE* f = fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr) << file;
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    };
+    const char* old_config = getenv("XDG_CONFIG_HOME");
+    const std::string saved = old_config ? old_config : "";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+
+    struct Case {
+        const char* what;
+        std::string user, installed, beside;   // "" = no file there
+        int port;
+        std::string used;
+        std::string warning;                   // "" = none
+    };
+    const Case cases[] = {
+        {"beside the program only", "", "", record(2, 0), 2, beside, ""},
+        {"the installation's over beside", "", record(3, 0), record(2, 0), 3, installed, ""},
+        {"the user's over both", record(4, 0), record(3, 0), record(2, 0), 4, user, ""},
+        {"a short file of the user's is passed over", std::string("ZAN\0", 4), record(3, 0), "", 3, installed,
+         user + " holds 4 bytes, not 7; it is not used"},
+        {"none at all", "", "", "", 1, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(user.c_str());
+        unlink(installed.c_str());
+        unlink(beside.c_str());
+        if (!c.user.empty()) put(user, c.user);
+        if (!c.installed.empty()) put(installed, c.installed);
+        if (!c.beside.empty()) put(beside, c.beside);
+        settings_load(bin.c_str());
+        EXPECT_EQ(com_port, c.port);
+        // The installation's file is named through bin/.. as it was found.
+        const std::string used = settings_used() ? settings_used() : "";
+        EXPECT_TRUE(used == c.used || (c.used == installed && used == bin + "/../etc/zantq/zantq.ovr")) << used;
+        EXPECT_EQ(std::string(settings_warning() ? settings_warning() : ""), c.warning);
+    }
+    if (old_config) setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+    for (const std::string& f : {user, installed, beside}) unlink(f.c_str());
+    for (const std::string& d : {prefix + "/etc/zantq", prefix + "/etc", bin, prefix, config + "/zantq", config})
+        rmdir(d.c_str());
+}
+
 }  // namespace

@@ -249,11 +249,14 @@ TEST(ReconScreen, F5WritesOnlyTheRowUnderTheCursorEachTimeItIsPressed) {
   ASSERT_EQ(run.result, 1);
   expect_script_used_up(run);
   EXPECT_TRUE(run.messages.empty());
-  // The read's stand-by boxes, then the writes' (the second write's box
-  // comes over the first's).
+  // The read's stand-by boxes, then each write's and the note that it read
+  // back as written.
   EXPECT_EQ(run.shown_boxes, (std::vector<std::string>{"Beginning radio handshake sequence.",
                                                        "Reading radio personality.",
-                                                       "Writing reconfigured data to the radio."}));
+                                                       "Writing reconfigured data to the radio.",
+                                                       "Channel levels written to the radio and read back.",
+                                                       "Writing reconfigured data to the radio.",
+                                                       "Channel levels written to the radio and read back."}));
 
   const int record = FIXTURE_MODE1 + 24;  // mode 1, channel 2
   ASSERT_EQ(run.writes().size(), 2u);

@@ -212,9 +212,6 @@ TEST_F(Program, OutputFailures) {
   EXPECT_NE(err_.find("output file " + other + " holds 14060 bytes"), std::string::npos) << err_;
   ASSERT_EQ(stat(other.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, PERS_SIZE);
-
-  EXPECT_EQ(run({}), 1);
-  EXPECT_NE(err_.find("usage: radprint personality-file [output-file]"), std::string::npos);
 }
 
 // Whatever goes wrong with the output, nothing that was there is lost:

@@ -34,8 +34,12 @@ class Tmux : public tq_test::TmuxSession {
     for (size_t at = all.find("\033["); at != std::string::npos; at = all.find("\033[", at + 1)) {
       size_t end = all.find('m', at);
       if (end == std::string::npos) break;
-      std::string params = ";" + all.substr(at + 2, end - at - 2) + ";";
-      if (params.find(";" + parameter + ";") != std::string::npos) return true;
+      // Built by appending: "x" + string trips a false -Wrestrict at -O3.
+      std::string params = ";";
+      params.append(all, at + 2, end - at - 2).append(";");
+      std::string wanted = ";";
+      wanted.append(parameter).append(";");
+      if (params.find(wanted) != std::string::npos) return true;
     }
     return false;
   }
@@ -203,7 +207,7 @@ TEST(Tmux, SmallTerminalIsRefused) {
   Tmux t(70, 20);
   start_demo(t, "draw");
   ASSERT_TRUE(t.wait_for("DEMO-EXIT=2")) << t.screen_text();
-  EXPECT_TRUE(t.wait_for("The screen needs 80 x 25; this terminal is 70 x 20."))
+  EXPECT_TRUE(t.wait_for("The terminal is 70 x 20, the screen needs 80 x 25:"))
       << t.screen_text();
 }
 
@@ -214,10 +218,12 @@ TEST(Tmux, ResizeRedraws) {
   ASSERT_TRUE(t.wait_for("Press enter to continue."));
   shell(t.tmux() + " resize-window -t 0 -x 60 -y 20");
   EXPECT_TRUE(t.wait_for("Enlarge the terminal")) << t.screen_text();
+  // Larger than the screen: the 80x25 screen comes back centred, 2 rows
+  // down and 5 columns in.
   shell(t.tmux() + " resize-window -t 0 -x 90 -y 30");
   ASSERT_TRUE(t.wait_for("Press enter to continue.")) << t.screen_text();
-  EXPECT_EQ(t.at(12, 28, 24), u32("Radio is not responding."));
-  EXPECT_EQ(t.at(10, 10, 1), U"┌");
+  EXPECT_EQ(t.at(14, 33, 24), u32("Radio is not responding."));
+  EXPECT_EQ(t.at(12, 15, 1), U"┌");
   t.send("Enter");
   EXPECT_TRUE(t.wait_for("DEMO-EXIT=0"));
 }

@@ -74,7 +74,8 @@ TEST_F(RadioTest, CommandsSplitAnywhereAreObeyed) {
     begin();
     const std::string command = "WG40217DF";
     for (char c : command) feed(std::string(1, c));
-    EXPECT_EQ(replies(), ">" + hex(memory[0x17DF]) + hex(memory[0x17E0]));
+    // Built by appending: ">" + string trips a false -Wrestrict at -O3.
+    EXPECT_EQ(replies(), std::string(">").append(hex(memory[0x17DF])).append(hex(memory[0x17E0])));
     feed("G1");
     feed("02001");
     feed("0ABC");
@@ -113,7 +114,7 @@ TEST_F(RadioTest, GarbageStartsTheCommandOver) {
     begin();
     feed("WG4x");
     feed("G40100000");
-    EXPECT_EQ(replies(), ">" + hex(memory[0]));
+    EXPECT_EQ(replies(), std::string(">").append(hex(memory[0])));
     feed("G4010W");   // a wake-up in the middle of a command answers again
     EXPECT_EQ(replies(), ">");
 }

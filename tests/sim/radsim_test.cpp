@@ -191,13 +191,17 @@ TEST_F(RadsimTest, BadStartsSayWhy) {
         {{"--factory", "4,0", "x.img"}, 2, "--factory"},
         {{"--corrupt-at", "0", "x.img"}, 2, "--corrupt-at"},
         {{"--bogus", "x.img"}, 2, "unknown option"},
-        {{at("missing.img")}, 1, "cannot open"},
+        {{at("missing.img")}, 1, "missing.img does not exist (--factory TYPE,RANGE makes a factory-fresh radio)"},
         {{short_image}, 1, "is not a 6144-byte radio image"},
+        // Refused after the options: no new image is left behind.
+        {{"--factory", "1,1", "--link", short_image, at("new.img")}, 1, "exists and is not a symbolic link"},
+        {{"--factory", "1,1", "--link", at("no-such-dir/com1"), at("new.img")}, 1, "cannot link"},
     };
     for (const Case& c : cases) {
         std::string errors;
         EXPECT_EQ(run_to_end(c.args, &errors), c.status) << c.says;
         EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
+        EXPECT_NE(access(at("new.img").c_str(), F_OK), 0) << c.says << ": a new image was left behind";
     }
 }
 

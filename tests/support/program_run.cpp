@@ -45,9 +45,10 @@ ProgramRun run_program(const Launch& launch) {
   for (std::string& s : argv_text) argv.push_back(s.data());
   argv.push_back(nullptr);
 
-  ProgramRun result{-1, ""};
+  ProgramRun result{-1, "", ""};
   const std::string keys_path = launch.dir + "/keys.in";
   const std::string err_path = launch.dir + "/stderr.out";
+  const std::string out_path = launch.dir + "/stdout.out";
   if (!write_file(keys_path, launch.keys)) {
     ADD_FAILURE() << "cannot write " << keys_path;
     return result;
@@ -56,20 +57,20 @@ ProgramRun run_program(const Launch& launch) {
   // async-signal-safe calls follow it there.
   const int in = open(keys_path.c_str(), O_RDONLY | O_CLOEXEC);
   const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const bool as_nobody = launch.unprivileged && geteuid() == 0;
   const char* dir = launch.dir.c_str();
-  pid_t pid = in >= 0 && err >= 0 && null >= 0 ? fork() : -1;
+  pid_t pid = in >= 0 && err >= 0 && out >= 0 ? fork() : -1;
   if (pid == 0) {
     dup2(in, 0);
-    dup2(null, 1);
+    dup2(out, 1);
     dup2(err, 2);
     if (chdir(dir) != 0) _exit(126);
     if (as_nobody && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) _exit(125);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
-  for (int fd : {in, err, null})
+  for (int fd : {in, err, out})
     if (fd >= 0) close(fd);
   if (pid < 0) return result;
 
@@ -98,8 +99,10 @@ ProgramRun run_program(const Launch& launch) {
   if (status != -1 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (status != -1 && WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
   result.err = read_text(err_path);
+  result.out = read_text(out_path);
   unlink(keys_path.c_str());
   unlink(err_path.c_str());
+  unlink(out_path.c_str());
   return result;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // A program of the suite started as a user would start it: arguments, keys
 // on standard input, its own environment and working directory, optionally
-// as the unprivileged user "nobody"; what it left: the exit status and
-// standard error.
+// as the unprivileged user "nobody"; what it left: the exit status,
+// standard error and standard output.
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
@@ -23,7 +23,7 @@ constexpr int RUN_LIMIT_MS = 60000;  // a run still going then has hung
 struct Launch {
   std::string program;                  // path of the program
   std::vector<std::string> args;        // after the program name
-  std::string dir;                      // working directory; keys.in and stderr.out while it runs
+  std::string dir;                      // working directory; keys.in, stderr.out and stdout.out while it runs
   std::string keys = "";                // standard input
   std::vector<std::string> unset = {};  // environment variables starting so are left out...
   std::vector<std::string> env = {};    // ...and these NAME=value added
@@ -37,6 +37,7 @@ struct Launch {
 struct ProgramRun {
   int status;       // exit status, 128 + signal; -1 not started, or killed after RUN_LIMIT_MS
   std::string err;  // standard error
+  std::string out;  // standard output
 };
 
 // Runs the program and waits for it, RUN_LIMIT_MS at most (then it is

@@ -1,0 +1,144 @@
+// Command-line conventions shared by the programs.
+#include "platform/cli.h"
+
+#include <getopt.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "platform/ports.h"
+
+#ifndef TQ_VERSION
+#define TQ_VERSION "unknown"
+#endif
+
+namespace {
+
+// The option text as the user typed it, without an "=value".
+void option_text(char** argv, int index, char* out, size_t size) {
+  const char* text = argv[index] != nullptr ? argv[index] : "";
+  size_t length = strcspn(text, "=");
+  if (length >= size) length = size - 1;
+  memcpy(out, text, length);
+  out[length] = '\0';
+}
+
+// How many long options start with `text` (after its "--").
+int long_matches(const struct option* long_options, const char* text) {
+  if (strncmp(text, "--", 2) != 0) return 0;
+  const size_t length = strlen(text + 2);
+  int count = 0;
+  for (const struct option* o = long_options; o->name != nullptr; o++)
+    if (strncmp(o->name, text + 2, length) == 0) count++;
+  return count;
+}
+
+}  // namespace
+
+int cli_next(int argc, char** argv, const char* program, const char* short_options,
+             const struct option* long_options, const char** argument) {
+  char optstring[64];
+  snprintf(optstring, sizeof optstring, ":%s", short_options);
+  opterr = 0;
+  const int before = optind;
+  const int c = getopt_long(argc, argv, optstring, long_options, nullptr);
+  *argument = optarg;
+  if (c != '?' && c != ':') return c;
+  char name[64];
+  if (c == ':') {
+    option_text(argv, optind - 1, name, sizeof name);
+    fprintf(stderr, "%s: option '%s' needs an argument\n", program, name);
+  } else if (optopt != 0) {
+    // An unknown letter, possibly inside a group such as -xv.
+    fprintf(stderr, "%s: unknown option '-%c'\n", program, optopt);
+  } else {
+    option_text(argv, optind > before ? optind - 1 : before, name, sizeof name);
+    if (long_matches(long_options, name) > 1)
+      fprintf(stderr, "%s: option '%s' is ambiguous\n", program, name);
+    else
+      fprintf(stderr, "%s: unknown option '%s'\n", program, name);
+  }
+  return CLI_BAD;
+}
+
+int cli_operands(void) { return optind; }
+
+void cli_restart(void) { optind = 0; }
+
+int cli_version(const char* program) {
+  printf("%s (ZAN TQ radio service suite) %s\n", program, TQ_VERSION);
+  return CLI_EXIT_OK;
+}
+
+int cli_help(const char* usage) {
+  fputs(usage, stdout);
+  return CLI_EXIT_OK;
+}
+
+int cli_usage_error(const char* program, const char* usage, const char* reason) {
+  if (reason != nullptr) fprintf(stderr, "%s: %s\n", program, reason);
+  // The synopsis: the "usage:" line and the lines under it.
+  const char* line = usage;
+  while (*line != '\0' && (strncmp(line, "usage:", 6) == 0 || strncmp(line, "      ", 6) == 0)) {
+    const char* end = strchr(line, '\n');
+    const size_t length = end != nullptr ? static_cast<size_t>(end - line) : strlen(line);
+    fprintf(stderr, "%.*s\n", static_cast<int>(length), line);
+    line += length + (end != nullptr ? 1 : 0);
+  }
+  fprintf(stderr, "Try '%s --help' for more.\n", program);
+  return CLI_EXIT_USAGE;
+}
+
+namespace {
+
+enum { OPTION_STATUS = CLI_OPTION, OPTION_LIST_PORTS };
+
+const struct option RADIO_OPTIONS[] = {
+    {"port", required_argument, nullptr, 'p'},
+    {"status", no_argument, nullptr, OPTION_STATUS},
+    {"list-ports", no_argument, nullptr, OPTION_LIST_PORTS},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, CLI_VERSION},
+    {nullptr, 0, nullptr, 0},
+};
+
+}  // namespace
+
+int cli_radio_command_line(int argc, char** argv, const char* program, const char* usage,
+                           bool takes_file, CliRadioLine* line) {
+  *line = CliRadioLine{nullptr, false, nullptr};
+  bool list_ports = false;
+  for (;;) {
+    const char* argument = nullptr;
+    const int c = cli_next(argc, argv, program, "p:h", RADIO_OPTIONS, &argument);
+    if (c == -1) break;
+    switch (c) {
+      case 'p': line->device = argument; break;
+      case OPTION_STATUS:
+        if (!takes_file) return cli_usage_error(program, usage, "unknown option '--status'");
+        line->status = true;
+        break;
+      case OPTION_LIST_PORTS: list_ports = true; break;
+      case 'h': return cli_help(usage);
+      case CLI_VERSION: return cli_version(program);
+      default: return cli_usage_error(program, usage, nullptr);
+    }
+  }
+  const int operands = argc - optind;
+  if (list_ports) {
+    if (operands != 0 || line->device != nullptr || line->status)
+      return cli_usage_error(program, usage, "--list-ports takes nothing else");
+    ports_print(stdout);
+    return CLI_EXIT_OK;
+  }
+  if (line->device != nullptr && line->device[0] == '\0')
+    return cli_usage_error(program, usage, "-p needs a device path");
+  if (!takes_file) {
+    if (operands != 0) return cli_usage_error(program, usage, "no arguments are taken");
+    return -1;
+  }
+  if (operands == 0) return cli_usage_error(program, usage, "no personality-file given");
+  if (operands > 1) return cli_usage_error(program, usage, "one personality-file only");
+  line->file = argv[optind];
+  if (line->file[0] == '\0') return cli_usage_error(program, usage, "the personality-file name is empty");
+  return -1;
+}

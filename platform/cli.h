@@ -1,0 +1,70 @@
+#pragma once
+// Command-line conventions shared by the programs: options through
+// getopt_long, -h/--help and --version, usage errors with status 2, and the
+// exit statuses that --status gives a script.
+
+// Exit statuses. Without --status radwrite keeps its status 1 in every
+// case and radread its 0 (stored or kept) / 1 (not stored); usage errors
+// are CLI_EXIT_USAGE in every program.
+enum CliStatus {
+  CLI_EXIT_OK = 0,            // written and verified / read and stored
+  CLI_EXIT_FAILED = 1,        // the plain failure status
+  CLI_EXIT_USAGE = 2,         // unknown option, missing or extra argument
+  CLI_EXIT_REFUSED = 3,       // the radio or the file was refused, or the user said no
+  CLI_EXIT_NO_ANSWER = 4,     // the radio never answered the wake-up
+  CLI_EXIT_VERIFY = 5,        // the memory did not read back as written
+  CLI_EXIT_INTERRUPTED = 6,   // the transfer broke off after the radio answered
+  CLI_EXIT_FILE = 7,          // the personality file is missing, unreadable, short or cannot be stored
+  CLI_EXIT_PORT = 8,          // the serial device could not be opened
+  CLI_EXIT_UNVERIFIED = 9,    // written, the verify skipped by the settings file
+};
+
+// getopt_long's results beside the options' own short letters.
+enum {
+  CLI_BAD = '?',       // unknown option or missing argument (already reported)
+  CLI_VERSION = 0x100, // --version
+  CLI_OPTION = 0x101,  // first id free for a program's long-only options
+};
+
+struct option;
+
+// getopt_long over argv with `short_options` (without the leading ':') and
+// `long_options` (ending in a zero entry). Returns the option's value as
+// getopt_long does, -1 after the last option ("--" ends them), or CLI_BAD
+// after "PROGRAM: unknown option '--x'" or "PROGRAM: option '-p' needs an
+// argument" on standard error. The argument, if any, is in *argument.
+int cli_next(int argc, char** argv, const char* program, const char* short_options,
+             const struct option* long_options, const char** argument);
+
+// Index of the first operand once cli_next has returned -1.
+int cli_operands(void);
+
+// Before a second command line is parsed in the same process.
+void cli_restart(void);
+
+// "PROGRAM (ZAN TQ radio service suite) VERSION" on standard output; returns
+// CLI_EXIT_OK.
+int cli_version(const char* program);
+
+// `usage` on standard output; returns CLI_EXIT_OK.
+int cli_help(const char* usage);
+
+// "PROGRAM: reason" when reason is not null, the synopsis of `usage` (its
+// "usage:" line and the indented lines under it) and "Try 'PROGRAM --help'
+// for more." on standard error; returns CLI_EXIT_USAGE.
+int cli_usage_error(const char* program, const char* usage, const char* reason);
+
+// The command line of the programs that talk to the radio: radread and
+// radwrite take one personality-file (`takes_file`), radmaint none.
+struct CliRadioLine {
+  const char* device;  // -p/--port DEVICE, null when not given
+  bool status;         // --status (programs with a file only)
+  const char* file;    // the personality-file, null for radmaint
+};
+
+// Parses -p/--port DEVICE, --status, --list-ports, -h/--help, --version and
+// the operands into `line`. Returns -1 when the program goes on, else the
+// exit status it ends with: after the help, the version, the list of serial
+// devices, or a usage error (an empty file or device name is one).
+int cli_radio_command_line(int argc, char** argv, const char* program, const char* usage,
+                           bool takes_file, CliRadioLine* line);

@@ -1,0 +1,158 @@
+// The programs on the terminal sizes users have: 80x24 (the usual one, one
+// row short of the screen), 80x25 and 132x43. radread and radwrite go on in
+// line mode on the small one, radmaint asks for 80x25 and otherwise
+// refuses, and a larger terminal shows the screen centred.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "data/personality.h"
+#include "tests/support/files.h"
+#include "tests/support/radsim_process.h"
+#include "tests/support/tmux_session.h"
+#include "tests/writer/fixture.h"
+
+namespace {
+
+using tq_test::read_text;
+
+constexpr const char* LINE_MODE_NOTE =
+    "The terminal is 80 x 24, the screen needs 80 x 25: messages follow as lines.";
+
+class TerminalSizes : public ::testing::Test {
+ protected:
+  // Torn down in reverse: the tmux server, then radsim, then the directory.
+  tq_test::TempDir tmp{"sizes_tmux_"};
+  tq_test::RadsimProcess radsim;
+  tq_test::TmuxSession tmux{"sizes_test"};
+  std::string bin = tq_test::bin_dir();
+
+  void SetUp() override {
+    if (!tq_test::have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(tmp.ok());
+    ASSERT_TRUE(radsim.start({"--factory", "1,1", "--baud", "0"}, tmp / "com1", tmp / "radio.img"));
+    PersonalityFile pf;
+    fixture::personality(pf, 1, 1);
+    for (int c = 1; c <= 5; c++) fixture::channel(pf, 1, c, 150.0 + 0.5 * c, 150.0 + 0.5 * c);
+    ASSERT_TRUE(tq_test::write_file(tmp / "radio.tqp", personality_bytes(pf), PERS_SIZE));
+  }
+
+  // Runs `program args` in a session of the size with standard error in
+  // NAME.err and the exit status in NAME.status; waits for it to end.
+  int run(const std::string& name, const std::string& program_and_args, int columns, int rows,
+          const std::string& env = "") {
+    tmux.start("cd " + tq_test::shell_quote(tmp.path()) + " && " + env + " TQ_COM1=" + tmp / "com1" + " " + bin + "/" +
+                   program_and_args + " 2>" + name + ".err; " + tq_test::exit_status_to(tmp / (name + ".status")) +
+                   "; sleep 60",
+               columns, rows);
+    const std::string status_file = tmp / (name + ".status");
+    EXPECT_TRUE(tq_test::wait_until([&] { return access(status_file.c_str(), F_OK) == 0; },
+                                    std::chrono::seconds(30)))
+        << name << " did not end:\n" << tmux.capture();
+    const int status = tq_test::read_exit_status(status_file);
+    tmux.kill_server();
+    return status;
+  }
+};
+
+TEST_F(TerminalSizes, ReadAndWriteCompleteInLineModeAt80x24) {
+  EXPECT_EQ(run("write", "radwrite --status radio.tqp", 80, 24), 0);
+  std::string err = read_text(tmp / "write.err");
+  EXPECT_EQ(tq_test::lines_of(err).front(), LINE_MODE_NOTE) << err;
+  EXPECT_EQ(err.find(LINE_MODE_NOTE, err.find(LINE_MODE_NOTE) + 1), std::string::npos) << "said once";
+  EXPECT_NE(err.find("Writing personality to radio  Please Stand By."), std::string::npos) << err;
+  EXPECT_NE(err.find("radwrite: radio.tqp: written to the radio and verified"), std::string::npos) << err;
+
+  EXPECT_EQ(run("read", "radread --status back.tqp", 80, 24), 0);
+  err = read_text(tmp / "read.err");
+  EXPECT_EQ(tq_test::lines_of(err).front(), LINE_MODE_NOTE) << err;
+  EXPECT_NE(err.find("radread: radio read into back.tqp (5 channels)"), std::string::npos) << err;
+  EXPECT_EQ(read_text(tmp / "back.tqp").size(), static_cast<size_t>(PERS_SIZE));
+}
+
+// In line mode on a terminal a question takes the key as it is pressed, as
+// the screen does: "y" alone, without Enter, replaces the file.
+TEST_F(TerminalSizes, LineModeTakesTheKeyWithoutEnter) {
+  ASSERT_TRUE(tq_test::write_file(tmp / "back.tqp", "an older file"));
+  const std::string status_file = tmp / "read.status";
+  tmux.start("cd " + tq_test::shell_quote(tmp.path()) + " && TQ_COM1=" + tmp / "com1" + " " + bin +
+                 "/radread --status back.tqp; " + tq_test::exit_status_to(status_file) + "; sleep 60",
+             80, 24);
+  ASSERT_TRUE(tmux.wait_for("Please enter choice")) << tmux.capture();
+  tmux.type("y");
+  ASSERT_TRUE(tq_test::wait_until([&] { return access(status_file.c_str(), F_OK) == 0; },
+                                  std::chrono::seconds(20)))
+      << tmux.capture();
+  EXPECT_EQ(tq_test::read_exit_status(status_file), 0) << tmux.capture();
+  EXPECT_TRUE(tmux.shows("radread: radio read into back.tqp (0 channels)")) << tmux.capture();
+  EXPECT_EQ(read_text(tmp / "back.tqp").size(), static_cast<size_t>(PERS_SIZE));
+}
+
+// Without TERM the screen cannot be drawn: one line says so, and the run
+// goes on in line mode.
+TEST_F(TerminalSizes, UnsetTermGoesOnInLineMode) {
+  EXPECT_EQ(run("read", "radread --status back.tqp", 80, 25, "unset TERM;"), 0);
+  const std::string err = read_text(tmp / "read.err");
+  EXPECT_EQ(tq_test::lines_of(err).front(), "TERM is not set, so the screen cannot be drawn; messages follow as lines.")
+      << err;
+  EXPECT_NE(err.find("radread: radio read into back.tqp"), std::string::npos) << err;
+}
+
+// tmux does not take the window-size request, so radmaint refuses; a
+// terminal that takes it shows the menu instead.
+TEST_F(TerminalSizes, RadmaintAt80x24GetsTheSizeOrRefuses) {
+  tmux.start("cd " + tq_test::shell_quote(tmp.path()) + " && TQ_COM1=" + tmp / "com1" + " " + bin +
+                 "/radmaint 2>maint.err; " + tq_test::exit_status_to(tmp / "maint.status") + "; sleep 60",
+             80, 24);
+  const std::string status_file = tmp / "maint.status";
+  ASSERT_TRUE(tq_test::wait_until(
+      [&] { return access(status_file.c_str(), F_OK) == 0 || tmux.shows("W A R N I N G"); },
+      std::chrono::seconds(15)))
+      << tmux.capture();
+  if (tmux.shows("W A R N I N G")) {
+    EXPECT_EQ(tmux.ascii_at(7, 22, 33), "*    *    W A R N I N G    *    *");
+    tmux.send("F10");
+    ASSERT_TRUE(tq_test::wait_until([&] { return access(status_file.c_str(), F_OK) == 0; }));
+    EXPECT_EQ(tq_test::read_exit_status(status_file), 0);
+    return;
+  }
+  EXPECT_EQ(tq_test::read_exit_status(status_file), 1);
+  EXPECT_EQ(read_text(tmp / "maint.err"),
+            "The screen needs 80 x 25; this terminal is 80 x 24. Enlarge it and start again.\n");
+}
+
+// At 80x25 the screen fills the terminal; at 132x43 it is centred, 9 rows
+// down and 26 columns in, with the rest blank.
+TEST_F(TerminalSizes, RadmaintScreenFillsOrIsCentred) {
+  struct Case {
+    int columns, rows;
+    int top, left;
+  };
+  for (const Case& c : {Case{80, 25, 0, 0}, Case{132, 43, 9, 26}}) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    const std::string status_file = tmp / "maint.status";
+    unlink(status_file.c_str());
+    tmux.start("TQ_COM1=" + tmp / "com1" + " " + bin + "/radmaint; " + tq_test::exit_status_to(status_file) +
+                   "; sleep 60",
+               c.columns, c.rows);
+    ASSERT_TRUE(tq_test::wait_until([&] { return tmux.shows("W A R N I N G"); }, std::chrono::seconds(15)))
+        << tmux.capture();
+    EXPECT_EQ(tmux.ascii_at(c.top + 2, c.left + 25, 30), "ZAN TQ RADIO PROGRAMMING (3.0)");
+    EXPECT_EQ(tmux.ascii_at(c.top + 7, c.left + 22, 33), "*    *    W A R N I N G    *    *");
+    EXPECT_EQ(tmux.ascii_at(c.top + 23, c.left + 1, 6), "Recon ");
+    if (c.top > 0) {
+      EXPECT_EQ(tmux.ascii_rows()[c.top - 1].find_first_not_of(' '), std::string::npos) << "above the screen";
+      EXPECT_EQ(tmux.ascii_at(c.top + 2, 0, c.left).find_first_not_of(' '), std::string::npos)
+          << "left of the screen";
+    }
+    tmux.send("F10");
+    ASSERT_TRUE(tq_test::wait_until([&] { return access(status_file.c_str(), F_OK) == 0; }));
+    EXPECT_EQ(tq_test::read_exit_status(status_file), 0);
+    tmux.kill_server();
+  }
+}
+
+}  // namespace
