@@ -1,5 +1,7 @@
 #include "data/guard_table.h"
 
+#include <functional>
+
 namespace {
 
 // The nine binary digits of a code written as three octal digits (23 for
@@ -41,7 +43,7 @@ static_assert(rule(57) == 0x7A0BC3, "the code rule gives 057 its known word");
 }  // namespace
 
 // Code 172 keeps the word of 057: the same code word cyclically shifted.
-const DigitalGuardRow digital_guard_table[GUARD_TABLE_ROWS] = {
+constexpr DigitalGuardRow digital_guard_table[GUARD_TABLE_ROWS] = {
     {23, {340, 766, 0, 0}, 47, rule(23)},
     {25, {0, 0, 0, 0}, 176, rule(25)},
     {26, {566, 0, 0, 0}, 237, rule(26)},
@@ -148,29 +150,103 @@ const DigitalGuardRow digital_guard_table[GUARD_TABLE_ROWS] = {
     {526, {562, 645, 0, 0}, 325, rule(526)},
 };
 
+namespace {
+
+// The table indexed once, when the program is compiled: the row of every
+// code (its own code first, else the first row that lists it as another
+// code, so the table's order decides as it always has), each row's partner
+// row, and the rows sorted by word (the first row of a word first) for a
+// binary search.
+constexpr int GUARD_CODE_LIMIT = 778;  // codes are 0..777
+constexpr uint8_t NO_ROW = 0xFF;
+static_assert(GUARD_TABLE_ROWS < NO_ROW, "a row number fits a byte");
+
+struct WordEntry {
+  uint32_t word;
+  uint8_t row;
+};
+
+struct GuardIndex {
+  uint8_t row_of_code[GUARD_CODE_LIMIT];
+  uint8_t partner_row[GUARD_TABLE_ROWS];
+  WordEntry by_word[GUARD_TABLE_ROWS];
+  int words;  // distinct words in by_word
+  bool codes_fit;
+};
+
+constexpr GuardIndex make_index() {
+  GuardIndex x{};
+  x.codes_fit = true;
+  for (uint8_t &r : x.row_of_code) r = NO_ROW;
+  for (int i = 0; i < GUARD_TABLE_ROWS; ++i) {
+    const unsigned code = digital_guard_table[i].code;
+    if (code >= GUARD_CODE_LIMIT) x.codes_fit = false;
+    else if (code != 0 && x.row_of_code[code] == NO_ROW) x.row_of_code[code] = uint8_t(i);
+  }
+  for (int i = 0; i < GUARD_TABLE_ROWS; ++i)
+    for (uint16_t other : digital_guard_table[i].others) {
+      if (other >= GUARD_CODE_LIMIT) x.codes_fit = false;
+      else if (other != 0 && x.row_of_code[other] == NO_ROW) x.row_of_code[other] = uint8_t(i);
+    }
+  for (int i = 0; i < GUARD_TABLE_ROWS; ++i) {
+    x.partner_row[i] = NO_ROW;
+    for (int k = 0; k < GUARD_TABLE_ROWS; ++k)
+      if (digital_guard_table[k].code == digital_guard_table[i].partner) {
+        x.partner_row[i] = uint8_t(k);
+        break;
+      }
+  }
+  // Insertion in table order keeps the first row of a word and drops the
+  // later ones.
+  for (int i = 0; i < GUARD_TABLE_ROWS; ++i) {
+    const uint32_t word = digital_guard_table[i].word;
+    int at = 0;
+    while (at < x.words && x.by_word[at].word < word) ++at;
+    if (at < x.words && x.by_word[at].word == word) continue;
+    for (int k = x.words; k > at; --k) x.by_word[k] = x.by_word[k - 1];
+    x.by_word[at] = WordEntry{word, uint8_t(i)};
+    ++x.words;
+  }
+  return x;
+}
+
+constexpr GuardIndex guard_index = make_index();
+static_assert(guard_index.codes_fit, "every code of the table is three octal digits");
+
+const DigitalGuardRow *row_at(uint8_t row) {
+  return row == NO_ROW ? nullptr : &digital_guard_table[row];
+}
+
+}  // namespace
+
 uint32_t guard_rule_word(unsigned code) { return rule(code); }
 
 const DigitalGuardRow *guard_row_of_code(unsigned code) {
-  if (code == 0) return nullptr;
-  for (const DigitalGuardRow &row : digital_guard_table)
-    if (row.code == code) return &row;
-  for (const DigitalGuardRow &row : digital_guard_table)
-    for (uint16_t other : row.others)
-      if (other != 0 && other == code) return &row;
-  return nullptr;
+  if (code == 0 || code >= GUARD_CODE_LIMIT) return nullptr;
+  return row_at(guard_index.row_of_code[code]);
 }
 
 const DigitalGuardRow *guard_row_of_word(uint32_t word) {
-  for (const DigitalGuardRow &row : digital_guard_table)
-    if (row.word == word) return &row;
-  return nullptr;
+  int low = 0, high = guard_index.words;
+  while (low < high) {
+    const int mid = (low + high) / 2;
+    if (guard_index.by_word[mid].word < word) low = mid + 1;
+    else high = mid;
+  }
+  if (low == guard_index.words || guard_index.by_word[low].word != word) return nullptr;
+  return &digital_guard_table[guard_index.by_word[low].row];
 }
 
 const DigitalGuardRow *guard_row_partner(const DigitalGuardRow *row) {
   if (!row) return nullptr;
-  for (const DigitalGuardRow &other : digital_guard_table)
-    if (other.code == row->partner) return &other;
-  return nullptr;
+  const std::less<const DigitalGuardRow *> before;
+  if (before(row, digital_guard_table) || !before(row, digital_guard_table + GUARD_TABLE_ROWS)) {
+    // A row that is not one of the table's: its partner by code.
+    for (const DigitalGuardRow &other : digital_guard_table)
+      if (other.code == row->partner) return &other;
+    return nullptr;
+  }
+  return row_at(guard_index.partner_row[row - digital_guard_table]);
 }
 
 uint32_t guard_word_of_code(unsigned code, int use_partner) {

@@ -45,24 +45,6 @@ int image_radio_type(uint8_t type_range) { return int(type_range >> 4) - 1; }
 
 int image_frequency_range(uint8_t type_range) { return type_range & 0xF; }
 
-unsigned image_get_split6(const RadioImage &image, int first) {
-  return ((unsigned(image.bytes[first]) >> 5) << 3) | (unsigned(image.bytes[first + 1]) >> 5);
-}
-
-void image_put_split6(RadioImage &image, int first, unsigned value) {
-  bits_put(image.bytes, BitField{uint16_t(first), 5, 3}, (value >> 3) & 7u);
-  bits_put(image.bytes, BitField{uint16_t(first + 1), 5, 3}, value & 7u);
-}
-
-unsigned image_get_word(const RadioImage &image, int offset) {
-  return (unsigned(image.bytes[offset]) << 8) | image.bytes[offset + 1];
-}
-
-void image_put_word(RadioImage &image, int offset, unsigned value) {
-  image.bytes[offset] = uint8_t((value >> 8) & 0xFFu);
-  image.bytes[offset + 1] = uint8_t(value & 0xFFu);
-}
-
 int image_mode_channels(const RadioImage &image, int i) {
   if (i < 0 || i >= IMAGE_MODES) return 0;
   return image.bytes[image_mode_entry_offset(i) + MODETAB_COUNT];
@@ -78,43 +60,6 @@ int image_record_offset(const RadioImage &image, int i, int j) {
   long offset = long(image_mode_first_record(image, i)) + long(IMAGE_RECORD_SIZE) * j;
   if (offset < IMAGE_CHANNEL_AREA || offset + IMAGE_RECORD_SIZE > IMAGE_CHANNEL_AREA_END) return -1;
   return int(offset);
-}
-
-Divider chrec_rx_divider(const uint8_t *record) {
-  uint32_t n = (uint32_t((record[2] >> 2) & 3u) << 15) | (uint32_t(record[1]) << 7) |
-               (uint32_t(record[0]) >> 1);
-  return Divider{record[2] & 3, n};
-}
-
-void chrec_put_rx_divider(uint8_t *record, Divider divider) {
-  uint32_t n = divider.n;
-  record[0] = uint8_t(((n & 0x7Fu) << 1) | (record[0] & 1u));
-  record[1] = uint8_t((n >> 7) & 0xFFu);
-  record[2] = uint8_t((record[2] & 0xF0u) | (((n >> 15) & 3u) << 2) | (unsigned(divider.reference) & 3u));
-}
-
-Divider chrec_tx_divider(const uint8_t *record) {
-  uint32_t n = (uint32_t((record[2] >> 6) & 3u) << 15) | (uint32_t(record[4]) << 7) |
-               (uint32_t(record[3]) >> 1);
-  return Divider{(record[2] >> 4) & 3, n};
-}
-
-void chrec_put_tx_divider(uint8_t *record, Divider divider) {
-  uint32_t n = divider.n;
-  record[3] = uint8_t(((n & 0x7Fu) << 1) | (record[3] & 1u));
-  record[4] = uint8_t((n >> 7) & 0xFFu);
-  record[2] = uint8_t((record[2] & 0x0Fu) | (((n >> 15) & 3u) << 6) |
-                      ((unsigned(divider.reference) & 3u) << 4));
-}
-
-uint32_t chrec_guard_word(const uint8_t *record, int first) {
-  return (uint32_t(record[first]) << 16) | (uint32_t(record[first + 1]) << 8) | record[first + 2];
-}
-
-void chrec_put_guard_word(uint8_t *record, int first, uint32_t word) {
-  record[first] = uint8_t((word >> 16) & 0xFFu);
-  record[first + 1] = uint8_t((word >> 8) & 0xFFu);
-  record[first + 2] = uint8_t(word & 0xFFu);
 }
 
 unsigned image_kostar_id(const uint8_t *word) {
