@@ -31,13 +31,6 @@ int is_vhf_low(int range) { return range == 0 || range == 1; }
 
 }  // namespace
 
-uint32_t trunc_low_bits(double x, int bits) {
-  if (!(x > -9.0e18 && x < 9.0e18)) return 0;
-  int64_t t = int64_t(x);
-  uint64_t mask = bits >= 32 ? 0xFFFFFFFFull : ((1ull << bits) - 1ull);
-  return uint32_t(uint64_t(t) & mask);
-}
-
 int freq_range_valid(int range) { return range >= 0 && range < FREQ_RANGE_COUNT; }
 
 double freq_step(int range) {
@@ -108,14 +101,19 @@ double frequency_of_receive_oscillator(int range, double oscillator_mhz) {
 }
 
 Divider divider_of_frequency(int range, double oscillator_mhz) {
-  int reference = 2;
-  if (range != FREQ_RANGE_800) {
-    double q = std::fabs(oscillator_mhz / FREQ_REFERENCE_STEPS[0]);
-    double frac = q - std::trunc(q);
-    reference = (frac <= WHOLE_MULTIPLE_SLACK || frac >= 1.0 - WHOLE_MULTIPLE_SLACK) ? 0 : 1;
+  if (range == FREQ_RANGE_800) {
+    const double steps = oscillator_mhz / FREQ_REFERENCE_STEPS[2];
+    return Divider{2, trunc_low_bits(steps + 0.5, 17)};
   }
-  double steps = oscillator_mhz / FREQ_REFERENCE_STEPS[reference];
-  return Divider{reference, trunc_low_bits(steps + 0.5, 17)};
+  // The quotient by the finest step tells a whole multiple and, when it is
+  // one, is already the count of steps.
+  const double fine = oscillator_mhz / FREQ_REFERENCE_STEPS[0];
+  const double q = std::fabs(fine);
+  const double frac = q - std::trunc(q);
+  if (frac <= WHOLE_MULTIPLE_SLACK || frac >= 1.0 - WHOLE_MULTIPLE_SLACK)
+    return Divider{0, trunc_low_bits(fine + 0.5, 17)};
+  const double steps = oscillator_mhz / FREQ_REFERENCE_STEPS[1];
+  return Divider{1, trunc_low_bits(steps + 0.5, 17)};
 }
 
 double frequency_of_divider(int reference, uint32_t n) {

@@ -158,4 +158,9 @@ char phone_char_of_nibble(unsigned nibble);
 // ---- Low bits of a double ------------------------------------------------------------
 // trunc(x) as a wide signed integer, then its low `bits` bits (1..32); a value
 // far outside the integer range gives 0.
-uint32_t trunc_low_bits(double x, int bits);
+inline uint32_t trunc_low_bits(double x, int bits) {
+  if (!(x > -9.0e18 && x < 9.0e18)) return 0;
+  int64_t t = int64_t(x);
+  uint64_t mask = bits >= 32 ? 0xFFFFFFFFull : ((1ull << bits) - 1ull);
+  return uint32_t(uint64_t(t) & mask);
+}

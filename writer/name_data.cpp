@@ -1,5 +1,7 @@
 // The name block: name table, DTMF constants and timing, phone numbers and
 // serial text.
+#include <cstring>
+
 #include "data/encoding.h"
 #include "data/image.h"
 #include "data/personality.h"
@@ -9,8 +11,18 @@ namespace {
 
 void put_blank_entry(uint8_t* entry)
 {
-    for (int k = 0; k < IMAGE_NAME_ENTRY_SIZE; k++)
-        entry[k] = ' ';
+    std::memset(entry, ' ', IMAGE_NAME_ENTRY_SIZE);
+}
+
+// The characters of `text` before its first NUL, at most `size`, then zeros
+// to `size`.
+void copy_padded(uint8_t* out, const uint8_t* text, int size)
+{
+    int n = 0;
+    while (n < size && text[n] != 0)
+        n++;
+    std::memcpy(out, text, size_t(n));
+    std::memset(out + n, 0, size_t(size - n));
 }
 
 void put_phone_record(const PersonalityFile& file, int i, uint8_t* record)
@@ -37,8 +49,7 @@ void build_name_data(const PersonalityFile& file, RadioImage& image)
 {
     uint8_t* b = image.bytes;
 
-    for (int k = 0; k < IMAGE_DTMF_CONSTANT_COUNT; k++)
-        b[IMAGE_DTMF_CONSTANTS + k] = IMAGE_DTMF_CONSTANT_BYTES[k];
+    std::memcpy(b + IMAGE_DTMF_CONSTANTS, IMAGE_DTMF_CONSTANT_BYTES, IMAGE_DTMF_CONSTANT_COUNT);
 
     b[IMAGE_DTMF_DIGIT_LENGTH] = uint8_t(tone_length_to_image(personality_word(file, PF_DTMF_DIGIT_LENGTH)));
     b[IMAGE_DTMF_STAR_LENGTH] = uint8_t(tone_length_to_image(personality_word(file, PF_DTMF_STAR_LENGTH)));
@@ -47,70 +58,43 @@ void build_name_data(const PersonalityFile& file, RadioImage& image)
     b[IMAGE_DTMF_INTERDIGIT] = uint8_t(personality_word(file, PF_DTMF_INTERDIGIT) & 0xFF);
 
     const uint8_t* serial = personality_bytes(file) + PF_SERIAL;
-    int copying = 1;
-    for (int k = 0; k < IMAGE_SERIAL_NUMBER_SIZE; k++) {
-        if (serial[k] == 0)
-            copying = 0;
-        b[IMAGE_SERIAL_NUMBER + k] = copying ? serial[k] : 0;
-    }
+    copy_padded(b + IMAGE_SERIAL_NUMBER, serial, IMAGE_SERIAL_NUMBER_SIZE);
 
-    int named_modes = 0;
-    int named_channels = 0;
-    for (int m = 0; m < PERS_MODES; m++) {
-        if (file.modes[m].name[0] != 0)
-            named_modes++;
-        for (int c = 0; c < PERS_CHANNELS; c++)
-            if (file.modes[m].channels[c].bytes[PCH_NAME] != 0)
-                named_channels++;
-    }
-    b[IMAGE_NAME_MODE_ENTRIES] = uint8_t(1 + named_modes);
-    b[IMAGE_NAME_CHANNELS] = uint8_t(named_channels);
-
-    // Entries past the table's end are not written: build_check_personality
-    // keeps a buildable personality well inside it.
-    int entry = 0;
-    const int entries_max = (IMAGE_NAME_TABLE_END - IMAGE_NAME_TABLE) / IMAGE_NAME_ENTRY_SIZE;
-    auto next_entry = [&]() -> uint8_t* {
-        if (entry >= entries_max)
-            return nullptr;
-        return b + IMAGE_NAME_TABLE + IMAGE_NAME_ENTRY_SIZE * entry++;
-    };
-
-    put_blank_entry(next_entry());
+    // One pass over the modes and one over the channel slots: entries are
+    // written while the table has room, and every name is counted.
+    constexpr int entries_max = (IMAGE_NAME_TABLE_END - IMAGE_NAME_TABLE) / IMAGE_NAME_ENTRY_SIZE;
+    static_assert(entries_max > 2 + PERS_MODES, "the table holds every mode name");
+    uint8_t* table = b + IMAGE_NAME_TABLE;
+    put_blank_entry(table);
+    int entry = 1;
     for (int m = 0; m < PERS_MODES; m++) {
         const uint8_t* name = file.modes[m].name;
         if (name[0] == 0)
             continue;
-        uint8_t* e = next_entry();
-        if (!e)
-            break;
-        int copying_name = 1;
-        for (int k = 0; k < IMAGE_NAME_ENTRY_SIZE; k++) {
-            if (name[k] == 0)
-                copying_name = 0;
-            e[k] = copying_name ? name[k] : 0;
-        }
+        copy_padded(table + IMAGE_NAME_ENTRY_SIZE * entry, name, IMAGE_NAME_ENTRY_SIZE);
+        entry++;
     }
-    if (uint8_t* e = next_entry())
-        put_blank_entry(e);
+    b[IMAGE_NAME_MODE_ENTRIES] = uint8_t(entry);
+    put_blank_entry(table + IMAGE_NAME_ENTRY_SIZE * entry);
+    entry++;
+
+    int named_channels = 0;
     for (int m = 0; m < PERS_MODES; m++) {
+        const PersonalityChannel* channels = file.modes[m].channels;
         for (int c = 0; c < PERS_CHANNELS; c++) {
-            const uint8_t* name = file.modes[m].channels[c].bytes + PCH_NAME;
+            const uint8_t* name = channels[c].bytes + PCH_NAME;
             if (name[0] == 0)
                 continue;
-            uint8_t* e = next_entry();
-            if (!e)
-                break;
+            named_channels++;
+            if (entry >= entries_max)
+                continue;
+            uint8_t* e = table + IMAGE_NAME_ENTRY_SIZE * entry++;
             e[0] = ' ';
             e[1] = ' ';
-            int copying_name = 1;
-            for (int k = 0; k < PCH_NAME_MAX; k++) {
-                if (name[k] == 0)
-                    copying_name = 0;
-                e[2 + k] = copying_name ? name[k] : 0;
-            }
+            copy_padded(e + 2, name, PCH_NAME_MAX);
         }
     }
+    b[IMAGE_NAME_CHANNELS] = uint8_t(named_channels);
 
     for (int i = 0; i < IMAGE_PHONE_COUNT; i++)
         put_phone_record(file, i, b + IMAGE_PHONE_RECORDS + IMAGE_PHONE_RECORD_SIZE * i);
