@@ -183,7 +183,7 @@ Guard guard_decode_transmit(const uint8_t *record) {
   unsigned d = unsigned(record[8]) * 256u + record[9];
   double f = 11059200.0 / (double(65536u - d) * 96.0);
   int64_t whole = int64_t(f);
-  int64_t hundreds = f < 5.0 ? 0 : int64_t(f / 10.0) * 100;
+  int64_t hundreds = f < 5.0 ? 0 : int64_t(quotient_to_truncate(f, 10.0, 0.1, 0.0)) * 100;
   unsigned q = record[22] & 0x7Fu;
   if (q < 10 && whole % 10 == 9) hundreds += 100;
   return Guard{GUARD_TONE, unsigned(hundreds + q)};
@@ -201,7 +201,7 @@ Guard guard_decode_receive(const uint8_t *record, int range) {
   int64_t whole = int64_t(f);
   if (q >= 90 && whole % 10 == 0) f = f - 10.0;
   else if (q < 10 && whole % 10 == 9) f = f + 10.0;
-  double tens = f / 10.0;
+  double tens = quotient_to_truncate(f, 10.0, 0.1, 0.0);
   return Guard{GUARD_TONE, unsigned(int64_t(tens) * 100 + q)};
 }
 

@@ -155,6 +155,21 @@ unsigned phone_nibble_of_char(char c);
 // The character of a nibble 0..12, or 0 for 13..15.
 char phone_char_of_nibble(unsigned nibble);
 
+// ---- Quotients that are truncated ----------------------------------------------------
+// a / b + add, or a value that truncates to the same whole number: the
+// product by `reciprocal` (1.0 / b as a double) where it lies far enough
+// from a whole number that the few units in the last place by which it can
+// differ from the quotient cannot carry it across one, else the quotient
+// itself. Only for results that are truncated and nothing else.
+inline double quotient_to_truncate(double a, double b, double reciprocal, double add) {
+  const double near = a * reciprocal + add;
+  if (near > 0.0 && near < 1.0e8) {
+    const double frac = near - double(int64_t(near));
+    if (frac > 1.0e-6 && frac < 1.0 - 1.0e-6) return near;
+  }
+  return a / b + add;
+}
+
 // ---- Low bits of a double ------------------------------------------------------------
 // trunc(x) as a wide signed integer, then its low `bits` bits (1..32); a value
 // far outside the integer range gives 0.

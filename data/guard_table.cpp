@@ -155,8 +155,7 @@ namespace {
 // The table indexed once, when the program is compiled: the row of every
 // code (its own code first, else the first row that lists it as another
 // code, so the table's order decides as it always has), each row's partner
-// row, and the rows sorted by word (the first row of a word first) for a
-// binary search.
+// row, and the row of every word (the first row that has it).
 constexpr int GUARD_CODE_LIMIT = 778;  // codes are 0..777
 constexpr uint8_t NO_ROW = 0xFF;
 static_assert(GUARD_TABLE_ROWS < NO_ROW, "a row number fits a byte");
@@ -166,11 +165,21 @@ struct WordEntry {
   uint8_t row;
 };
 
+// Words are found by open addressing: a multiplicative hash picks a slot,
+// and a word that finds its slot taken tries the next ones.
+constexpr int WORD_SLOTS = 512;
+constexpr int WORD_SLOT_BITS = 9;
+static_assert(1 << WORD_SLOT_BITS == WORD_SLOTS, "slots are a power of two");
+static_assert(WORD_SLOTS >= 4 * GUARD_TABLE_ROWS, "the slots stay mostly empty");
+
+constexpr unsigned word_slot(uint32_t word) {
+  return unsigned((word * 0x9E3779B1u) >> (32 - WORD_SLOT_BITS));
+}
+
 struct GuardIndex {
   uint8_t row_of_code[GUARD_CODE_LIMIT];
   uint8_t partner_row[GUARD_TABLE_ROWS];
-  WordEntry by_word[GUARD_TABLE_ROWS];
-  int words;  // distinct words in by_word
+  WordEntry by_word[WORD_SLOTS];  // row NO_ROW: an empty slot
   bool codes_fit;
 };
 
@@ -198,14 +207,12 @@ constexpr GuardIndex make_index() {
   }
   // Insertion in table order keeps the first row of a word and drops the
   // later ones.
+  for (WordEntry &slot : x.by_word) slot = WordEntry{0, NO_ROW};
   for (int i = 0; i < GUARD_TABLE_ROWS; ++i) {
     const uint32_t word = digital_guard_table[i].word;
-    int at = 0;
-    while (at < x.words && x.by_word[at].word < word) ++at;
-    if (at < x.words && x.by_word[at].word == word) continue;
-    for (int k = x.words; k > at; --k) x.by_word[k] = x.by_word[k - 1];
-    x.by_word[at] = WordEntry{word, uint8_t(i)};
-    ++x.words;
+    unsigned at = word_slot(word);
+    while (x.by_word[at].row != NO_ROW && x.by_word[at].word != word) at = (at + 1) % WORD_SLOTS;
+    if (x.by_word[at].row == NO_ROW) x.by_word[at] = WordEntry{word, uint8_t(i)};
   }
   return x;
 }
@@ -227,14 +234,11 @@ const DigitalGuardRow *guard_row_of_code(unsigned code) {
 }
 
 const DigitalGuardRow *guard_row_of_word(uint32_t word) {
-  int low = 0, high = guard_index.words;
-  while (low < high) {
-    const int mid = (low + high) / 2;
-    if (guard_index.by_word[mid].word < word) low = mid + 1;
-    else high = mid;
+  for (unsigned at = word_slot(word);; at = (at + 1) % WORD_SLOTS) {
+    const WordEntry &slot = guard_index.by_word[at];
+    if (slot.row == NO_ROW) return nullptr;
+    if (slot.word == word) return &digital_guard_table[slot.row];
   }
-  if (low == guard_index.words || guard_index.by_word[low].word != word) return nullptr;
-  return &digital_guard_table[guard_index.by_word[low].row];
 }
 
 const DigitalGuardRow *guard_row_partner(const DigitalGuardRow *row) {
