@@ -116,11 +116,6 @@ Divider divider_of_frequency(int range, double oscillator_mhz) {
   return Divider{1, trunc_low_bits(steps + 0.5, 17)};
 }
 
-double frequency_of_divider(int reference, uint32_t n) {
-  if (reference < 0 || reference >= FREQ_REFERENCE_COUNT) return 0.0;
-  return FREQ_REFERENCE_STEPS[reference] * double(n);
-}
-
 int frequency_is_talkaround(int range, double tx_mhz) {
   return range == FREQ_RANGE_800 && tx_mhz > FREQ_TALKAROUND_ABOVE;
 }

@@ -75,7 +75,10 @@ double frequency_of_receive_oscillator(int range, double oscillator_mhz);
 // N = trunc(f / step + 0.5), low 17 bits.
 Divider divider_of_frequency(int range, double oscillator_mhz);
 // step of the index x N, MHz; 0.0 for index 3 (it has no step).
-double frequency_of_divider(int reference, uint32_t n);
+inline double frequency_of_divider(int reference, uint32_t n) {
+  if (reference < 0 || reference >= FREQ_REFERENCE_COUNT) return 0.0;
+  return FREQ_REFERENCE_STEPS[reference] * double(n);
+}
 
 // 1 when a channel of `range` transmitting on `tx_mhz` is a talkaround
 // channel (range 10, above 825.0 MHz).

@@ -17,25 +17,14 @@ int copy_text(const uint8_t *field, int max, char *out) {
   return n;
 }
 
-void put_text(uint8_t *field, int size, int max, const char *text) {
-  std::memset(field, 0, size_t(size));
-  for (int n = 0; n < max && text[n] != 0; ++n) field[n] = uint8_t(text[n]);
-}
-
 }  // namespace
 
 int channel_name(const PersonalityChannel &ch, char *out) { return copy_text(ch.bytes + PCH_NAME, PCH_NAME_MAX, out); }
-void channel_set_name(PersonalityChannel &ch, const char *name) {
-  put_text(ch.bytes + PCH_NAME, PCH_NAME_SIZE, PCH_NAME_MAX, name);
-}
 
 void personality_clear(PersonalityFile &pf) { std::memset(&pf, 0, sizeof pf); }
 
 int personality_text(const PersonalityFile &pf, const PfText &field, char *out) {
   return copy_text(personality_bytes(pf) + field.offset, field.max, out);
-}
-void personality_set_text(PersonalityFile &pf, const PfText &field, const char *text) {
-  put_text(personality_bytes(pf) + field.offset, field.size, field.max, text);
 }
 
 int personality_channel_count(const PersonalityFile &pf, int mode) {

@@ -127,8 +127,17 @@ inline void channel_set_ra(PersonalityChannel &ch, unsigned value) { ch.bytes[PC
 // The name, at most 6 characters, into `out` (at least PCH_NAME_SIZE bytes,
 // always NUL-terminated). Returns its length.
 int channel_name(const PersonalityChannel &ch, char *out);
+// Stores up to `max` characters of `text` into a field of `size` bytes and
+// zeroes the rest of it.
+inline void pers_put_text(uint8_t *field, int size, int max, const char *text) {
+  int n = 0;
+  for (; n < max && text[n] != 0; ++n) field[n] = uint8_t(text[n]);
+  for (int k = n; k < size; ++k) field[k] = 0;
+}
 // Stores up to 6 characters of `name`; the rest of the field is zeroed.
-void channel_set_name(PersonalityChannel &ch, const char *name);
+inline void channel_set_name(PersonalityChannel &ch, const char *name) {
+  pers_put_text(ch.bytes + PCH_NAME, PCH_NAME_SIZE, PCH_NAME_MAX, name);
+}
 
 // ---- File-wide fields (file offsets) ---------------------------------------
 // DTMF options
@@ -286,7 +295,9 @@ inline void personality_set_tone(PersonalityFile &pf, int group, int k, unsigned
 // Returns the length.
 int personality_text(const PersonalityFile &pf, const PfText &field, char *out);
 // Stores up to field.max characters of `text` and zeroes the rest of the field.
-void personality_set_text(PersonalityFile &pf, const PfText &field, const char *text);
+inline void personality_set_text(PersonalityFile &pf, const PfText &field, const char *text) {
+  pers_put_text(personality_bytes(pf) + field.offset, field.size, field.max, text);
+}
 
 // radio type bit 0
 inline int personality_is_system(const PersonalityFile &pf) { return int(personality_bits(pf, PF_SYSTEM_RADIO)); }
