@@ -29,6 +29,11 @@ constexpr double WHOLE_MULTIPLE_SLACK = 2e-11;
 
 int is_vhf_low(int range) { return range == 0 || range == 1; }
 
+// 2 to the power n (0..255), exactly as ldexp gives it.
+double power_of_two(unsigned n) {
+  return n < 64 ? double(uint64_t(1) << n) : std::ldexp(1.0, int(n));
+}
+
 }  // namespace
 
 int freq_range_valid(int range) { return range >= 0 && range < FREQ_RANGE_COUNT; }
@@ -129,7 +134,7 @@ unsigned guard_transmit_tone_count(unsigned tenths) {
 void guard_receive_tone_bytes(unsigned tenths, uint8_t *byte5, uint8_t *byte6) {
   double g = double(tenths) / 10.0;
   int s = g < 122.6 ? 4 : 3;
-  double divisor = std::ldexp(1.0, s) * g * 16.0;
+  double divisor = power_of_two(s) * g * 16.0;
   *byte6 = uint8_t(s);
   *byte5 = uint8_t(trunc_low_bits(4000000.0 / divisor - 0.5, 8));
 }
@@ -190,7 +195,7 @@ Guard guard_decode_receive(const uint8_t *record, int range) {
     uint32_t word = chrec_guard_word(record, CHREC_RX_GUARD);
     return Guard{GUARD_DIGITAL, guard_code_of_word(word, is_vhf_low(range) ? 0 : 1)};
   }
-  double c = (double(record[5]) + 1.0) * std::ldexp(1.0, record[6]) * 16.0;
+  double c = (double(record[5]) + 1.0) * power_of_two(record[6]) * 16.0;
   double f = c > 0.0 ? 4000000.0 / c : 0.0;
   unsigned q = record[21] & 0x7Fu;
   int64_t whole = int64_t(f);
@@ -253,16 +258,10 @@ unsigned tone_length_to_image(unsigned half_ms) {
 unsigned tone_length_to_file(unsigned image) { return image * 25u; }
 unsigned dtmf_delay_to_image(unsigned ms) { return (ms / 50u) & 0xFFu; }
 unsigned dtmf_delay_to_file(unsigned image) { return image * 50u; }
-unsigned cct_to_image(unsigned value) { return trunc_low_bits(double(value) / 5.0, 6); }
+// The quotient of a whole number by 5 never rounds up to the next whole
+// number, so the integer quotient is the truncated one.
+unsigned cct_to_image(unsigned value) { return (value / 5u) & 0x3Fu; }
 unsigned cct_to_file(unsigned image) { return (image & 0x3Fu) * 5u; }
-
-unsigned phone_nibble_of_char(char c) {
-  if (c >= '0' && c <= '9') return unsigned(c - '0');
-  if (c == '#') return 10;
-  if (c == '*') return 11;
-  if (c == '-') return 12;
-  return unsigned(static_cast<unsigned char>(c)) & 0x0Fu;
-}
 
 char phone_char_of_nibble(unsigned nibble) {
   static const char chars[] = "0123456789#*-";

@@ -154,7 +154,13 @@ constexpr unsigned LEVEL_SQUELCH_CLOSE_MAX = 0x0F;
 // ---- Phone number characters ------------------------------------------------------
 // Nibble code of a phone character: "0"-"9" = 0-9, "#" = 10, "*" = 11,
 // "-" = 12; any other character gives its low four bits.
-unsigned phone_nibble_of_char(char c);
+inline unsigned phone_nibble_of_char(char c) {
+  if (c >= '0' && c <= '9') return unsigned(c - '0');
+  if (c == '#') return 10;
+  if (c == '*') return 11;
+  if (c == '-') return 12;
+  return unsigned(static_cast<unsigned char>(c)) & 0x0Fu;
+}
 // The character of a nibble 0..12, or 0 for 13..15.
 char phone_char_of_nibble(unsigned nibble);
 

@@ -25,22 +25,24 @@ const int16_t IMAGE_TRACK_TA_LOW_POWER[3] = {6130, 6131, 6132};
 const int16_t IMAGE_TRACK_TA_MODULATION[3] = {6138, 6140, 6142};
 
 uint8_t image_checksum(const uint8_t *bytes, size_t count) {
-  // Eight bytes at a time: each byte of `lanes` keeps its own running sum
-  // modulo 256 (the carry out of a lane's top bit is dropped), and only the
-  // low byte of the whole sum matters.
-  constexpr uint64_t TOP = 0x8080808080808080ull;
-  uint64_t lanes = 0;
-  size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, bytes + i, sizeof w);
-    lanes = ((lanes & ~TOP) + (w & ~TOP)) ^ ((lanes ^ w) & TOP);
-  }
-  // The eight lane sums as four 16-bit pairs (each at most 510), then the
-  // four added in the top 16 bits of one product.
+  // Eight bytes at a time, as four 16-bit sums of byte pairs side by side;
+  // 128 words add at most 128 x 510 to a lane, so each block is folded into
+  // the total before a lane could carry into its neighbour.
   constexpr uint64_t EVEN = 0x00FF00FF00FF00FFull;
-  const uint64_t pairs = (lanes & EVEN) + ((lanes >> 8) & EVEN);
-  unsigned sum = unsigned((pairs * 0x0001000100010001ull) >> 48);
+  constexpr size_t BLOCK_WORDS = 128;
+  unsigned sum = 0;
+  size_t i = 0;
+  while (count - i >= 8) {
+    const size_t words = (count - i) / 8 < BLOCK_WORDS ? (count - i) / 8 : BLOCK_WORDS;
+    uint64_t lanes = 0;
+    for (size_t k = 0; k < words; ++k, i += 8) {
+      uint64_t w;
+      std::memcpy(&w, bytes + i, sizeof w);
+      lanes += (w & EVEN) + ((w >> 8) & EVEN);
+    }
+    const uint64_t pairs = (lanes & 0x0000FFFF0000FFFFull) + ((lanes >> 16) & 0x0000FFFF0000FFFFull);
+    sum += unsigned(pairs) + unsigned(pairs >> 32);
+  }
   for (; i < count; ++i) sum += bytes[i];
   return uint8_t((256u - (sum & 0xFFu)) & 0xFFu);
 }

@@ -14,15 +14,15 @@ void put_blank_entry(uint8_t* entry)
     std::memset(entry, ' ', IMAGE_NAME_ENTRY_SIZE);
 }
 
-// The characters of `text` before its first NUL, at most `size`, then zeros
-// to `size`.
-void copy_padded(uint8_t* out, const uint8_t* text, int size)
+// The first `N` bytes of a text field up to its first NUL, zeros after it.
+template <int N>
+void copy_padded(uint8_t* out, const uint8_t* text)
 {
-    int n = 0;
-    while (n < size && text[n] != 0)
-        n++;
-    std::memcpy(out, text, size_t(n));
-    std::memset(out + n, 0, size_t(size - n));
+    uint8_t ended = 0;
+    for (int k = 0; k < N; k++) {
+        ended |= uint8_t(text[k] == 0);
+        out[k] = ended ? 0 : text[k];
+    }
 }
 
 void put_phone_record(const PersonalityFile& file, int i, uint8_t* record)
@@ -58,7 +58,7 @@ void build_name_data(const PersonalityFile& file, RadioImage& image)
     b[IMAGE_DTMF_INTERDIGIT] = uint8_t(personality_word(file, PF_DTMF_INTERDIGIT) & 0xFF);
 
     const uint8_t* serial = personality_bytes(file) + PF_SERIAL;
-    copy_padded(b + IMAGE_SERIAL_NUMBER, serial, IMAGE_SERIAL_NUMBER_SIZE);
+    copy_padded<IMAGE_SERIAL_NUMBER_SIZE>(b + IMAGE_SERIAL_NUMBER, serial);
 
     // One pass over the modes and one over the channel slots: entries are
     // written while the table has room, and every name is counted.
@@ -71,7 +71,7 @@ void build_name_data(const PersonalityFile& file, RadioImage& image)
         const uint8_t* name = file.modes[m].name;
         if (name[0] == 0)
             continue;
-        copy_padded(table + IMAGE_NAME_ENTRY_SIZE * entry, name, IMAGE_NAME_ENTRY_SIZE);
+        copy_padded<IMAGE_NAME_ENTRY_SIZE>(table + IMAGE_NAME_ENTRY_SIZE * entry, name);
         entry++;
     }
     b[IMAGE_NAME_MODE_ENTRIES] = uint8_t(entry);
@@ -91,7 +91,7 @@ void build_name_data(const PersonalityFile& file, RadioImage& image)
             uint8_t* e = table + IMAGE_NAME_ENTRY_SIZE * entry++;
             e[0] = ' ';
             e[1] = ' ';
-            copy_padded(e + 2, name, PCH_NAME_MAX);
+            copy_padded<PCH_NAME_MAX>(e + 2, name);
         }
     }
     b[IMAGE_NAME_CHANNELS] = uint8_t(named_channels);

@@ -32,6 +32,11 @@ TEST(ImageChecksum, EveryLengthAndStartAgreesWithTheByteSum) {
       for (size_t i = first; i < first + count; ++i) sum += bytes[i];
       ASSERT_EQ(image_checksum(bytes + first, count), uint8_t(-sum)) << first << " " << count;
     }
+  // The largest sums: a whole image of 0xFF, and one byte fewer.
+  static uint8_t full[IMAGE_SIZE];
+  std::memset(full, 0xFF, sizeof full);
+  EXPECT_EQ(image_checksum(full, IMAGE_SIZE), uint8_t(-(IMAGE_SIZE * 255u)));
+  EXPECT_EQ(image_checksum(full, IMAGE_SIZE - 1), uint8_t(-((IMAGE_SIZE - 1) * 255u)));
 }
 
 TEST(ImageChecksum, SealedAreasAddUpToZero) {
