@@ -19,6 +19,7 @@ template <int N>
 void copy_padded(uint8_t* out, const uint8_t* text)
 {
     uint8_t ended = 0;
+#pragma GCC unroll 16
     for (int k = 0; k < N; k++) {
         ended |= uint8_t(text[k] == 0);
         out[k] = ended ? 0 : text[k];
@@ -33,14 +34,19 @@ void put_phone_record(const PersonalityFile& file, int i, uint8_t* record)
     int length = 0;
     while (length < PF_PHONE_MAX && text[length] != 0)
         length++;
-    for (int k = 0; k < IMAGE_PHONE_RECORD_SIZE; k++)
-        record[k] = 0;
     record[0] = uint8_t(length & 0x1F);
-    for (int k = 0; k < length; k++) {
-        unsigned nibble = phone_nibble_of_char(char(text[k]));
-        uint8_t& b = record[1 + k / 2];
-        b = uint8_t(k % 2 == 0 ? b | (nibble << 4) : b | nibble);
+    // Two characters a byte, the first in the high nibble; an odd last
+    // character leaves the low nibble 0, and the bytes after the number are 0.
+    int k = 0;
+    for (; k + 1 < length; k += 2)
+        record[1 + k / 2] = uint8_t((phone_nibble_of_char(char(text[k])) << 4) |
+                                    phone_nibble_of_char(char(text[k + 1])));
+    if (k < length) {
+        record[1 + k / 2] = uint8_t(phone_nibble_of_char(char(text[k])) << 4);
+        k += 2;
     }
+    for (int n = 1 + k / 2; n < IMAGE_PHONE_RECORD_SIZE; n++)
+        record[n] = 0;
 }
 
 }  // namespace
