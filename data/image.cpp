@@ -52,7 +52,17 @@ void image_seal_area(RadioImage &image, const ImageArea &area) {
 }
 
 void image_seal_record(uint8_t *record) {
-  record[CHREC_CHECKSUM] = image_checksum(record, CHREC_CHECKSUM);
+  // The record's three words with the checksum byte cleared first, so that
+  // it adds nothing to the sum.
+  static_assert(IMAGE_RECORD_SIZE == 24 && CHREC_CHECKSUM == 23, "a record is three words");
+  constexpr uint64_t EVEN = 0x00FF00FF00FF00FFull;
+  record[CHREC_CHECKSUM] = 0;
+  uint64_t w[3];
+  std::memcpy(w, record, sizeof w);
+  const uint64_t lanes = (w[0] & EVEN) + ((w[0] >> 8) & EVEN) + (w[1] & EVEN) +
+                         ((w[1] >> 8) & EVEN) + (w[2] & EVEN) + ((w[2] >> 8) & EVEN);
+  const unsigned sum = unsigned((lanes * 0x0001000100010001ull) >> 48);
+  record[CHREC_CHECKSUM] = uint8_t((256u - (sum & 0xFFu)) & 0xFFu);
 }
 
 uint8_t image_type_range_byte(int radio_type, int range) {
