@@ -17,10 +17,10 @@ static_assert(sizeof(CommPort::saved) >= SERIAL_SAVED_SIZE);
 static_assert(COMM_RX_CAPACITY == 12288);
 
 CommPort comm_ports[COMM_PORT_COUNT] = {
-    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0, 0, 0, 0, 0},
-    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0, 0, 0, 0, 0},
-    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0, 0, 0, 0, 0},
-    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0, 0, 0, 0, 0},
+    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0, 0, 0, 0, 0, 0},
+    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0, 0, 0, 0, 0, 0},
+    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0, 0, 0, 0, 0, 0},
+    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0, 0, 0, 0, 0, 0},
 };
 
 namespace {
@@ -122,6 +122,13 @@ size_t send(CommPort* port, const uint8_t* bytes, size_t count) {
     size_t sent = serial_write(port->fd, bytes, count,
                                write_bound_ms(port, static_cast<long>(count)));
     port->last_write_ms = clock_milliseconds();
+    // The line takes the characters one after the other at its speed, after
+    // what it still carries. A pseudo-terminal's queue always reads empty
+    // and a USB adapter's may, so this is what tells when they have left.
+    const int64_t now_us = port->last_write_ms * 1000;
+    const int64_t from_us = port->line_free_us > now_us ? port->line_free_us : now_us;
+    const int baud = port->baud > 0 ? port->baud : 9600;
+    port->line_free_us = from_us + static_cast<int64_t>(sent) * COMM_BITS_PER_CHAR * 1000000 / baud;
     port->sent_since_drain += static_cast<long>(sent);
     if (sent > 0) port->queue_unseen = 1;
     trace_bytes(TRACE_SENT, bytes, sent);
@@ -214,6 +221,7 @@ int comm_open(int port_number) {
     port->sent_since_drain = 0;
     port->queue_unseen = 0;
     port->rx_due = 0;
+    port->line_free_us = 0;
     snprintf(port->path, sizeof port->path, "%s", path);
     reset_ring(port);
     cleanup_handles[index] = cleanup_add(restore_on_signal, port);
@@ -305,9 +313,14 @@ int comm_get_byte(int port_index, int timeout_cs) {
     // hold several seconds of frames at 9600 baud, and the wait for the
     // answer starts when they are on the wire, as it did with a UART that
     // took one byte at a time. The kernel is asked only when something was
-    // written since its queue was last seen empty.
+    // written since its queue was last seen empty; where its queue tells
+    // less than the line's time for what was written, the wait starts when
+    // that time is up (characters that come sooner are taken at once).
     drain_output(port);
-    int64_t deadline = clock_milliseconds() + (timeout_cs > 0 ? timeout_cs * 10L : 0);
+    int64_t now = clock_milliseconds();
+    int64_t line_free = (port->line_free_us + 999) / 1000;
+    int64_t from = timeout_cs > 0 && line_free > now ? line_free : now;
+    int64_t deadline = from + (timeout_cs > 0 ? timeout_cs * 10L : 0);
     int64_t left = deadline - clock_milliseconds();
     if (left < 0) left = 0;
     // fill_ring returns early only with bytes; else the time is up.

@@ -43,6 +43,8 @@ struct CommPort {
     long sent_since_drain;        // characters written since the output queue was seen empty
     int queue_unseen;             // 1: written since the output queue was last looked at
     long rx_due;                  // characters of the awaited reply not yet received
+    int64_t line_free_us;         // when the last character written leaves the line, by
+                                  // the line's speed (monotonic microseconds)
 };
 
 extern CommPort comm_ports[COMM_PORT_COUNT];
