@@ -17,7 +17,11 @@
 namespace {
 
 constexpr int SIM_BITS_PER_CHAR = 10;
-constexpr int SIM_MIN_BATCH_MS = 5;     // replies leave in batches at least this far apart
+constexpr int SIM_MIN_BATCH_MS = 5;     // a going radio looks this often for its line to be read
+// Characters cross the line in batches this far apart, as a USB adapter
+// hands them over; the first of a burst and the last one waiting go at
+// their own time.
+constexpr int SIM_BATCH_MS = 32;
 constexpr int SIM_READ_CHUNK = 4096;
 
 int fail(const char* what) {
@@ -123,6 +127,7 @@ int sim_server_run(SimServer* server) {
     long pace_sent = 0;           // characters of the burst sent
     bool drained = true;          // the queue ran empty since the last send
     InputLine input;              // the program's characters under way
+    bool output_blocked = false;  // the last write found no room
     int64_t quiet_since = -1;     // a vanished radio's line quiet since then
     int status = 1;
     uint8_t chunk[SIM_READ_CHUNK];
@@ -156,9 +161,13 @@ int sim_server_run(SimServer* server) {
             due = on_line - pace_sent;
             if (due <= 0) {
                 due = 0;
-                int64_t next = pace_origin + pace_sent * SIM_BITS_PER_CHAR * 1000 / baud;
+                // A batch's worth, or the last character waiting.
+                long batch = static_cast<long>(baud) * SIM_BATCH_MS / (SIM_BITS_PER_CHAR * 1000);
+                if (batch < 1) batch = 1;
+                long last = pace_sent + (pending < batch ? pending : batch) - 1;
+                int64_t next = pace_origin + (last * SIM_BITS_PER_CHAR * 1000 + baud - 1) / baud;
                 timeout = static_cast<int>(next - now);
-                if (timeout < SIM_MIN_BATCH_MS) timeout = SIM_MIN_BATCH_MS;
+                if (timeout < 1) timeout = 1;
             }
         }
         // The program's characters: taken as they arrive, in batches, the
@@ -173,7 +182,7 @@ int sim_server_run(SimServer* server) {
                 arrived = 0;
                 int waiting = 0;
                 ioctl(server->master_fd, FIONREAD, &waiting);
-                long batch = baud * SIM_MIN_BATCH_MS / (SIM_BITS_PER_CHAR * 1000);
+                long batch = static_cast<long>(baud) * SIM_BATCH_MS / (SIM_BITS_PER_CHAR * 1000);
                 if (batch < 1) batch = 1;
                 if (waiting < 1) waiting = 1;
                 long target = input.taken + (waiting < batch ? waiting : batch);
@@ -192,7 +201,13 @@ int sim_server_run(SimServer* server) {
         int wait_ms = due > 0 ? -1 : timeout;
         if (input_wait && (wait_ms < 0 || input_timeout < wait_ms)) wait_ms = input_timeout;
         if (arrived > 0) wait_ms = 0;
-        int ready = poll(entries, 2, wait_ms);
+        // Characters due go straight out; the line is asked for room only
+        // when it had none the last time.
+        int ready = 1;
+        if (due > 0 && !output_blocked && arrived == 0 && !vanishing)
+            entries[0].revents = POLLOUT;
+        else
+            ready = poll(entries, 2, wait_ms);
         if (ready < 0) {
             if (errno == EINTR) continue;
             status = fail("poll");
@@ -241,6 +256,7 @@ int sim_server_run(SimServer* server) {
             if (count > due) count = due;
             ssize_t written = write(server->master_fd, radio->output + radio->output_start,
                                     static_cast<size_t>(count));
+            output_blocked = written <= 0;
             if (written > 0) {
                 radio->output_start += static_cast<int>(written);
                 pace_sent += written;
