@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/clock.h"
@@ -354,4 +355,12 @@ int sim_server_wait_idle(SimServer* server, int timeout_ms) {
         if (now - start >= timeout_ms) return 0;
         clock_sleep_ms(2);
     }
+}
+
+double sim_server_cpu_seconds(SimServer* server) {
+    if (!server->thread_running) return 0.0;
+    clockid_t id;
+    timespec used{};
+    if (pthread_getcpuclockid(server->thread, &id) != 0 || clock_gettime(id, &used) != 0) return 0.0;
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
 }

@@ -149,3 +149,7 @@ void sim_server_snapshot(SimServer* server, uint8_t* memory, SimStats* stats);
 // pending output for 20 ms (everything sent to it is obeyed). Returns 1 when
 // idle, 0 on time-out.
 int sim_server_wait_idle(SimServer* server, int timeout_ms);
+
+// CPU time the serving thread has used so far, seconds (0 when it is not
+// running).
+double sim_server_cpu_seconds(SimServer* server);
