@@ -21,8 +21,10 @@ constexpr int SIM_BITS_PER_CHAR = 10;
 constexpr int SIM_MIN_BATCH_MS = 5;     // a going radio looks this often for its line to be read
 // Characters cross the line in batches this far apart, as a USB adapter
 // hands them over; the first of a burst and the last one waiting go at
-// their own time.
+// their own time. The program's characters are answered only at the end of
+// a command, so they are taken in longer batches.
 constexpr int SIM_BATCH_MS = 32;
+constexpr int SIM_INPUT_BATCH_MS = 96;
 constexpr int SIM_READ_CHUNK = 4096;
 
 int fail(const char* what) {
@@ -183,7 +185,7 @@ int sim_server_run(SimServer* server) {
                 arrived = 0;
                 int waiting = 0;
                 ioctl(server->master_fd, FIONREAD, &waiting);
-                long batch = static_cast<long>(baud) * SIM_BATCH_MS / (SIM_BITS_PER_CHAR * 1000);
+                long batch = static_cast<long>(baud) * SIM_INPUT_BATCH_MS / (SIM_BITS_PER_CHAR * 1000);
                 if (batch < 1) batch = 1;
                 if (waiting < 1) waiting = 1;
                 long target = input.taken + (waiting < batch ? waiting : batch);
