@@ -23,9 +23,9 @@ extern char** environ;
 
 namespace {
 
-// Characters of one read: wake-up and prompt, "G2" and 4, "G7" and 2 x 6144
-// + 1, "G9".
-constexpr double READ_CHARACTERS = 1 + 1 + 2 + 4 + 2 + (2 * 6144 + 1) + 2;
+// Characters of one read: wake-up and prompt, "G2" and 4 twice (the
+// revision is read twice), "G7" and 2 x 6144 + 1, "G9".
+constexpr double READ_CHARACTERS = 1 + 1 + 2 * (2 + 4) + 2 + (2 * 6144 + 1) + 2;
 constexpr double BITS_PER_CHARACTER = 10;
 constexpr double BAUD = 9600;
 
