@@ -19,11 +19,12 @@ namespace {
 
 constexpr int SIM_BITS_PER_CHAR = 10;
 constexpr int SIM_MIN_BATCH_MS = 5;     // a going radio looks this often for its line to be read
-// Characters cross the line in batches this far apart, as a USB adapter
-// hands them over; the first of a burst and the last one waiting go at
-// their own time. The program's characters are answered only at the end of
-// a command, so they are taken in longer batches.
-constexpr int SIM_BATCH_MS = 32;
+// Characters cross the line in batches this far apart (a USB adapter hands
+// them over in shorter ones; fewer wake-ups cost the simulated radio less),
+// while the first of a burst and the last one waiting go at their own time,
+// so that no transfer takes longer for it. The program's characters are
+// answered only at the end of a command, so they are taken in longer batches.
+constexpr int SIM_BATCH_MS = 48;
 constexpr int SIM_INPUT_BATCH_MS = 96;
 constexpr int SIM_READ_CHUNK = 4096;
 
