@@ -6,6 +6,11 @@
 #include "data/personality.h"
 
 int personality_check(const PersonalityFile &pf, char *message, size_t size) {
+  int mode_channels[PERS_MODES];
+  return personality_check(pf, message, size, mode_channels);
+}
+
+int personality_check(const PersonalityFile &pf, char *message, size_t size, int *mode_channels) {
   const int radio_type = int(personality_byte(pf, PF_RADIO_TYPE));
   if (radio_type > 3) {
     std::snprintf(message, size, "Radio type %d in the file is not one of 0 to 3", radio_type);
@@ -30,6 +35,7 @@ int personality_check(const PersonalityFile &pf, char *message, size_t size) {
       listed = c > 0;
       total += c;
     }
+    mode_channels[m] = c;
     for (; c < PERS_CHANNELS && named_mode == 0; c++) {
       if (channels[c].bytes[PCH_NAME] != 0) {
         named_mode = m + 1;

@@ -53,6 +53,13 @@ void put_phone_record(const PersonalityFile& file, int i, uint8_t* record)
 
 void build_name_data(const PersonalityFile& file, RadioImage& image)
 {
+    const int every_slot[PERS_MODES] = {PERS_CHANNELS, PERS_CHANNELS, PERS_CHANNELS, PERS_CHANNELS,
+                                        PERS_CHANNELS, PERS_CHANNELS, PERS_CHANNELS, PERS_CHANNELS};
+    build_name_data(file, image, every_slot);
+}
+
+void build_name_data(const PersonalityFile& file, RadioImage& image, const int* mode_channels)
+{
     uint8_t* b = image.bytes;
 
     std::memcpy(b + IMAGE_DTMF_CONSTANTS, IMAGE_DTMF_CONSTANT_BYTES, IMAGE_DTMF_CONSTANT_COUNT);
@@ -66,8 +73,8 @@ void build_name_data(const PersonalityFile& file, RadioImage& image)
     const uint8_t* serial = personality_bytes(file) + PF_SERIAL;
     copy_padded<IMAGE_SERIAL_NUMBER_SIZE>(b + IMAGE_SERIAL_NUMBER, serial);
 
-    // One pass over the modes and one over the channel slots: entries are
-    // written while the table has room, and every name is counted.
+    // One pass over the modes and one over the channel slots given: entries
+    // are written while the table has room, and every name is counted.
     constexpr int entries_max = (IMAGE_NAME_TABLE_END - IMAGE_NAME_TABLE) / IMAGE_NAME_ENTRY_SIZE;
     static_assert(entries_max > 2 + PERS_MODES, "the table holds every mode name");
     uint8_t* table = b + IMAGE_NAME_TABLE;
@@ -87,7 +94,8 @@ void build_name_data(const PersonalityFile& file, RadioImage& image)
     int named_channels = 0;
     for (int m = 0; m < PERS_MODES; m++) {
         const PersonalityChannel* channels = file.modes[m].channels;
-        for (int c = 0; c < PERS_CHANNELS; c++) {
+        const int slots = mode_channels[m] < PERS_CHANNELS ? mode_channels[m] : PERS_CHANNELS;
+        for (int c = 0; c < slots; c++) {
             const uint8_t* name = channels[c].bytes + PCH_NAME;
             if (name[0] == 0)
                 continue;
