@@ -18,7 +18,7 @@ constexpr int SIM_TRACKING_ADDRESS = 6111;   // 32 bytes of tracking data
 constexpr int SIM_TRACKING_SIZE = 32;
 
 struct SimOptions {
-    int baud;                  // output pacing, 10 bits a character; 0 = unpaced
+    int baud;                  // line pacing both ways, 10 bits a character; 0 = unpaced
     int silent;                // 1: never answers anything
     int answer_after_pulse;    // 1: wake-ups are ignored until a pulse arrived
     long stall_after;          // silent after this many reply characters; -1 never
