@@ -110,12 +110,13 @@ void BM_RadwriteAgainstRadsim9600(benchmark::State& state)
     if (!start_radio(state, &server))
         return;
 
-    double wall = 0, cpu = 0, wire = 0, reply_wire = 0;
+    double wall = 0, cpu = 0, wire = 0, reply_wire = 0, sim_cpu = 0;
     SimStats before{};
     sim_server_snapshot(&server, nullptr, &before);
     for (auto _ : state) {
         double w = 0, c = 0;
         // The stated flow alone: the backup read is measured below.
+        const double sim_before = sim_server_cpu_seconds(&server);
         if (!run_radwrite({"--no-backup"}, TQ_EXAMPLE_PATH, server.slave_path, &w, &c)) {
             state.SkipWithError("radwrite did not run");
             break;
@@ -124,6 +125,7 @@ void BM_RadwriteAgainstRadsim9600(benchmark::State& state)
         wall += w;
         cpu += c;
         SimStats s{};
+        sim_cpu += sim_server_cpu_seconds(&server) - sim_before;
         sim_server_wait_idle(&server, 1000);
         sim_server_snapshot(&server, nullptr, &s);
         // Sent by the PC: wake-ups, "G2", two "G4" of 8, the frames, "G7", "G9".
@@ -144,6 +146,7 @@ void BM_RadwriteAgainstRadsim9600(benchmark::State& state)
         state.counters["reply_wire_s"] = reply_wire / n;
         state.counters["wall_over_wire"] = wall / wire;
         state.counters["cpu_over_wall"] = cpu / wall;
+        state.counters["sim_cpu_over_wall"] = sim_cpu / wall;
     }
 }
 BENCHMARK(BM_RadwriteAgainstRadsim9600)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);

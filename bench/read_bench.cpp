@@ -1,7 +1,7 @@
 // radread as a user runs it: one whole read of a radio at 9600 baud. The
 // figures are the process's wall time, the wire time of the characters the
 // run puts on the line (both directions, one after the other), and the
-// program's CPU time.
+// CPU time of the program and of the simulated radio.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -23,9 +23,9 @@ extern char** environ;
 
 namespace {
 
-// Characters of one read: wake-up and prompt, "G2" and 4, "G7" and 2 x 6144
-// + 1, "G9".
-constexpr double READ_CHARACTERS = 1 + 1 + 2 + 4 + 2 + (2 * 6144 + 1) + 2;
+// Characters of one read: wake-up and prompt, "G2" and 4 twice (the
+// revision is read twice), "G7" and 2 x 6144 + 1, "G9".
+constexpr double READ_CHARACTERS = 1 + 1 + 2 * (2 + 4) + 2 + (2 * 6144 + 1) + 2;
 constexpr double BITS_PER_CHARACTER = 10;
 constexpr double BAUD = 9600;
 
@@ -60,8 +60,9 @@ void BM_RadreadAt9600(benchmark::State& state) {
   char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--backup-dir"),
                   const_cast<char*>(backups.c_str()), const_cast<char*>(out.c_str()), nullptr};
 
-  double wall_total = 0, cpu_total = 0;
+  double wall_total = 0, cpu_total = 0, sim_cpu_total = 0;
   for (auto _ : state) {
+    const double sim_before = sim_server_cpu_seconds(&server);
     unlink(out.c_str());
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -86,6 +87,7 @@ void BM_RadreadAt9600(benchmark::State& state) {
       break;
     }
     state.SetIterationTime(wall);
+    sim_cpu_total += sim_server_cpu_seconds(&server) - sim_before;
     wall_total += wall;
     cpu_total += usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
                  usage.ru_stime.tv_usec / 1e6;
@@ -97,6 +99,7 @@ void BM_RadreadAt9600(benchmark::State& state) {
     state.counters["wire_s"] = wire;
     state.counters["over_wire_pct"] = (wall_total / runs / wire - 1.0) * 100.0;
     state.counters["cpu_of_wall_pct"] = cpu_total / wall_total * 100.0;
+    state.counters["sim_cpu_of_wall_pct"] = sim_cpu_total / wall_total * 100.0;
   }
   unlink(out.c_str());
   const std::string clean = "rm -rf '" + std::string(dir) + "'";

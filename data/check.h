@@ -19,3 +19,7 @@ constexpr int CHECK_MESSAGE_SIZE = 64;   // a refusal text fits one message box 
 // least CHECK_MESSAGE_SIZE bytes) names the value, the count or the mode and
 // channel (1-based).
 int personality_check(const PersonalityFile &pf, char *message, size_t size);
+
+// The same checks; on 1 also the channels of each of the eight modes in
+// `mode_channels` (0 for a mode past the end of the mode list).
+int personality_check(const PersonalityFile &pf, char *message, size_t size, int *mode_channels);

@@ -29,14 +29,12 @@ constexpr double WHOLE_MULTIPLE_SLACK = 2e-11;
 
 int is_vhf_low(int range) { return range == 0 || range == 1; }
 
-}  // namespace
-
-uint32_t trunc_low_bits(double x, int bits) {
-  if (!(x > -9.0e18 && x < 9.0e18)) return 0;
-  int64_t t = int64_t(x);
-  uint64_t mask = bits >= 32 ? 0xFFFFFFFFull : ((1ull << bits) - 1ull);
-  return uint32_t(uint64_t(t) & mask);
+// 2 to the power n (0..255), exactly as ldexp gives it.
+double power_of_two(unsigned n) {
+  return n < 64 ? double(uint64_t(1) << n) : std::ldexp(1.0, int(n));
 }
+
+}  // namespace
 
 int freq_range_valid(int range) { return range >= 0 && range < FREQ_RANGE_COUNT; }
 
@@ -108,19 +106,19 @@ double frequency_of_receive_oscillator(int range, double oscillator_mhz) {
 }
 
 Divider divider_of_frequency(int range, double oscillator_mhz) {
-  int reference = 2;
-  if (range != FREQ_RANGE_800) {
-    double q = std::fabs(oscillator_mhz / FREQ_REFERENCE_STEPS[0]);
-    double frac = q - std::trunc(q);
-    reference = (frac <= WHOLE_MULTIPLE_SLACK || frac >= 1.0 - WHOLE_MULTIPLE_SLACK) ? 0 : 1;
+  if (range == FREQ_RANGE_800) {
+    const double steps = oscillator_mhz / FREQ_REFERENCE_STEPS[2];
+    return Divider{2, trunc_low_bits(steps + 0.5, 17)};
   }
-  double steps = oscillator_mhz / FREQ_REFERENCE_STEPS[reference];
-  return Divider{reference, trunc_low_bits(steps + 0.5, 17)};
-}
-
-double frequency_of_divider(int reference, uint32_t n) {
-  if (reference < 0 || reference >= FREQ_REFERENCE_COUNT) return 0.0;
-  return FREQ_REFERENCE_STEPS[reference] * double(n);
+  // The quotient by the finest step tells a whole multiple and, when it is
+  // one, is already the count of steps.
+  const double fine = oscillator_mhz / FREQ_REFERENCE_STEPS[0];
+  const double q = std::fabs(fine);
+  const double frac = q - std::trunc(q);
+  if (frac <= WHOLE_MULTIPLE_SLACK || frac >= 1.0 - WHOLE_MULTIPLE_SLACK)
+    return Divider{0, trunc_low_bits(fine + 0.5, 17)};
+  const double steps = oscillator_mhz / FREQ_REFERENCE_STEPS[1];
+  return Divider{1, trunc_low_bits(steps + 0.5, 17)};
 }
 
 int frequency_is_talkaround(int range, double tx_mhz) {
@@ -136,7 +134,7 @@ unsigned guard_transmit_tone_count(unsigned tenths) {
 void guard_receive_tone_bytes(unsigned tenths, uint8_t *byte5, uint8_t *byte6) {
   double g = double(tenths) / 10.0;
   int s = g < 122.6 ? 4 : 3;
-  double divisor = std::ldexp(1.0, s) * g * 16.0;
+  double divisor = power_of_two(s) * g * 16.0;
   *byte6 = uint8_t(s);
   *byte5 = uint8_t(trunc_low_bits(4000000.0 / divisor - 0.5, 8));
 }
@@ -185,7 +183,7 @@ Guard guard_decode_transmit(const uint8_t *record) {
   unsigned d = unsigned(record[8]) * 256u + record[9];
   double f = 11059200.0 / (double(65536u - d) * 96.0);
   int64_t whole = int64_t(f);
-  int64_t hundreds = f < 5.0 ? 0 : int64_t(f / 10.0) * 100;
+  int64_t hundreds = f < 5.0 ? 0 : int64_t(quotient_to_truncate(f, 10.0, 0.1, 0.0)) * 100;
   unsigned q = record[22] & 0x7Fu;
   if (q < 10 && whole % 10 == 9) hundreds += 100;
   return Guard{GUARD_TONE, unsigned(hundreds + q)};
@@ -197,13 +195,13 @@ Guard guard_decode_receive(const uint8_t *record, int range) {
     uint32_t word = chrec_guard_word(record, CHREC_RX_GUARD);
     return Guard{GUARD_DIGITAL, guard_code_of_word(word, is_vhf_low(range) ? 0 : 1)};
   }
-  double c = (double(record[5]) + 1.0) * std::ldexp(1.0, record[6]) * 16.0;
+  double c = (double(record[5]) + 1.0) * power_of_two(record[6]) * 16.0;
   double f = c > 0.0 ? 4000000.0 / c : 0.0;
   unsigned q = record[21] & 0x7Fu;
   int64_t whole = int64_t(f);
   if (q >= 90 && whole % 10 == 0) f = f - 10.0;
   else if (q < 10 && whole % 10 == 9) f = f + 10.0;
-  double tens = f / 10.0;
+  double tens = quotient_to_truncate(f, 10.0, 0.1, 0.0);
   return Guard{GUARD_TONE, unsigned(int64_t(tens) * 100 + q)};
 }
 
@@ -260,16 +258,10 @@ unsigned tone_length_to_image(unsigned half_ms) {
 unsigned tone_length_to_file(unsigned image) { return image * 25u; }
 unsigned dtmf_delay_to_image(unsigned ms) { return (ms / 50u) & 0xFFu; }
 unsigned dtmf_delay_to_file(unsigned image) { return image * 50u; }
-unsigned cct_to_image(unsigned value) { return trunc_low_bits(double(value) / 5.0, 6); }
+// The quotient of a whole number by 5 never rounds up to the next whole
+// number, so the integer quotient is the truncated one.
+unsigned cct_to_image(unsigned value) { return (value / 5u) & 0x3Fu; }
 unsigned cct_to_file(unsigned image) { return (image & 0x3Fu) * 5u; }
-
-unsigned phone_nibble_of_char(char c) {
-  if (c >= '0' && c <= '9') return unsigned(c - '0');
-  if (c == '#') return 10;
-  if (c == '*') return 11;
-  if (c == '-') return 12;
-  return unsigned(static_cast<unsigned char>(c)) & 0x0Fu;
-}
 
 char phone_char_of_nibble(unsigned nibble) {
   static const char chars[] = "0123456789#*-";

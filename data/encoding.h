@@ -75,7 +75,10 @@ double frequency_of_receive_oscillator(int range, double oscillator_mhz);
 // N = trunc(f / step + 0.5), low 17 bits.
 Divider divider_of_frequency(int range, double oscillator_mhz);
 // step of the index x N, MHz; 0.0 for index 3 (it has no step).
-double frequency_of_divider(int reference, uint32_t n);
+inline double frequency_of_divider(int reference, uint32_t n) {
+  if (reference < 0 || reference >= FREQ_REFERENCE_COUNT) return 0.0;
+  return FREQ_REFERENCE_STEPS[reference] * double(n);
+}
 
 // 1 when a channel of `range` transmitting on `tx_mhz` is a talkaround
 // channel (range 10, above 825.0 MHz).
@@ -151,11 +154,37 @@ constexpr unsigned LEVEL_SQUELCH_CLOSE_MAX = 0x0F;
 // ---- Phone number characters ------------------------------------------------------
 // Nibble code of a phone character: "0"-"9" = 0-9, "#" = 10, "*" = 11,
 // "-" = 12; any other character gives its low four bits.
-unsigned phone_nibble_of_char(char c);
+inline unsigned phone_nibble_of_char(char c) {
+  if (c >= '0' && c <= '9') return unsigned(c - '0');
+  if (c == '#') return 10;
+  if (c == '*') return 11;
+  if (c == '-') return 12;
+  return unsigned(static_cast<unsigned char>(c)) & 0x0Fu;
+}
 // The character of a nibble 0..12, or 0 for 13..15.
 char phone_char_of_nibble(unsigned nibble);
+
+// ---- Quotients that are truncated ----------------------------------------------------
+// a / b + add, or a value that truncates to the same whole number: the
+// product by `reciprocal` (1.0 / b as a double) where it lies far enough
+// from a whole number that the few units in the last place by which it can
+// differ from the quotient cannot carry it across one, else the quotient
+// itself. Only for results that are truncated and nothing else.
+inline double quotient_to_truncate(double a, double b, double reciprocal, double add) {
+  const double near = a * reciprocal + add;
+  if (near > 0.0 && near < 1.0e8) {
+    const double frac = near - double(int64_t(near));
+    if (frac > 1.0e-6 && frac < 1.0 - 1.0e-6) return near;
+  }
+  return a / b + add;
+}
 
 // ---- Low bits of a double ------------------------------------------------------------
 // trunc(x) as a wide signed integer, then its low `bits` bits (1..32); a value
 // far outside the integer range gives 0.
-uint32_t trunc_low_bits(double x, int bits);
+inline uint32_t trunc_low_bits(double x, int bits) {
+  if (!(x > -9.0e18 && x < 9.0e18)) return 0;
+  int64_t t = int64_t(x);
+  uint64_t mask = bits >= 32 ? 0xFFFFFFFFull : ((1ull << bits) - 1ull);
+  return uint32_t(uint64_t(t) & mask);
+}

@@ -1,5 +1,7 @@
 #include "data/guard_table.h"
 
+#include <functional>
+
 namespace {
 
 // The nine binary digits of a code written as three octal digits (23 for
@@ -41,7 +43,7 @@ static_assert(rule(57) == 0x7A0BC3, "the code rule gives 057 its known word");
 }  // namespace
 
 // Code 172 keeps the word of 057: the same code word cyclically shifted.
-const DigitalGuardRow digital_guard_table[GUARD_TABLE_ROWS] = {
+constexpr DigitalGuardRow digital_guard_table[GUARD_TABLE_ROWS] = {
     {23, {340, 766, 0, 0}, 47, rule(23)},
     {25, {0, 0, 0, 0}, 176, rule(25)},
     {26, {566, 0, 0, 0}, 237, rule(26)},
@@ -148,29 +150,107 @@ const DigitalGuardRow digital_guard_table[GUARD_TABLE_ROWS] = {
     {526, {562, 645, 0, 0}, 325, rule(526)},
 };
 
+namespace {
+
+// The table indexed once, when the program is compiled: the row of every
+// code (its own code first, else the first row that lists it as another
+// code, so the table's order decides as it always has), each row's partner
+// row, and the row of every word (the first row that has it).
+constexpr int GUARD_CODE_LIMIT = 778;  // codes are 0..777
+constexpr uint8_t NO_ROW = 0xFF;
+static_assert(GUARD_TABLE_ROWS < NO_ROW, "a row number fits a byte");
+
+struct WordEntry {
+  uint32_t word;
+  uint8_t row;
+};
+
+// Words are found by open addressing: a multiplicative hash picks a slot,
+// and a word that finds its slot taken tries the next ones.
+constexpr int WORD_SLOTS = 512;
+constexpr int WORD_SLOT_BITS = 9;
+static_assert(1 << WORD_SLOT_BITS == WORD_SLOTS, "slots are a power of two");
+static_assert(WORD_SLOTS >= 4 * GUARD_TABLE_ROWS, "the slots stay mostly empty");
+
+constexpr unsigned word_slot(uint32_t word) {
+  return unsigned((word * 0x9E3779B1u) >> (32 - WORD_SLOT_BITS));
+}
+
+struct GuardIndex {
+  uint8_t row_of_code[GUARD_CODE_LIMIT];
+  uint8_t partner_row[GUARD_TABLE_ROWS];
+  WordEntry by_word[WORD_SLOTS];  // row NO_ROW: an empty slot
+  bool codes_fit;
+};
+
+constexpr GuardIndex make_index() {
+  GuardIndex x{};
+  x.codes_fit = true;
+  for (uint8_t &r : x.row_of_code) r = NO_ROW;
+  for (int i = 0; i < GUARD_TABLE_ROWS; ++i) {
+    const unsigned code = digital_guard_table[i].code;
+    if (code >= GUARD_CODE_LIMIT) x.codes_fit = false;
+    else if (code != 0 && x.row_of_code[code] == NO_ROW) x.row_of_code[code] = uint8_t(i);
+  }
+  for (int i = 0; i < GUARD_TABLE_ROWS; ++i)
+    for (uint16_t other : digital_guard_table[i].others) {
+      if (other >= GUARD_CODE_LIMIT) x.codes_fit = false;
+      else if (other != 0 && x.row_of_code[other] == NO_ROW) x.row_of_code[other] = uint8_t(i);
+    }
+  for (int i = 0; i < GUARD_TABLE_ROWS; ++i) {
+    x.partner_row[i] = NO_ROW;
+    for (int k = 0; k < GUARD_TABLE_ROWS; ++k)
+      if (digital_guard_table[k].code == digital_guard_table[i].partner) {
+        x.partner_row[i] = uint8_t(k);
+        break;
+      }
+  }
+  // Insertion in table order keeps the first row of a word and drops the
+  // later ones.
+  for (WordEntry &slot : x.by_word) slot = WordEntry{0, NO_ROW};
+  for (int i = 0; i < GUARD_TABLE_ROWS; ++i) {
+    const uint32_t word = digital_guard_table[i].word;
+    unsigned at = word_slot(word);
+    while (x.by_word[at].row != NO_ROW && x.by_word[at].word != word) at = (at + 1) % WORD_SLOTS;
+    if (x.by_word[at].row == NO_ROW) x.by_word[at] = WordEntry{word, uint8_t(i)};
+  }
+  return x;
+}
+
+constexpr GuardIndex guard_index = make_index();
+static_assert(guard_index.codes_fit, "every code of the table is three octal digits");
+
+const DigitalGuardRow *row_at(uint8_t row) {
+  return row == NO_ROW ? nullptr : &digital_guard_table[row];
+}
+
+}  // namespace
+
 uint32_t guard_rule_word(unsigned code) { return rule(code); }
 
 const DigitalGuardRow *guard_row_of_code(unsigned code) {
-  if (code == 0) return nullptr;
-  for (const DigitalGuardRow &row : digital_guard_table)
-    if (row.code == code) return &row;
-  for (const DigitalGuardRow &row : digital_guard_table)
-    for (uint16_t other : row.others)
-      if (other != 0 && other == code) return &row;
-  return nullptr;
+  if (code == 0 || code >= GUARD_CODE_LIMIT) return nullptr;
+  return row_at(guard_index.row_of_code[code]);
 }
 
 const DigitalGuardRow *guard_row_of_word(uint32_t word) {
-  for (const DigitalGuardRow &row : digital_guard_table)
-    if (row.word == word) return &row;
-  return nullptr;
+  for (unsigned at = word_slot(word);; at = (at + 1) % WORD_SLOTS) {
+    const WordEntry &slot = guard_index.by_word[at];
+    if (slot.row == NO_ROW) return nullptr;
+    if (slot.word == word) return &digital_guard_table[slot.row];
+  }
 }
 
 const DigitalGuardRow *guard_row_partner(const DigitalGuardRow *row) {
   if (!row) return nullptr;
-  for (const DigitalGuardRow &other : digital_guard_table)
-    if (other.code == row->partner) return &other;
-  return nullptr;
+  const std::less<const DigitalGuardRow *> before;
+  if (before(row, digital_guard_table) || !before(row, digital_guard_table + GUARD_TABLE_ROWS)) {
+    // A row that is not one of the table's: its partner by code.
+    for (const DigitalGuardRow &other : digital_guard_table)
+      if (other.code == row->partner) return &other;
+    return nullptr;
+  }
+  return row_at(guard_index.partner_row[row - digital_guard_table]);
 }
 
 uint32_t guard_word_of_code(unsigned code, int use_partner) {

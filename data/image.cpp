@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 const uint8_t IMAGE_DTMF_CONSTANT_BYTES[IMAGE_DTMF_CONSTANT_COUNT] = {
     8, 236, 9, 219, 10, 232, 12, 11, 15, 122, 17, 26, 18, 232, 20, 231};
@@ -24,8 +25,25 @@ const int16_t IMAGE_TRACK_TA_LOW_POWER[3] = {6130, 6131, 6132};
 const int16_t IMAGE_TRACK_TA_MODULATION[3] = {6138, 6140, 6142};
 
 uint8_t image_checksum(const uint8_t *bytes, size_t count) {
+  // Eight bytes at a time, as four 16-bit sums of byte pairs side by side;
+  // 128 words add at most 128 x 510 to a lane, so each block is folded into
+  // the total before a lane could carry into its neighbour.
+  constexpr uint64_t EVEN = 0x00FF00FF00FF00FFull;
+  constexpr size_t BLOCK_WORDS = 128;
   unsigned sum = 0;
-  for (size_t i = 0; i < count; ++i) sum += bytes[i];
+  size_t i = 0;
+  while (count - i >= 8) {
+    const size_t words = (count - i) / 8 < BLOCK_WORDS ? (count - i) / 8 : BLOCK_WORDS;
+    uint64_t lanes = 0;
+    for (size_t k = 0; k < words; ++k, i += 8) {
+      uint64_t w;
+      std::memcpy(&w, bytes + i, sizeof w);
+      lanes += (w & EVEN) + ((w >> 8) & EVEN);
+    }
+    const uint64_t pairs = (lanes & 0x0000FFFF0000FFFFull) + ((lanes >> 16) & 0x0000FFFF0000FFFFull);
+    sum += unsigned(pairs) + unsigned(pairs >> 32);
+  }
+  for (; i < count; ++i) sum += bytes[i];
   return uint8_t((256u - (sum & 0xFFu)) & 0xFFu);
 }
 
@@ -34,7 +52,17 @@ void image_seal_area(RadioImage &image, const ImageArea &area) {
 }
 
 void image_seal_record(uint8_t *record) {
-  record[CHREC_CHECKSUM] = image_checksum(record, CHREC_CHECKSUM);
+  // The record's three words with the checksum byte cleared first, so that
+  // it adds nothing to the sum.
+  static_assert(IMAGE_RECORD_SIZE == 24 && CHREC_CHECKSUM == 23, "a record is three words");
+  constexpr uint64_t EVEN = 0x00FF00FF00FF00FFull;
+  record[CHREC_CHECKSUM] = 0;
+  uint64_t w[3];
+  std::memcpy(w, record, sizeof w);
+  const uint64_t lanes = (w[0] & EVEN) + ((w[0] >> 8) & EVEN) + (w[1] & EVEN) +
+                         ((w[1] >> 8) & EVEN) + (w[2] & EVEN) + ((w[2] >> 8) & EVEN);
+  const unsigned sum = unsigned((lanes * 0x0001000100010001ull) >> 48);
+  record[CHREC_CHECKSUM] = uint8_t((256u - (sum & 0xFFu)) & 0xFFu);
 }
 
 uint8_t image_type_range_byte(int radio_type, int range) {
@@ -44,24 +72,6 @@ uint8_t image_type_range_byte(int radio_type, int range) {
 int image_radio_type(uint8_t type_range) { return int(type_range >> 4) - 1; }
 
 int image_frequency_range(uint8_t type_range) { return type_range & 0xF; }
-
-unsigned image_get_split6(const RadioImage &image, int first) {
-  return ((unsigned(image.bytes[first]) >> 5) << 3) | (unsigned(image.bytes[first + 1]) >> 5);
-}
-
-void image_put_split6(RadioImage &image, int first, unsigned value) {
-  bits_put(image.bytes, BitField{uint16_t(first), 5, 3}, (value >> 3) & 7u);
-  bits_put(image.bytes, BitField{uint16_t(first + 1), 5, 3}, value & 7u);
-}
-
-unsigned image_get_word(const RadioImage &image, int offset) {
-  return (unsigned(image.bytes[offset]) << 8) | image.bytes[offset + 1];
-}
-
-void image_put_word(RadioImage &image, int offset, unsigned value) {
-  image.bytes[offset] = uint8_t((value >> 8) & 0xFFu);
-  image.bytes[offset + 1] = uint8_t(value & 0xFFu);
-}
 
 int image_mode_channels(const RadioImage &image, int i) {
   if (i < 0 || i >= IMAGE_MODES) return 0;
@@ -78,43 +88,6 @@ int image_record_offset(const RadioImage &image, int i, int j) {
   long offset = long(image_mode_first_record(image, i)) + long(IMAGE_RECORD_SIZE) * j;
   if (offset < IMAGE_CHANNEL_AREA || offset + IMAGE_RECORD_SIZE > IMAGE_CHANNEL_AREA_END) return -1;
   return int(offset);
-}
-
-Divider chrec_rx_divider(const uint8_t *record) {
-  uint32_t n = (uint32_t((record[2] >> 2) & 3u) << 15) | (uint32_t(record[1]) << 7) |
-               (uint32_t(record[0]) >> 1);
-  return Divider{record[2] & 3, n};
-}
-
-void chrec_put_rx_divider(uint8_t *record, Divider divider) {
-  uint32_t n = divider.n;
-  record[0] = uint8_t(((n & 0x7Fu) << 1) | (record[0] & 1u));
-  record[1] = uint8_t((n >> 7) & 0xFFu);
-  record[2] = uint8_t((record[2] & 0xF0u) | (((n >> 15) & 3u) << 2) | (unsigned(divider.reference) & 3u));
-}
-
-Divider chrec_tx_divider(const uint8_t *record) {
-  uint32_t n = (uint32_t((record[2] >> 6) & 3u) << 15) | (uint32_t(record[4]) << 7) |
-               (uint32_t(record[3]) >> 1);
-  return Divider{(record[2] >> 4) & 3, n};
-}
-
-void chrec_put_tx_divider(uint8_t *record, Divider divider) {
-  uint32_t n = divider.n;
-  record[3] = uint8_t(((n & 0x7Fu) << 1) | (record[3] & 1u));
-  record[4] = uint8_t((n >> 7) & 0xFFu);
-  record[2] = uint8_t((record[2] & 0x0Fu) | (((n >> 15) & 3u) << 6) |
-                      ((unsigned(divider.reference) & 3u) << 4));
-}
-
-uint32_t chrec_guard_word(const uint8_t *record, int first) {
-  return (uint32_t(record[first]) << 16) | (uint32_t(record[first + 1]) << 8) | record[first + 2];
-}
-
-void chrec_put_guard_word(uint8_t *record, int first, uint32_t word) {
-  record[first] = uint8_t((word >> 16) & 0xFFu);
-  record[first + 1] = uint8_t((word >> 8) & 0xFFu);
-  record[first + 2] = uint8_t(word & 0xFFu);
 }
 
 unsigned image_kostar_id(const uint8_t *word) {

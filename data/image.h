@@ -171,10 +171,15 @@ extern const uint8_t IMAGE_FIXED_NIBBLE_VALUES[IMAGE_FIXED_NIBBLE_COUNT];  // F 
 extern const uint8_t IMAGE_FIXED_TAIL_BYTES[IMAGE_FIXED_TAIL_COUNT];       // 40 29 00 21 80 10 00 00
 
 // A six-bit value from bits 7-5 of image bytes `first` and `first` + 1.
-unsigned image_get_split6(const RadioImage &image, int first);
+inline unsigned image_get_split6(const RadioImage &image, int first) {
+  return ((unsigned(image.bytes[first]) >> 5) << 3) | (unsigned(image.bytes[first + 1]) >> 5);
+}
 // Stores the low six bits of `value` into bits 7-5 of the two bytes; bits
 // 4-0 (the key map) are kept.
-void image_put_split6(RadioImage &image, int first, unsigned value);
+inline void image_put_split6(RadioImage &image, int first, unsigned value) {
+  bits_put(image.bytes, BitField{uint16_t(first), 5, 3}, (value >> 3) & 7u);
+  bits_put(image.bytes, BitField{uint16_t(first + 1), 5, 3}, value & 7u);
+}
 
 // Mode header entry j (0-based) at IMAGE_MODE_HEADERS + 9 j.
 constexpr int image_mode_header_offset(int j) { return IMAGE_MODE_HEADERS + IMAGE_MODE_HEADER_SIZE * j; }
@@ -211,8 +216,13 @@ constexpr BitField MODETAB_DTMF = {6, 7, 1};
 
 // ---- Numbers ----------------------------------------------------------------
 // A 16-bit number at `offset`, high byte first.
-unsigned image_get_word(const RadioImage &image, int offset);
-void image_put_word(RadioImage &image, int offset, unsigned value);
+inline unsigned image_get_word(const RadioImage &image, int offset) {
+  return (unsigned(image.bytes[offset]) << 8) | image.bytes[offset + 1];
+}
+inline void image_put_word(RadioImage &image, int offset, unsigned value) {
+  image.bytes[offset] = uint8_t((value >> 8) & 0xFFu);
+  image.bytes[offset + 1] = uint8_t(value & 0xFFu);
+}
 
 // ---- Channel record addressing ----------------------------------------------
 // Channel count of mode table entry i (0..7); 0 for i outside 0..7.
@@ -263,18 +273,43 @@ struct Divider {
 
 // Receive divider: N bits 6-0 in byte 0 bits 7-1, 14-7 in byte 1, 16-15 in
 // byte 2 bits 3-2; index in byte 2 bits 1-0.
-Divider chrec_rx_divider(const uint8_t *record);
+inline Divider chrec_rx_divider(const uint8_t *record) {
+  uint32_t n = (uint32_t((record[2] >> 2) & 3u) << 15) | (uint32_t(record[1]) << 7) |
+               (uint32_t(record[0]) >> 1);
+  return Divider{record[2] & 3, n};
+}
 // Stores the divider; the "Os" flag and the transmit bits are kept.
-void chrec_put_rx_divider(uint8_t *record, Divider divider);
+inline void chrec_put_rx_divider(uint8_t *record, Divider divider) {
+  uint32_t n = divider.n;
+  record[0] = uint8_t(((n & 0x7Fu) << 1) | (record[0] & 1u));
+  record[1] = uint8_t((n >> 7) & 0xFFu);
+  record[2] = uint8_t((record[2] & 0xF0u) | (((n >> 15) & 3u) << 2) | (unsigned(divider.reference) & 3u));
+}
 // Transmit divider: N bits 6-0 in byte 3 bits 7-1, 14-7 in byte 4, 16-15 in
 // byte 2 bits 7-6; index in byte 2 bits 5-4.
-Divider chrec_tx_divider(const uint8_t *record);
+inline Divider chrec_tx_divider(const uint8_t *record) {
+  uint32_t n = (uint32_t((record[2] >> 6) & 3u) << 15) | (uint32_t(record[4]) << 7) |
+               (uint32_t(record[3]) >> 1);
+  return Divider{(record[2] >> 4) & 3, n};
+}
 // Stores the divider; the talkaround flag and the receive bits are kept.
-void chrec_put_tx_divider(uint8_t *record, Divider divider);
+inline void chrec_put_tx_divider(uint8_t *record, Divider divider) {
+  uint32_t n = divider.n;
+  record[3] = uint8_t(((n & 0x7Fu) << 1) | (record[3] & 1u));
+  record[4] = uint8_t((n >> 7) & 0xFFu);
+  record[2] = uint8_t((record[2] & 0x0Fu) | (((n >> 15) & 3u) << 6) |
+                      ((unsigned(divider.reference) & 3u) << 4));
+}
 
 // A 24-bit guard word of bytes `first`..`first`+2, high byte first.
-uint32_t chrec_guard_word(const uint8_t *record, int first);
-void chrec_put_guard_word(uint8_t *record, int first, uint32_t word);
+inline uint32_t chrec_guard_word(const uint8_t *record, int first) {
+  return (uint32_t(record[first]) << 16) | (uint32_t(record[first + 1]) << 8) | record[first + 2];
+}
+inline void chrec_put_guard_word(uint8_t *record, int first, uint32_t word) {
+  record[first] = uint8_t((word >> 16) & 0xFFu);
+  record[first + 1] = uint8_t((word >> 8) & 0xFFu);
+  record[first + 2] = uint8_t(word & 0xFFu);
+}
 
 // ---- KO Star ID word ----------------------------------------------------------
 // The 14-bit ID as read from a form-0 word: (byte 2 bits 7-5) x 2048 +

@@ -74,36 +74,70 @@ constexpr int GUARD_DIGITAL = 1;    // value = the octal digits read as decimal 
 constexpr int GUARD_TONE = 2;       // value = tenths of a hertz
 constexpr int GUARD_DIGITAL_I = 3;  // digital, shown with the letter I
 
-unsigned channel_tx_code(const PersonalityChannel &ch);
-unsigned channel_rx_code(const PersonalityChannel &ch);
-void channel_set_tx_code(PersonalityChannel &ch, unsigned code);  // low 16 bits
-void channel_set_rx_code(PersonalityChannel &ch, unsigned code);  // low 16 bits
+// Little-endian words of the record's bytes, whatever the host.
+inline unsigned pers_word_at(const uint8_t *p) { return unsigned(p[0]) | (unsigned(p[1]) << 8); }
+inline void pers_put_word_at(uint8_t *p, unsigned value) {
+  p[0] = uint8_t(value & 0xFFu);
+  p[1] = uint8_t((value >> 8) & 0xFFu);
+}
+
+inline unsigned channel_tx_code(const PersonalityChannel &ch) { return pers_word_at(ch.bytes + PCH_TX_CODE); }
+inline unsigned channel_rx_code(const PersonalityChannel &ch) { return pers_word_at(ch.bytes + PCH_RX_CODE); }
+// Stores the low 16 bits of the value.
+inline void channel_set_tx_code(PersonalityChannel &ch, unsigned code) { pers_put_word_at(ch.bytes + PCH_TX_CODE, code); }
+// Stores the low 16 bits of the value.
+inline void channel_set_rx_code(PersonalityChannel &ch, unsigned code) { pers_put_word_at(ch.bytes + PCH_RX_CODE, code); }
 // Guard value (bits 0-11 of the guard word).
-unsigned channel_tx_guard_value(const PersonalityChannel &ch);
-unsigned channel_rx_guard_value(const PersonalityChannel &ch);
+inline unsigned channel_tx_guard_value(const PersonalityChannel &ch) {
+  return pers_word_at(ch.bytes + PCH_TX_GUARD) & PCH_GUARD_VALUE_MASK;
+}
+inline unsigned channel_rx_guard_value(const PersonalityChannel &ch) {
+  return pers_word_at(ch.bytes + PCH_RX_GUARD) & PCH_GUARD_VALUE_MASK;
+}
 // Stores the low 12 bits of `value`; the flag bits 12-15 are kept.
-void channel_set_tx_guard_value(PersonalityChannel &ch, unsigned value);
-void channel_set_rx_guard_value(PersonalityChannel &ch, unsigned value);
-int channel_tx_guard_kind(const PersonalityChannel &ch);
-int channel_rx_guard_kind(const PersonalityChannel &ch);
-void channel_set_tx_guard_kind(PersonalityChannel &ch, int kind);  // low 2 bits
-void channel_set_rx_guard_kind(PersonalityChannel &ch, int kind);  // low 2 bits
+inline void channel_set_tx_guard_value(PersonalityChannel &ch, unsigned value) {
+  unsigned word = pers_word_at(ch.bytes + PCH_TX_GUARD);
+  pers_put_word_at(ch.bytes + PCH_TX_GUARD, (word & ~unsigned(PCH_GUARD_VALUE_MASK)) | (value & PCH_GUARD_VALUE_MASK));
+}
+inline void channel_set_rx_guard_value(PersonalityChannel &ch, unsigned value) {
+  unsigned word = pers_word_at(ch.bytes + PCH_RX_GUARD);
+  pers_put_word_at(ch.bytes + PCH_RX_GUARD, (word & ~unsigned(PCH_GUARD_VALUE_MASK)) | (value & PCH_GUARD_VALUE_MASK));
+}
+inline int channel_tx_guard_kind(const PersonalityChannel &ch) { return int(bits_get(ch.bytes, PCH_TX_KIND)); }
+inline int channel_rx_guard_kind(const PersonalityChannel &ch) { return int(bits_get(ch.bytes, PCH_RX_KIND)); }
+// Stores the low 2 bits of the kind.
+inline void channel_set_tx_guard_kind(PersonalityChannel &ch, int kind) { bits_put(ch.bytes, PCH_TX_KIND, unsigned(kind)); }
+// Stores the low 2 bits of the kind.
+inline void channel_set_rx_guard_kind(PersonalityChannel &ch, int kind) { bits_put(ch.bytes, PCH_RX_KIND, unsigned(kind)); }
 // One flag or small field of the record (PCH_TNE ... PCH_TQ).
-unsigned channel_bits(const PersonalityChannel &ch, const BitField &field);
-void channel_set_bits(PersonalityChannel &ch, const BitField &field, unsigned value);
-unsigned channel_cct(const PersonalityChannel &ch);
-void channel_set_cct(PersonalityChannel &ch, unsigned value);  // low 16 bits
-unsigned channel_key(const PersonalityChannel &ch);
-void channel_set_key(PersonalityChannel &ch, unsigned value);  // low 8 bits
-unsigned channel_ta(const PersonalityChannel &ch);
-void channel_set_ta(PersonalityChannel &ch, unsigned value);
-unsigned channel_ra(const PersonalityChannel &ch);
-void channel_set_ra(PersonalityChannel &ch, unsigned value);
+inline unsigned channel_bits(const PersonalityChannel &ch, const BitField &field) { return bits_get(ch.bytes, field); }
+inline void channel_set_bits(PersonalityChannel &ch, const BitField &field, unsigned value) {
+  bits_put(ch.bytes, field, value);
+}
+inline unsigned channel_cct(const PersonalityChannel &ch) { return pers_word_at(ch.bytes + PCH_CCT); }
+// Stores the low 16 bits of the value.
+inline void channel_set_cct(PersonalityChannel &ch, unsigned value) { pers_put_word_at(ch.bytes + PCH_CCT, value); }
+inline unsigned channel_key(const PersonalityChannel &ch) { return ch.bytes[PCH_KEY]; }
+// Stores the low 8 bits of the value.
+inline void channel_set_key(PersonalityChannel &ch, unsigned value) { ch.bytes[PCH_KEY] = uint8_t(value & 0xFFu); }
+inline unsigned channel_ta(const PersonalityChannel &ch) { return ch.bytes[PCH_TA]; }
+inline void channel_set_ta(PersonalityChannel &ch, unsigned value) { ch.bytes[PCH_TA] = uint8_t(value & 0xFFu); }
+inline unsigned channel_ra(const PersonalityChannel &ch) { return ch.bytes[PCH_RA]; }
+inline void channel_set_ra(PersonalityChannel &ch, unsigned value) { ch.bytes[PCH_RA] = uint8_t(value & 0xFFu); }
 // The name, at most 6 characters, into `out` (at least PCH_NAME_SIZE bytes,
 // always NUL-terminated). Returns its length.
 int channel_name(const PersonalityChannel &ch, char *out);
+// Stores up to `max` characters of `text` into a field of `size` bytes and
+// zeroes the rest of it.
+inline void pers_put_text(uint8_t *field, int size, int max, const char *text) {
+  int n = 0;
+  for (; n < max && text[n] != 0; ++n) field[n] = uint8_t(text[n]);
+  for (int k = n; k < size; ++k) field[k] = 0;
+}
 // Stores up to 6 characters of `name`; the rest of the field is zeroed.
-void channel_set_name(PersonalityChannel &ch, const char *name);
+inline void channel_set_name(PersonalityChannel &ch, const char *name) {
+  pers_put_text(ch.bytes + PCH_NAME, PCH_NAME_SIZE, PCH_NAME_MAX, name);
+}
 
 // ---- File-wide fields (file offsets) ---------------------------------------
 // DTMF options
@@ -217,38 +251,68 @@ constexpr PfText pf_mode_name_text(int mode) {  // mode = 1..8
 
 // ---- Accessors ------------------------------------------------------------
 // The record as its 14060 bytes.
-const uint8_t *personality_bytes(const PersonalityFile &pf);
-uint8_t *personality_bytes(PersonalityFile &pf);
+inline const uint8_t *personality_bytes(const PersonalityFile &pf) { return reinterpret_cast<const uint8_t *>(&pf); }
+inline uint8_t *personality_bytes(PersonalityFile &pf) { return reinterpret_cast<uint8_t *>(&pf); }
 
 void personality_clear(PersonalityFile &pf);
 
-unsigned personality_byte(const PersonalityFile &pf, int offset);
-void personality_set_byte(PersonalityFile &pf, int offset, unsigned value);  // low 8 bits
+inline unsigned personality_byte(const PersonalityFile &pf, int offset) { return personality_bytes(pf)[offset]; }
+// Stores the low 8 bits of the value.
+inline void personality_set_byte(PersonalityFile &pf, int offset, unsigned value) {
+  personality_bytes(pf)[offset] = uint8_t(value & 0xFFu);
+}
 // A little-endian word at `offset`.
-unsigned personality_word(const PersonalityFile &pf, int offset);
-void personality_set_word(PersonalityFile &pf, int offset, unsigned value);  // low 16 bits
-unsigned personality_bits(const PersonalityFile &pf, const BitField &field);
-void personality_set_bits(PersonalityFile &pf, const BitField &field, unsigned value);
+inline unsigned personality_word(const PersonalityFile &pf, int offset) { return pers_word_at(personality_bytes(pf) + offset); }
+// Stores the low 16 bits of the value.
+inline void personality_set_word(PersonalityFile &pf, int offset, unsigned value) {
+  pers_put_word_at(personality_bytes(pf) + offset, value);
+}
+inline unsigned personality_bits(const PersonalityFile &pf, const BitField &field) {
+  return bits_get(personality_bytes(pf), field);
+}
+inline void personality_set_bits(PersonalityFile &pf, const BitField &field, unsigned value) {
+  bits_put(personality_bytes(pf), field, value);
+}
 // Bit mode-1 of the per-mode bits byte at `offset`; mode = 1..8 (0 outside).
-int personality_mode_bit(const PersonalityFile &pf, int offset, int mode);
-void personality_set_mode_bit(PersonalityFile &pf, int offset, int mode, int set);
+inline int personality_mode_bit(const PersonalityFile &pf, int offset, int mode) {
+  if (mode < 1 || mode > PERS_MODES) return 0;
+  return (personality_bytes(pf)[offset] >> (mode - 1)) & 1;
+}
+inline void personality_set_mode_bit(PersonalityFile &pf, int offset, int mode, int set) {
+  if (mode < 1 || mode > PERS_MODES) return;
+  bits_put(personality_bytes(pf), BitField{uint16_t(offset), uint8_t(mode - 1), 1}, set ? 1u : 0u);
+}
 // Type 99 tone k (0..3 for A..D) of group 1 or 2, tenths of a hertz.
-unsigned personality_tone(const PersonalityFile &pf, int group, int k);
-void personality_set_tone(PersonalityFile &pf, int group, int k, unsigned tenths);
+inline unsigned personality_tone(const PersonalityFile &pf, int group, int k) {
+  return personality_word(pf, (group == 2 ? PF_GROUP2_TONES : PF_GROUP1_TONES) + 2 * (k & 3));
+}
+inline void personality_set_tone(PersonalityFile &pf, int group, int k, unsigned tenths) {
+  personality_set_word(pf, (group == 2 ? PF_GROUP2_TONES : PF_GROUP1_TONES) + 2 * (k & 3), tenths);
+}
 
 // Copies the text of `field` into `out` (at least field.size bytes): the
 // characters before the first NUL, at most field.max, NUL-terminated.
 // Returns the length.
 int personality_text(const PersonalityFile &pf, const PfText &field, char *out);
 // Stores up to field.max characters of `text` and zeroes the rest of the field.
-void personality_set_text(PersonalityFile &pf, const PfText &field, const char *text);
+inline void personality_set_text(PersonalityFile &pf, const PfText &field, const char *text) {
+  pers_put_text(personality_bytes(pf) + field.offset, field.size, field.max, text);
+}
 
-int personality_is_system(const PersonalityFile &pf);  // radio type bit 0
-int personality_range(const PersonalityFile &pf);       // the frequency-range byte
+// radio type bit 0
+inline int personality_is_system(const PersonalityFile &pf) { return int(personality_bits(pf, PF_SYSTEM_RADIO)); }
+// the frequency-range byte
+inline int personality_range(const PersonalityFile &pf) { return int(personality_byte(pf, PF_RANGE)); }
 
 // Mode m (1..8), channel c (1..64); nullptr outside those numbers.
-PersonalityChannel *personality_channel(PersonalityFile &pf, int mode, int channel);
-const PersonalityChannel *personality_channel(const PersonalityFile &pf, int mode, int channel);
+inline PersonalityChannel *personality_channel(PersonalityFile &pf, int mode, int channel) {
+  if (mode < 1 || mode > PERS_MODES || channel < 1 || channel > PERS_CHANNELS) return nullptr;
+  return &pf.modes[mode - 1].channels[channel - 1];
+}
+inline const PersonalityChannel *personality_channel(const PersonalityFile &pf, int mode, int channel) {
+  if (mode < 1 || mode > PERS_MODES || channel < 1 || channel > PERS_CHANNELS) return nullptr;
+  return &pf.modes[mode - 1].channels[channel - 1];
+}
 
 // Number of modes: modes count from mode 1 while channel 1 of the mode has a
 // non-zero receive code (0..8).

@@ -17,10 +17,10 @@ static_assert(sizeof(CommPort::saved) >= SERIAL_SAVED_SIZE);
 static_assert(COMM_RX_CAPACITY == 12288);
 
 CommPort comm_ports[COMM_PORT_COUNT] = {
-    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0, 0, 0},
-    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0, 0, 0},
-    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0, 0, 0},
-    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0, 0, 0},
+    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0, 0, 0, 0, 0, 0},
+    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0, 0, 0, 0, 0, 0},
+    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0, 0, 0, 0, 0, 0},
+    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0, 0, 0, 0, 0, 0},
 };
 
 namespace {
@@ -32,6 +32,7 @@ constexpr int COMM_FIFO_CHARS = 16;           // a UART's transmit FIFO
 constexpr int COMM_BREAK_MS = 250;
 constexpr int COMM_PULSE_BAUD = 40;
 constexpr int COMM_PULSE_BAUD_TOLERANCE = 2;  // a device reporting 38-42 runs at 40
+constexpr int COMM_WAKE_BLOCK = 64;           // characters of a reply taken per wake-up
 
 int cleanup_handles[COMM_PORT_COUNT] = {};
 
@@ -68,15 +69,14 @@ void reset_ring(CommPort* port) {
     port->rx_count = 0;
 }
 
-// Moves what the device has (waiting up to `timeout_ms`) into the ring.
-// Returns the number of bytes stored.
-long fill_ring(CommPort* port, int timeout_ms) {
-    if (port->fd < 0) {
-        clock_sleep_ms(timeout_ms);
-        return 0;
-    }
-    long room = port->rx_capacity - port->rx_count;
-    if (room <= 0) return 0;
+// Milliseconds `chars` characters need on the line at its speed now.
+long line_ms(const CommPort* port, long chars) {
+    int baud = port->baud > 0 ? port->baud : 9600;
+    return chars * COMM_BITS_PER_CHAR * 1000L / baud;
+}
+
+// Stores what one read of up to `room` bytes brings within `timeout_ms`.
+long read_into_ring(CommPort* port, long room, int timeout_ms) {
     long contiguous = port->rx_capacity - port->rx_head;
     if (contiguous > room) contiguous = room;
     long got = serial_read(port->fd, port->rx_buffer + port->rx_head,
@@ -85,7 +85,39 @@ long fill_ring(CommPort* port, int timeout_ms) {
     trace_bytes(TRACE_RECEIVED, port->rx_buffer + port->rx_head, static_cast<size_t>(got));
     port->rx_head = static_cast<uint16_t>((port->rx_head + got) % port->rx_capacity);
     port->rx_count = static_cast<uint16_t>(port->rx_count + got);
+    port->rx_due = port->rx_due > got ? port->rx_due - got : 0;
     return got;
+}
+
+// Moves what the device has (waiting up to `timeout_ms`) into the ring.
+// Returns the number of bytes stored. While a reply is due the program
+// sleeps for the line time of the next block of it and takes the block in
+// one read, so that it wakes once a block and not once a batch; when
+// nothing came meanwhile, the rest of the time-out is waited for the first
+// character, so that a silent line times out when it always did.
+long fill_ring(CommPort* port, int timeout_ms) {
+    if (port->fd < 0) {
+        clock_sleep_ms(timeout_ms);
+        return 0;
+    }
+    long room = port->rx_capacity - port->rx_count;
+    if (room <= 0) return 0;
+    if (timeout_ms > 0 && port->rx_due > 1) {
+        long block = port->rx_due < COMM_WAKE_BLOCK ? port->rx_due : COMM_WAKE_BLOCK;
+        if (block > room) block = room;
+        if (line_ms(port, block) + 1 < timeout_ms) {
+            int64_t start = clock_milliseconds();
+            long got = read_into_ring(port, room, 0);
+            if (got < block) {
+                clock_sleep_ms(static_cast<int32_t>(line_ms(port, block - got) + 1));
+                got += read_into_ring(port, room - got, 0);
+            }
+            if (got > 0) return got;
+            timeout_ms -= static_cast<int>(clock_milliseconds() - start);
+            if (timeout_ms < 0) timeout_ms = 0;
+        }
+    }
+    return read_into_ring(port, room, timeout_ms);
 }
 
 size_t send(CommPort* port, const uint8_t* bytes, size_t count) {
@@ -93,23 +125,45 @@ size_t send(CommPort* port, const uint8_t* bytes, size_t count) {
     size_t sent = serial_write(port->fd, bytes, count,
                                write_bound_ms(port, static_cast<long>(count)));
     port->last_write_ms = clock_milliseconds();
-    port->sent_at_speed += static_cast<long>(sent);
+    // The line takes the characters one after the other at its speed, after
+    // what it still carries. A pseudo-terminal's queue always reads empty
+    // and a USB adapter's may, so this is what tells when they have left.
+    const int64_t now_us = port->last_write_ms * 1000;
+    const int64_t from_us = port->line_free_us > now_us ? port->line_free_us : now_us;
+    const int baud = port->baud > 0 ? port->baud : 9600;
+    port->line_free_us = from_us + static_cast<int64_t>(sent) * COMM_BITS_PER_CHAR * 1000000 / baud;
+    port->sent_since_drain += static_cast<long>(sent);
+    if (sent > 0) port->queue_unseen = 1;
     trace_bytes(TRACE_SENT, bytes, sent);
     if (sent < count) trace_event("write timed out");
     return sent;
 }
 
+// Waits until the kernel's output queue is empty, when anything was written
+// since it was last seen so; from then on the UART's FIFO holds at most
+// what was written since, and at most its size.
+void drain_output(CommPort* port) {
+    if (!port->queue_unseen || port->fd < 0) return;
+    port->queue_unseen = 0;
+    if (serial_pending_output(port->fd) > 0) {
+        serial_drain(port->fd, write_bound_ms(port, 0));
+        long fifo = port->sent_since_drain < COMM_FIFO_CHARS ? port->sent_since_drain
+                                                              : COMM_FIFO_CHARS;
+        port->sent_since_drain = fifo;
+        port->last_write_ms = clock_milliseconds();
+    }
+}
+
 // What is queued must leave at the speed it was sent at: the kernel's
-// buffer, then what the UART's FIFO may still hold.
+// buffer, then what the UART's FIFO may still hold, counted from when the
+// last of it was written or the queue was seen empty.
 void wait_for_line(CommPort* port) {
-    int old_baud = port->baud > 0 ? port->baud : 9600;
-    bool queued = serial_pending_output(port->fd) > 0;
-    serial_drain(port->fd, write_bound_ms(port, 0));
-    long fifo = port->sent_at_speed < COMM_FIFO_CHARS ? port->sent_at_speed : COMM_FIFO_CHARS;
-    long fifo_ms = fifo * COMM_BITS_PER_CHAR * 1000 / old_baud + 1;
-    if (!queued) fifo_ms -= static_cast<long>(clock_milliseconds() - port->last_write_ms);
-    if (port->sent_at_speed > 0 && fifo_ms > 0) clock_sleep_ms(static_cast<int32_t>(fifo_ms));
-    port->sent_at_speed = 0;
+    drain_output(port);
+    long fifo = port->sent_since_drain < COMM_FIFO_CHARS ? port->sent_since_drain : COMM_FIFO_CHARS;
+    long fifo_ms = line_ms(port, fifo) + 1;
+    fifo_ms -= static_cast<long>(clock_milliseconds() - port->last_write_ms);
+    if (fifo > 0 && fifo_ms > 0) clock_sleep_ms(static_cast<int32_t>(fifo_ms));
+    port->sent_since_drain = 0;
 }
 
 // Sets the line and returns the rate the device reports (0: refused).
@@ -181,7 +235,10 @@ int comm_open(int port_number) {
     port->fd = fd;
     port->saved_valid = 1;
     port->baud = 9600;
-    port->sent_at_speed = 0;
+    port->sent_since_drain = 0;
+    port->queue_unseen = 0;
+    port->rx_due = 0;
+    port->line_free_us = 0;
     snprintf(port->path, sizeof port->path, "%s", path);
     reset_ring(port);
     cleanup_handles[index] = cleanup_add(restore_on_signal, port);
@@ -245,6 +302,7 @@ int comm_put_string(const char* text, int port_index) {
 void comm_flush_input(int port_index) {
     CommPort* port = port_at(port_index);
     reset_ring(port);
+    port->rx_due = 0;
     if (port->fd >= 0) serial_flush_input(port->fd);
 }
 
@@ -271,10 +329,15 @@ int comm_get_byte(int port_index, int timeout_cs) {
     // A reply can only come once what we sent has left: the kernel may still
     // hold several seconds of frames at 9600 baud, and the wait for the
     // answer starts when they are on the wire, as it did with a UART that
-    // took one byte at a time.
-    if (port->fd >= 0 && serial_pending_output(port->fd) > 0)
-        serial_drain(port->fd, write_bound_ms(port, 0));
-    int64_t deadline = clock_milliseconds() + (timeout_cs > 0 ? timeout_cs * 10L : 0);
+    // took one byte at a time. The kernel is asked only when something was
+    // written since its queue was last seen empty; where its queue tells
+    // less than the line's time for what was written, the wait starts when
+    // that time is up (characters that come sooner are taken at once).
+    drain_output(port);
+    int64_t now = clock_milliseconds();
+    int64_t line_free = (port->line_free_us + 999) / 1000;
+    int64_t from = timeout_cs > 0 && line_free > now ? line_free : now;
+    int64_t deadline = from + (timeout_cs > 0 ? timeout_cs * 10L : 0);
     int64_t left = deadline - clock_milliseconds();
     if (left < 0) left = 0;
     // fill_ring returns early only with bytes; else the time is up.
@@ -283,6 +346,10 @@ int comm_get_byte(int port_index, int timeout_cs) {
     snprintf(text, sizeof text, "timeout %d", timeout_cs);
     trace_event(text);
     return -1;
+}
+
+void comm_expect(int port_index, long count) {
+    port_at(port_index)->rx_due = count > 0 ? count : 0;
 }
 
 void comm_delay(int count) { clock_sleep(count); }

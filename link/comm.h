@@ -40,7 +40,11 @@ struct CommPort {
     unsigned char saved[64];      // the device's settings before comm_open
     int saved_valid;              // 1 when `saved` holds them
     int64_t last_write_ms;        // monotonic time of the last write, milliseconds
-    long sent_at_speed;           // characters written since the speed was set
+    long sent_since_drain;        // characters written since the output queue was seen empty
+    int queue_unseen;             // 1: written since the output queue was last looked at
+    long rx_due;                  // characters of the awaited reply not yet received
+    int64_t line_free_us;         // when the last character written leaves the line, by
+                                  // the line's speed (monotonic microseconds)
 };
 
 extern CommPort comm_ports[COMM_PORT_COUNT];
@@ -91,6 +95,12 @@ int comm_take_byte(int port_index);
 // hundredths on the monotonic clock; 0 checks once without waiting.
 // Blocks in poll(), never spins.
 int comm_get_byte(int port_index, int timeout_cs);
+
+// The next `count` characters to arrive are one reply (0: none awaited).
+// While characters of it are due, comm_get_byte sleeps for the line time
+// of a block of them and takes the block in one read, instead of waking
+// for every batch the device hands over.
+void comm_expect(int port_index, long count);
 
 // Sleeps `count` hundredths of a second.
 void comm_delay(int count);

@@ -43,6 +43,15 @@ int read_hex(uint8_t* bytes, int count, int port_index, int timeout_cs, bool rep
     return 1;
 }
 
+// A reply of `chars` characters read by `read`, the driver told to expect it.
+template <typename Read>
+int read_reply(int port_index, long chars, Read read) {
+    comm_expect(port_index, chars);
+    int result = read();
+    comm_expect(port_index, 0);
+    return result;
+}
+
 void put_hex2(char* out, int value) {
     out[0] = HEX_DIGITS[(value >> 4) & 0x0F];
     out[1] = HEX_DIGITS[value & 0x0F];
@@ -81,7 +90,8 @@ const char* link_hex4(unsigned value) {
 
 int link_read_id(uint8_t* buffer, int port_index, int timeout_cs) {
     comm_put_string(LINK_CMD_READ_ID, port_index);
-    return read_hex(buffer, 2, port_index, timeout_cs, false) ? 2 : LINK_READ_FAILED;
+    int ok = read_reply(port_index, 4, [&] { return read_hex(buffer, 2, port_index, timeout_cs, false); });
+    return ok ? 2 : LINK_READ_FAILED;
 }
 
 int link_read_hex_block(int address, uint8_t* buffer, int count, int port_index,
@@ -93,15 +103,22 @@ int link_read_hex_block(int address, uint8_t* buffer, int count, int port_index,
     put_hex2(frame + 2, count);
     snprintf(frame + 4, 5, "%s", link_hex4(static_cast<unsigned>(address)));
     comm_put_string(frame, port_index);
-    if (!read_hex(buffer + address, count, port_index, timeout_cs, false)) return read_failed();
+    int ok = read_reply(port_index, 2L * count, [&] {
+        return read_hex(buffer + address, count, port_index, timeout_cs, false);
+    });
+    if (!ok) return read_failed();
     return count;
 }
 
 int link_read_hex_all(uint8_t* buffer, int count, int port_index, int timeout_cs) {
     if (count < 1 || count > LINK_MEMORY_SIZE) return 0;
     comm_put_string(LINK_CMD_READ_ALL, port_index);
-    if (!read_hex(buffer, count, port_index, timeout_cs, true)) return read_failed();
-    comm_get_byte(port_index, timeout_cs);
+    int ok = read_reply(port_index, 2L * count + 1, [&] {
+        if (!read_hex(buffer, count, port_index, timeout_cs, true)) return 0;
+        comm_get_byte(port_index, timeout_cs);
+        return 1;
+    });
+    if (!ok) return read_failed();
     return count;
 }
 

@@ -10,6 +10,7 @@ void convert_begin(ConvertContext& context, const RadioImage& image,
   context.file = &file;
   context.raster_step = 0.0;
   context.raster_base = 0.0;
+  context.raster_codes_per_mhz = 0.0;
   context.channels = 0;
 }
 

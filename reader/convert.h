@@ -18,6 +18,7 @@ struct ConvertContext {
   PersonalityFile* file;    // output; zero-filled before the first step
   double raster_step;       // MHz per file frequency code (set_raster)
   double raster_base;       // MHz of file frequency code 0 (set_raster)
+  double raster_codes_per_mhz;  // 1 / raster_step, 0 without a raster (set_raster)
   int channels;             // channels converted so far by convert_modes
 };
 

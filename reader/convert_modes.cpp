@@ -1,6 +1,8 @@
 // Mode table, channel area and name table of the image into the mode blocks
 // of the personality file. Offsets and numbers come from the radio as they
 // are: whatever they hold, a byte that would lie outside the image reads as 0.
+#include <cstring>
+
 #include "data/encoding.h"
 #include "data/guard_table.h"
 #include "data/image.h"
@@ -22,12 +24,32 @@ unsigned image_at(const ConvertContext& context, long offset) {
 // Up to `max` characters from `offset` on, stopping at the first NUL.
 void image_text(const ConvertContext& context, long offset, int max, char* out) {
   int n = 0;
-  while (n < max) {
-    const unsigned c = image_at(context, offset + n);
-    if (c == 0) break;
-    out[n++] = static_cast<char>(c);
+  if (offset >= 0 && offset + max <= IMAGE_SIZE) {
+    // Inside the image: no byte needs its own bounds check.
+    const uint8_t* text = context.image->bytes + offset;
+    while (n < max && text[n] != 0) {
+      out[n] = static_cast<char>(text[n]);
+      ++n;
+    }
+  } else {
+    while (n < max) {
+      const unsigned c = image_at(context, offset + n);
+      if (c == 0) break;
+      out[n++] = static_cast<char>(c);
+    }
   }
   out[n] = '\0';
+}
+
+// The 24 bytes of the record at `at`: one copy when the record lies inside
+// the image, else byte by byte with zeros outside.
+void image_record(const ConvertContext& context, long at, uint8_t* record) {
+  if (at >= 0 && at + IMAGE_RECORD_SIZE <= IMAGE_SIZE) {
+    std::memcpy(record, context.image->bytes + at, IMAGE_RECORD_SIZE);
+    return;
+  }
+  for (int k = 0; k < IMAGE_RECORD_SIZE; ++k)
+    record[k] = static_cast<uint8_t>(image_at(context, at + k));
 }
 
 // The file channel of mode 0..7, channel 0..63; null outside.
@@ -39,7 +61,9 @@ PersonalityChannel* file_channel(ConvertContext& context, int mode, int channel)
 // File code of a frequency on the context's raster, low 16 bits.
 unsigned code_of(const ConvertContext& context, double mhz) {
   if (context.raster_step == 0.0) return 0;
-  return trunc_low_bits((mhz - context.raster_base) / context.raster_step + 0.1, 16);
+  return trunc_low_bits(quotient_to_truncate(mhz - context.raster_base, context.raster_step,
+                                             context.raster_codes_per_mhz, 0.1),
+                        16);
 }
 
 // Image offset of the name table entry that names mode index i: through its
@@ -61,6 +85,7 @@ void set_raster(ConvertContext& context) {
   const int range = personality_range(*context.file);
   context.raster_step = freq_step(range);
   context.raster_base = freq_file_base(range);
+  context.raster_codes_per_mhz = context.raster_step == 0.0 ? 0.0 : 1.0 / context.raster_step;
 }
 
 void convert_modes(ConvertContext& context) {
@@ -85,9 +110,7 @@ void convert_modes(ConvertContext& context) {
     const int channels = count < PERS_CHANNELS ? count : PERS_CHANNELS;
     for (int j = 0; j < channels; ++j) {
       uint8_t record[IMAGE_RECORD_SIZE];
-      const long at = first + static_cast<long>(IMAGE_RECORD_SIZE) * j;
-      for (int k = 0; k < IMAGE_RECORD_SIZE; ++k)
-        record[k] = static_cast<uint8_t>(image_at(context, at + k));
+      image_record(context, first + static_cast<long>(IMAGE_RECORD_SIZE) * j, record);
       convert_channel(context, record, i, j);
       ++context.channels;
     }

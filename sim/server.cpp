@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/clock.h"
@@ -17,7 +18,14 @@
 namespace {
 
 constexpr int SIM_BITS_PER_CHAR = 10;
-constexpr int SIM_MIN_BATCH_MS = 5;     // replies leave in batches at least this far apart
+constexpr int SIM_MIN_BATCH_MS = 5;     // a going radio looks this often for its line to be read
+// Characters cross the line in batches this far apart (a USB adapter hands
+// them over in shorter ones; fewer wake-ups cost the simulated radio less),
+// while the first of a burst and the last one waiting go at their own time,
+// so that no transfer takes longer for it. The program's characters are
+// answered only at the end of a command, so they are taken in longer batches.
+constexpr int SIM_BATCH_MS = 48;
+constexpr int SIM_INPUT_BATCH_MS = 96;
 constexpr int SIM_READ_CHUNK = 4096;
 
 int fail(const char* what) {
@@ -97,11 +105,33 @@ int sim_server_open(SimServer* server, const SimOptions* options, const uint8_t*
     return 1;
 }
 
+// The program's characters reach the radio at the line's speed: a burst
+// starts when the line was idle and the first character is there, and each
+// following character comes one character time after the one before, as
+// long as the program keeps the line busy.
+struct InputLine {
+    bool active = false;   // a burst is on the line
+    int64_t origin = 0;    // when its first character started, milliseconds
+    long taken = 0;        // characters of the burst taken
+};
+
+// Characters of the burst on the line by `now` (whole ones arrived).
+long input_arrived(const InputLine& line, int64_t now, int baud) {
+    return static_cast<long>((now - line.origin) * baud / (SIM_BITS_PER_CHAR * 1000));
+}
+
+// When the character `n` of the burst (from 1) has arrived, milliseconds.
+int64_t input_time(const InputLine& line, long n, int baud) {
+    return line.origin + (n * SIM_BITS_PER_CHAR * 1000 + baud - 1) / baud;
+}
+
 int sim_server_run(SimServer* server) {
     SimRadio* radio = &server->radio;
     int64_t pace_origin = 0;      // when the current burst of replies began
     long pace_sent = 0;           // characters of the burst sent
     bool drained = true;          // the queue ran empty since the last send
+    InputLine input;              // the program's characters under way
+    bool output_blocked = false;  // the last write found no room
     int64_t quiet_since = -1;     // a vanished radio's line quiet since then
     int status = 1;
     uint8_t chunk[SIM_READ_CHUNK];
@@ -128,32 +158,91 @@ int sim_server_run(SimServer* server) {
                 pace_sent = 0;
             }
             drained = false;
-            long on_line = static_cast<long>((now - pace_origin) * baud / (SIM_BITS_PER_CHAR * 1000));
+            // A character goes out when its time on the line begins, so that
+            // the first of a reply leaves at once.
+            long on_line =
+                static_cast<long>((now - pace_origin) * baud / (SIM_BITS_PER_CHAR * 1000)) + 1;
             due = on_line - pace_sent;
             if (due <= 0) {
                 due = 0;
-                int64_t next = pace_origin + (pace_sent + 1) * SIM_BITS_PER_CHAR * 1000 / baud;
+                // A batch's worth, or the last character waiting.
+                long batch = static_cast<long>(baud) * SIM_BATCH_MS / (SIM_BITS_PER_CHAR * 1000);
+                if (batch < 1) batch = 1;
+                long last = pace_sent + (pending < batch ? pending : batch) - 1;
+                int64_t next = pace_origin + (last * SIM_BITS_PER_CHAR * 1000 + baud - 1) / baud;
                 timeout = static_cast<int>(next - now);
-                if (timeout < SIM_MIN_BATCH_MS) timeout = SIM_MIN_BATCH_MS;
+                if (timeout < 1) timeout = 1;
+            }
+        }
+        // The program's characters: taken as they arrive, in batches, the
+        // last one waiting taken at its own time.
+        long arrived = 0;
+        bool input_wait = false;
+        int input_timeout = -1;
+        if (baud > 0 && input.active) {
+            int64_t now = clock_milliseconds();
+            arrived = input_arrived(input, now, baud) - input.taken;
+            if (arrived <= 0) {
+                arrived = 0;
+                int waiting = 0;
+                ioctl(server->master_fd, FIONREAD, &waiting);
+                long batch = static_cast<long>(baud) * SIM_INPUT_BATCH_MS / (SIM_BITS_PER_CHAR * 1000);
+                if (batch < 1) batch = 1;
+                if (waiting < 1) waiting = 1;
+                long target = input.taken + (waiting < batch ? waiting : batch);
+                input_timeout = static_cast<int>(input_time(input, target, baud) - now);
+                if (input_timeout < 1) input_timeout = 1;
+                input_wait = true;
             }
         }
         // Going away: look again soon for the program to have read the rest.
         if (vanishing && due == 0 && (timeout < 0 || timeout > SIM_MIN_BATCH_MS))
             timeout = SIM_MIN_BATCH_MS;
-        pollfd entries[2] = {{server->master_fd, POLLIN, 0}, {server->stop_pipe[0], POLLIN, 0}};
+        pollfd entries[2] = {{server->master_fd, 0, 0}, {server->stop_pipe[0], POLLIN, 0}};
+        // While a burst is on its way its characters are known to be there.
+        if (!input_wait && arrived == 0) entries[0].events |= POLLIN;
         if (due > 0) entries[0].events |= POLLOUT;
-        int ready = poll(entries, 2, due > 0 ? -1 : timeout);
+        int wait_ms = due > 0 ? -1 : timeout;
+        if (input_wait && (wait_ms < 0 || input_timeout < wait_ms)) wait_ms = input_timeout;
+        if (arrived > 0) wait_ms = 0;
+        // Characters due go straight out; the line is asked for room only
+        // when it had none the last time.
+        int ready = 1;
+        if (due > 0 && !output_blocked && arrived == 0 && !vanishing)
+            entries[0].revents = POLLOUT;
+        else
+            ready = poll(entries, 2, wait_ms);
         if (ready < 0) {
             if (errno == EINTR) continue;
             status = fail("poll");
             break;
         }
         if (entries[1].revents != 0) break;
-        if ((entries[0].revents & POLLIN) != 0) {
+        bool take = (entries[0].revents & POLLIN) != 0;
+        long most = static_cast<long>(sizeof chunk);
+        if (baud > 0) {
+            if (!input.active && take) {
+                // The first character of a burst starts on the line now.
+                input.active = true;
+                input.origin = clock_milliseconds();
+                input.taken = 0;
+                take = false;
+            } else if (input.active) {
+                arrived = input_arrived(input, clock_milliseconds(), baud) - input.taken;
+                take = arrived > 0;
+                if (arrived < most) most = arrived;
+            }
+        }
+        if (take) {
             // Read and obey under the lock, so that sim_server_wait_idle never
             // sees input that has left the line but is not yet obeyed.
             pthread_mutex_lock(&server->lock);
-            ssize_t got = read(server->master_fd, chunk, sizeof chunk);
+            ssize_t got = read(server->master_fd, chunk, static_cast<size_t>(most));
+            if (baud > 0 && input.active) {
+                // Fewer than the line brought: it has gone idle.
+                if (got < most) input.active = false;
+                if (got > 0) input.taken += got;
+            }
             if (got > 0) {
                 sim_receive(radio, chunk, static_cast<size_t>(got));
                 save_if_due(server, false);
@@ -171,6 +260,7 @@ int sim_server_run(SimServer* server) {
             if (count > due) count = due;
             ssize_t written = write(server->master_fd, radio->output + radio->output_start,
                                     static_cast<size_t>(count));
+            output_blocked = written <= 0;
             if (written > 0) {
                 radio->output_start += static_cast<int>(written);
                 pace_sent += written;
@@ -268,4 +358,12 @@ int sim_server_wait_idle(SimServer* server, int timeout_ms) {
         if (now - start >= timeout_ms) return 0;
         clock_sleep_ms(2);
     }
+}
+
+double sim_server_cpu_seconds(SimServer* server) {
+    if (!server->thread_running) return 0.0;
+    clockid_t id;
+    timespec used{};
+    if (pthread_getcpuclockid(server->thread, &id) != 0 || clock_gettime(id, &used) != 0) return 0.0;
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
 }

@@ -18,7 +18,7 @@ constexpr int SIM_TRACKING_ADDRESS = 6111;   // 32 bytes of tracking data
 constexpr int SIM_TRACKING_SIZE = 32;
 
 struct SimOptions {
-    int baud;                  // output pacing, 10 bits a character; 0 = unpaced
+    int baud;                  // line pacing both ways, 10 bits a character; 0 = unpaced
     int silent;                // 1: never answers anything
     int answer_after_pulse;    // 1: wake-ups are ignored until a pulse arrived
     long stall_after;          // silent after this many reply characters; -1 never
@@ -149,3 +149,7 @@ void sim_server_snapshot(SimServer* server, uint8_t* memory, SimStats* stats);
 // pending output for 20 ms (everything sent to it is obeyed). Returns 1 when
 // idle, 0 on time-out.
 int sim_server_wait_idle(SimServer* server, int timeout_ms);
+
+// CPU time the serving thread has used so far, seconds (0 when it is not
+// running).
+double sim_server_cpu_seconds(SimServer* server);

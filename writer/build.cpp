@@ -20,11 +20,12 @@ int build_check_personality(const PersonalityFile& file, BuildContext& ctx)
 int build_image(PersonalityFile& file, RadioImage& image, int pst_set, BuildContext& ctx)
 {
     build_context_init(ctx);
-    if (!build_check_personality(file, ctx))
+    int mode_channels[PERS_MODES];
+    if (!personality_check(file, ctx.message, sizeof ctx.message, mode_channels))
         return 0;
     build_option_data(file, image, pst_set);
     build_channel_data(file, image, ctx);
-    build_name_data(file, image);
+    build_name_data(file, image, mode_channels);
     return 1;
 }
 

@@ -62,6 +62,11 @@ void build_channel_data(PersonalityFile& file, RadioImage& image, BuildContext& 
 // Expects no channel name without a channel (build_check_personality).
 void build_name_data(const PersonalityFile& file, RadioImage& image);
 
+// build_name_data of a checked personality: only the first mode_channels[m]
+// slots of mode m are looked at for channel names (the checks found no name
+// after them).
+void build_name_data(const PersonalityFile& file, RadioImage& image, const int* mode_channels);
+
 // Mode table bytes 0..2 of every existing mode and its channel records.
 void fill_mode_table(const PersonalityFile& file, RadioImage& image, BuildContext& ctx);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "data/encoding.h"
 #include "data/guard_table.h"
@@ -85,6 +86,62 @@ TEST(GuardTable, Lookups) {
   EXPECT_EQ(guard_code_of_word(0x720DF8, 1), 23u);
   EXPECT_EQ(guard_code_of_word(0x7A0BC3, 1), 36u);
   EXPECT_EQ(guard_code_of_word(0x123456, 1), 0u);
+}
+
+// The lookups read the table through an index; what they answer must be
+// what reading the rows in order answers, for every number they can be
+// asked about.
+namespace {
+
+const DigitalGuardRow *row_by_scan(unsigned code) {
+  if (code == 0) return nullptr;
+  for (const DigitalGuardRow &row : digital_guard_table)
+    if (row.code == code) return &row;
+  for (const DigitalGuardRow &row : digital_guard_table)
+    for (uint16_t other : row.others)
+      if (other != 0 && other == code) return &row;
+  return nullptr;
+}
+
+const DigitalGuardRow *partner_by_scan(const DigitalGuardRow *row) {
+  if (!row) return nullptr;
+  for (const DigitalGuardRow &other : digital_guard_table)
+    if (other.code == row->partner) return &other;
+  return nullptr;
+}
+
+const DigitalGuardRow *word_by_scan(uint32_t word) {
+  for (const DigitalGuardRow &row : digital_guard_table)
+    if (row.word == word) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(GuardTable, IndexAnswersAsTheRowsInOrder) {
+  for (unsigned code = 0; code <= 0x10000; ++code) {
+    const DigitalGuardRow *row = row_by_scan(code);
+    ASSERT_EQ(guard_row_of_code(code), row) << code;
+    const DigitalGuardRow *partner = partner_by_scan(row);
+    ASSERT_EQ(guard_word_of_code(code, 0), row ? row->word : 0u) << code;
+    ASSERT_EQ(guard_word_of_code(code, 1), partner ? partner->word : 0u) << code;
+  }
+  EXPECT_EQ(guard_row_of_code(0xFFFFFFFFu), nullptr);
+  EXPECT_EQ(guard_row_partner(nullptr), nullptr);
+
+  // Every row's word, every word one bit away from one, and the edges.
+  std::vector<uint32_t> words = {0, 1, 0x7FFFFF, 0xFFFFFF, 0x1000000, 0xFFFFFFFFu};
+  for (const DigitalGuardRow &row : digital_guard_table) {
+    EXPECT_EQ(guard_row_partner(&row), partner_by_scan(&row)) << row.code;
+    words.push_back(row.word);
+    for (int bit = 0; bit < 32; ++bit) words.push_back(row.word ^ (1u << bit));
+  }
+  for (uint32_t word : words) {
+    const DigitalGuardRow *row = word_by_scan(word);
+    ASSERT_EQ(guard_row_of_word(word), row) << std::hex << word;
+    ASSERT_EQ(guard_code_of_word(word, 0), row ? unsigned(row->code) : 0u) << std::hex << word;
+    ASSERT_EQ(guard_code_of_word(word, 1), row ? unsigned(row->partner) : 0u) << std::hex << word;
+  }
 }
 
 TEST(Guard, ToneRoundTripsOnBothSides) {

@@ -21,6 +21,24 @@ TEST(ImageChecksum, TwosComplementOfTheLowByteOfTheSum) {
   for (const Case &c : cases) EXPECT_EQ(image_checksum(c.bytes, c.count), c.checksum) << c.what;
 }
 
+TEST(ImageChecksum, EveryLengthAndStartAgreesWithTheByteSum) {
+  // Bytes at and near 0xFF carry out of every place a wide sum could lose a
+  // carry; every start and length crosses the word edges differently.
+  uint8_t bytes[96];
+  for (int i = 0; i < 96; ++i) bytes[i] = uint8_t(i % 3 == 0 ? 0xFF : 0x80 + i);
+  for (size_t first = 0; first < 8; ++first)
+    for (size_t count = 0; first + count <= sizeof bytes; ++count) {
+      unsigned sum = 0;
+      for (size_t i = first; i < first + count; ++i) sum += bytes[i];
+      ASSERT_EQ(image_checksum(bytes + first, count), uint8_t(-sum)) << first << " " << count;
+    }
+  // The largest sums: a whole image of 0xFF, and one byte fewer.
+  static uint8_t full[IMAGE_SIZE];
+  std::memset(full, 0xFF, sizeof full);
+  EXPECT_EQ(image_checksum(full, IMAGE_SIZE), uint8_t(-(IMAGE_SIZE * 255u)));
+  EXPECT_EQ(image_checksum(full, IMAGE_SIZE - 1), uint8_t(-((IMAGE_SIZE - 1) * 255u)));
+}
+
 TEST(ImageChecksum, SealedAreasAddUpToZero) {
   RadioImage image;
   for (int i = 0; i < IMAGE_SIZE; ++i) image.bytes[i] = uint8_t(i * 7 + 3);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "data/encoding.h"
 
 TEST(Type99, OneThousandHertz) {
@@ -85,4 +88,25 @@ TEST(Units, PhoneCharacters) {
   EXPECT_EQ(phone_char_of_nibble(13), 0);
   EXPECT_EQ(phone_char_of_nibble(15), 0);
   EXPECT_EQ(phone_nibble_of_char('A'), 0x41u & 0xF);
+}
+
+TEST(Units, AQuotientByItsReciprocalTruncatesAsTheQuotient) {
+  // Numerators on, next to and half way between whole multiples of each
+  // divisor, where a product by the reciprocal can land on the other side
+  // of a whole number from the quotient.
+  const double divisors[] = {0.00125, 0.0125, 0.005, 0.00625, 10.0, 3.0};
+  const double adds[] = {0.0, 0.1, 0.5, -0.5};
+  for (double b : divisors)
+    for (double add : adds)
+      for (long k = -3; k < 200000; k += k < 100 ? 1 : 997) {
+        const double on = double(k) * b;
+        for (double a : {on, std::nextafter(on, 1e300), std::nextafter(on, -1e300), on + b / 2,
+                         on - 0.1 * b, on + 0.9 * b}) {
+          const double exact = a / b + add;
+          ASSERT_EQ(int64_t(quotient_to_truncate(a, b, 1.0 / b, add)), int64_t(exact))
+              << a << " / " << b << " + " << add;
+        }
+      }
+  // Far from the range the product is trusted in, the quotient is used.
+  EXPECT_EQ(quotient_to_truncate(1.0e12, 0.00125, 800.0, 0.1), 1.0e12 / 0.00125 + 0.1);
 }

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -96,6 +97,55 @@ TEST_F(CommTest, TimeOutWaitsAtLeastTheRequestedTime) {
     clock_gettime(CLOCK_MONOTONIC, &after);
     double waited = (after.tv_sec - before.tv_sec) + (after.tv_nsec - before.tv_nsec) / 1e9;
     EXPECT_GE(waited, 0.145);
+}
+
+TEST_F(CommTest, ReplyWaitStartsOnceWhatWasWrittenHasLeftTheLine) {
+    // 480 characters need half a second at 9600 baud; a pseudo-terminal
+    // takes them at once, and the wait for the answer still starts when
+    // they would be on the wire.
+    ASSERT_EQ(comm_open(1), 1);
+    const std::string frames(480, 'G');
+    ASSERT_EQ(comm_put_string(frames.c_str(), 0), 480);
+    timespec before{}, after{};
+    clock_gettime(CLOCK_MONOTONIC, &before);
+    EXPECT_EQ(comm_get_byte(0, 10), -1);
+    clock_gettime(CLOCK_MONOTONIC, &after);
+    double waited = (after.tv_sec - before.tv_sec) + (after.tv_nsec - before.tv_nsec) / 1e9;
+    EXPECT_GE(waited, 0.49 + 0.095);
+    EXPECT_EQ(peer.receive(480), frames);
+    // An answer that comes sooner than the line time is taken, not missed.
+    ASSERT_EQ(comm_put_string(frames.c_str(), 0), 480);
+    peer.send("P");
+    EXPECT_EQ(comm_get_byte(0, 10), 'P');
+}
+
+TEST_F(CommTest, ExpectedReplyComesWholeOrStopsWhereTheLineStopped) {
+    ASSERT_EQ(comm_open(1), 1);
+    std::string reply;
+    for (int i = 0; i < 300; ++i) reply += static_cast<char>('0' + i % 43);
+    struct Case {
+        const char* what;
+        size_t sent;  // of the 300 expected
+    } cases[] = {{"whole", 300}, {"stopped after 1", 1}, {"stopped after 130", 130}};
+    for (const Case& c : cases) {
+        comm_flush_input(0);
+        comm_expect(0, 300);
+        std::thread line([&] {
+            // In pieces, as a device hands a reply over.
+            for (size_t at = 0; at < c.sent; at += 37)
+                peer.send(reply.substr(at, std::min<size_t>(37, c.sent - at)));
+        });
+        std::string got;
+        for (int i = 0; i < 300; ++i) {
+            int byte = comm_get_byte(0, 20);
+            if (byte < 0) break;
+            got += static_cast<char>(byte);
+        }
+        line.join();
+        comm_expect(0, 0);
+        EXPECT_EQ(got, reply.substr(0, c.sent)) << c.what;
+        EXPECT_EQ(comm_get_byte(0, 0), -1) << c.what;
+    }
 }
 
 TEST_F(CommTest, HungUpLineTimesOutLikeASilentOne) {
