@@ -17,6 +17,7 @@ enum CliStatus {
   CLI_EXIT_FILE = 7,          // the personality file is missing, unreadable, short or cannot be stored
   CLI_EXIT_PORT = 8,          // the serial device could not be opened
   CLI_EXIT_UNVERIFIED = 9,    // written, the verify skipped by the settings file
+  CLI_EXIT_UNREAD = 10,       // written, the read-back failed: not verified
 };
 
 // getopt_long's results beside the options' own short letters.

@@ -245,7 +245,8 @@ int program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size)
                                              "answering, or the line garbled a character)")
                           : tracking_changed ? "verify failed: the radio's tracking data reads back changed"
                                              : "verify failed: the radio's memory does not read back as written");
-            result = CLI_EXIT_VERIFY;
+            // A difference proved by the read-back, or a write left unproved.
+            result = same == 0 ? CLI_EXIT_VERIFY : CLI_EXIT_UNREAD;
         }
     }
     link_end(port_index);
@@ -265,7 +266,8 @@ const char USAGE[] =
     "      --force        with --image in line mode: write an image of another radio\n"
     "      --status       exit status by outcome: 0 written and verified,\n"
     "                     3 refused, 4 no answer, 5 verify failed, 6 write broke\n"
-    "                     off, 7 file, 8 port, 9 written, verify skipped\n"
+    "                     off, 7 file, 8 port, 9 written, verify skipped,\n"
+    "                     10 written, read-back failed\n"
     "      --list-ports   list the serial devices and whether you may open them\n"
     "  -h, --help         show this help\n"
     "      --version      show the version\n"

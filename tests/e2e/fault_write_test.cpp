@@ -182,7 +182,9 @@ TEST_F(RadwriteFault, StatusTellsEachOutcome) {
       {"a silent radio", Fault{.silent = true}, 3, {4}, "no answer from the radio"},
       // Frame 1, the option header, always differs from a factory radio.
       {"a frame the radio did not store", Fault{.drop_write = 1}, 3, {5}, "verify failed"},
-      {"unplugged in the middle of the write", Fault{.vanish_at_write = 100}, 3, {5, 6}, "radwrite: radio.tqp: "},
+      {"a stall in the read-back", Fault{.stall_after = VERIFY_MIDDLE}, 3, {10}, "written, not verified"},
+      // Written but not read back (10) when the device took every frame.
+      {"unplugged in the middle of the write", Fault{.vanish_at_write = 100}, 3, {6, 10}, "radwrite: radio.tqp: "},
       {"the tracking read broke off", Fault{.stall_after = PREPARE_TRACKING}, 3, {6},
        "the radio's type and tracking data could not be read"},
       {"port in use by another program", Fault{.busy = true}, 3, {8}, "cannot open COM1"},
