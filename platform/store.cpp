@@ -76,6 +76,16 @@ int destination_of(const char* path, char* out) {
   return 0;
 }
 
+// The mkstemp pattern of a temporary file beside `destination`, under a
+// short name (".tqXXXXXX"), so that every name the file system allows can
+// be stored; `temp` holds STORE_PATH_SIZE bytes.
+void temp_beside(const char* destination, char* temp) {
+  const char* slash = std::strrchr(destination, '/');
+  const size_t directory_length = slash == nullptr ? 0 : static_cast<size_t>(slash - destination + 1);
+  std::memcpy(temp, destination, directory_length);
+  std::memcpy(temp + directory_length, ".tqXXXXXX", 10);
+}
+
 mode_t created_file_mode() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -125,13 +135,8 @@ int store(const char* path, const void* data, size_t size, int keep_existing) {
     return 0;
   }
 
-  // The temporary file lies beside the destination, under a short name
-  // (".tqXXXXXX"), so that every name the file system allows can be stored.
   char temp[STORE_PATH_SIZE];
-  const char* slash = std::strrchr(destination, '/');
-  const size_t directory_length = slash == nullptr ? 0 : static_cast<size_t>(slash - destination + 1);
-  std::memcpy(temp, destination, directory_length);
-  std::memcpy(temp + directory_length, ".tqXXXXXX", 10);
+  temp_beside(destination, temp);
 
   mode_t mode = created_file_mode();
   struct stat old_info;
@@ -200,10 +205,7 @@ int store_check(const char* path) {
     return 0;
   }
   char temp[STORE_PATH_SIZE];
-  const char* slash = std::strrchr(destination, '/');
-  const size_t directory_length = slash == nullptr ? 0 : static_cast<size_t>(slash - destination + 1);
-  std::memcpy(temp, destination, directory_length);
-  std::memcpy(temp + directory_length, ".tqXXXXXX", 10);
+  temp_beside(destination, temp);
   const int fd = mkstemp(temp);
   if (fd < 0) return 0;
   close(fd);
