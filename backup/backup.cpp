@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -286,30 +287,19 @@ int backup_save(const BackupPlace& place, const uint8_t* image, time_t when, con
 }
 
 int backup_load(const char* path, uint8_t* image, char* message, size_t size) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  struct stat info;
-  if (fd < 0 || fstat(fd, &info) != 0) {
-    std::snprintf(message, size, "cannot read %s: %s", path, std::strerror(errno));
-    if (fd >= 0) close(fd);
+  std::string bytes;
+  if (!store_read_file(path, BACKUP_IMAGE_SIZE, bytes)) {
+    if (errno == EFBIG || errno == EINVAL || errno == EISDIR)
+      std::snprintf(message, size, "%s is not a %d-byte radio image%s", path, BACKUP_IMAGE_SIZE,
+                    errno == EFBIG ? "" : " (not a regular file)");
+    else
+      std::snprintf(message, size, "cannot read %s: %s", path, std::strerror(errno));
     return 0;
   }
-  if (!S_ISREG(info.st_mode) || info.st_size != BACKUP_IMAGE_SIZE) {
-    std::snprintf(message, size, "%s is not a %d-byte radio image%s", path, BACKUP_IMAGE_SIZE,
-                  S_ISREG(info.st_mode) ? "" : " (not a regular file)");
-    close(fd);
-    return 0;
-  }
-  size_t got = 0;
-  while (got < BACKUP_IMAGE_SIZE) {
-    const ssize_t n = read(fd, image + got, BACKUP_IMAGE_SIZE - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  close(fd);
-  if (got != BACKUP_IMAGE_SIZE) {
+  if (bytes.size() != size_t(BACKUP_IMAGE_SIZE)) {
     std::snprintf(message, size, "%s is not a %d-byte radio image", path, BACKUP_IMAGE_SIZE);
     return 0;
   }
+  std::memcpy(image, bytes.data(), bytes.size());
   return 1;
 }

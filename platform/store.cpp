@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -210,5 +211,42 @@ int store_check(const char* path) {
   if (fd < 0) return 0;
   close(fd);
   unlink(temp);
+  return 1;
+}
+
+int store_read_file(const char* path, size_t max_size, std::string& bytes) {
+  bytes.clear();
+  // Non-blocking, so that a FIFO given by mistake cannot hang the open.
+  const int fd = open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct stat info;
+  int why = 0;
+  if (fstat(fd, &info) != 0)
+    why = errno;
+  else if (!S_ISREG(info.st_mode))
+    why = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  else if (info.st_size > off_t(max_size))
+    why = EFBIG;
+  if (why == 0) {
+    bytes.resize(size_t(info.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = read(fd, &bytes[got], bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        why = errno;
+        break;
+      }
+      if (n == 0) break;
+      got += size_t(n);
+    }
+    bytes.resize(got);
+  }
+  close(fd);
+  if (why != 0) {
+    bytes.clear();
+    errno = why;
+    return 0;
+  }
   return 1;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Writes `size` bytes to a new temporary file in the directory of `path`,
 // flushes it to the disk and renames it over `path` (over the file a
@@ -23,3 +24,9 @@ int store_new_file(const char* path, const void* data, size_t size);
 // be created beside it (one is made and removed). Returns 1, or 0 with errno
 // set as store_file would fail.
 int store_check(const char* path);
+
+// Reads the whole of `path`, a regular file of at most `max_size` bytes, into
+// `bytes`. It is opened without blocking, so a FIFO or a device given by
+// mistake is refused, never waited on. Returns 1, or 0 with errno set
+// (EISDIR, EINVAL for what is not a regular file, EFBIG when it is larger).
+int store_read_file(const char* path, size_t max_size, std::string& bytes);

@@ -109,7 +109,7 @@ int report_main(int argc, char **argv, FILE *err) {
       return 1;
     }
     std::string old_content;
-    if (regular && text_read_file(output, old_content) && old_content.find('\0') != std::string::npos) {
+    if (regular && store_read_file(output, TEXT_MAX_SIZE, old_content) && old_content.find('\0') != std::string::npos) {
       std::fprintf(err, "radprint: output file %s holds binary data, not a report; it is left as it is\n", output);
       return 1;
     }

@@ -59,7 +59,7 @@ int output_allowed(const char *in, const char *out, int writing_text) {
   struct stat info;
   if (stat(out, &info) != 0) return 1;
   if (!S_ISREG(info.st_mode)) return 1;  // the store refuses it with its reason
-  if (!text_read_file(out, existing) || existing.empty()) return 1;
+  if (!store_read_file(out, TEXT_MAX_SIZE, existing) || existing.empty()) return 1;
   if (text_is_text_form(existing.data(), existing.size()) != writing_text) {
     std::fprintf(stderr, "radtext: %s holds a %s; it is left as it is (arguments the wrong way round?)\n", out,
                  writing_text ? "binary personality file" : "personality text");
@@ -108,7 +108,7 @@ int do_export(const char *in, const char *out) {
 // Reads and imports a text; 0 after its messages when it does not import.
 int load_text(const char *path, PersonalityFile &pf, TextResult &result) {
   std::string bytes;
-  if (!text_read_file(path, bytes)) {
+  if (!store_read_file(path, TEXT_MAX_SIZE, bytes)) {
     std::fprintf(stderr, "radtext: cannot read %s: %s\n", path, std::strerror(errno));
     return 0;
   }

@@ -13,6 +13,7 @@
 
 #include "data/encoding.h"
 #include "data/personality.h"
+#include "platform/store.h"
 
 int text_is_text_form(const void *data, size_t size) {
   const unsigned char *bytes = static_cast<const unsigned char *>(data);
@@ -70,48 +71,11 @@ std::string text_message_line(const char *file, const TextMessage &message) {
   return line;
 }
 
-int text_read_file(const char *path, std::string &bytes) {
-  bytes.clear();
-  // Non-blocking, so that a FIFO given by mistake cannot hang the open.
-  const int fd = open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return 0;
-  struct stat info;
-  int why = 0;
-  if (fstat(fd, &info) != 0)
-    why = errno;
-  else if (!S_ISREG(info.st_mode))
-    why = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-  else if (info.st_size > off_t(TEXT_MAX_SIZE))
-    why = EFBIG;
-  if (why == 0) {
-    bytes.resize(size_t(info.st_size));
-    size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = read(fd, &bytes[got], bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        why = errno;
-        break;
-      }
-      if (n == 0) break;
-      got += size_t(n);
-    }
-    bytes.resize(got);
-  }
-  close(fd);
-  if (why != 0) {
-    bytes.clear();
-    errno = why;
-    return 0;
-  }
-  return 1;
-}
-
 int personality_source_load(const char *path, PersonalityFile &pf, PersonalitySource &source) {
   source = PersonalitySource{};
   personality_clear(pf);
   std::string bytes;
-  if (!text_read_file(path, bytes)) return 0;
+  if (!store_read_file(path, TEXT_MAX_SIZE, bytes)) return 0;
   source.size = long(bytes.size());
   if (text_is_text_form(bytes.data(), bytes.size())) {
     source.is_text = 1;

@@ -57,11 +57,6 @@ int text_range_of_name(const char *word);
 // "FILE:LINE:COL: error: what" (or "warning:"), as compilers print them.
 std::string text_message_line(const char *file, const TextMessage &message);
 
-// Reads the whole of `path`, a regular file of at most TEXT_MAX_SIZE bytes
-// (a FIFO or device is refused, never waited on). Returns 1, or 0 with errno
-// set (EISDIR, EINVAL for what is not a regular file, EFBIG).
-int text_read_file(const char *path, std::string &bytes);
-
 // Where a personality came from when a program loads either form.
 struct PersonalitySource {
   int is_text = 0;

@@ -15,6 +15,7 @@
 #include "reader/convert.h"
 #include "report/report.h"
 #include "tests/writer/generator.h"
+#include "platform/store.h"
 #include "text/text.h"
 #include "writer/build.h"
 
@@ -416,7 +417,7 @@ TEST(TextExamples, EachTextIsItsFileExported) {
     PersonalitySource source;
     ASSERT_EQ(personality_source_load((base + ".tqp").c_str(), pf, source), 1) << name;
     std::string text;
-    ASSERT_EQ(text_read_file((base + ".txt").c_str(), text), 1) << name;
+    ASSERT_EQ(store_read_file((base + ".txt").c_str(), TEXT_MAX_SIZE, text), 1) << name;
     EXPECT_EQ(export_of(pf), text) << name;
   }
 }
