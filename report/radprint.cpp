@@ -89,7 +89,8 @@ int report_main(int argc, char **argv, FILE *err) {
     // "radprint a.tqp b.tqp" meant to print two radios would otherwise
     // replace the second personality with the report of the first.
     struct stat existing;
-    const bool regular = stat(output, &existing) == 0 && S_ISREG(existing.st_mode);
+    const bool exists = stat(output, &existing) == 0;
+    const bool regular = exists && S_ISREG(existing.st_mode);
     if (regular && existing.st_size == PERS_SIZE) {
       std::fprintf(err,
                    "radprint: output file %s holds %d bytes, as a personality file does; it is left as it "
@@ -99,21 +100,24 @@ int report_main(int argc, char **argv, FILE *err) {
     }
     // Nor a personality text given as the second file, nor any file that
     // holds binary data: a report is text.
-    static PersonalityFile other;
-    PersonalitySource other_source;
-    if (regular && personality_source_load(output, other, other_source) && other_source.is_text) {
-      std::fprintf(err,
-                   "radprint: output file %s is a personality text; it is left as it is (print one file at a "
-                   "time)\n",
-                   output);
-      return 1;
-    }
     std::string old_content;
-    if (regular && store_read_file(output, TEXT_MAX_SIZE, old_content) && old_content.find('\0') != std::string::npos) {
-      std::fprintf(err, "radprint: output file %s holds binary data, not a report; it is left as it is\n", output);
-      return 1;
+    if (regular && store_read_file(output, TEXT_MAX_SIZE, old_content)) {
+      static PersonalityFile other;
+      TextResult other_result;
+      if (text_is_text_form(old_content.data(), old_content.size()) &&
+          text_import(old_content.data(), old_content.size(), other, other_result)) {
+        std::fprintf(err,
+                     "radprint: output file %s is a personality text; it is left as it is (print one file at a "
+                     "time)\n",
+                     output);
+        return 1;
+      }
+      if (old_content.find('\0') != std::string::npos) {
+        std::fprintf(err, "radprint: output file %s holds binary data, not a report; it is left as it is\n",
+                     output);
+        return 1;
+      }
     }
-    const bool exists = stat(output, &existing) == 0;
     if (exists && !regular && !S_ISCHR(existing.st_mode)) {
       std::fprintf(err, "radprint: output file %s is not a regular file or a printer device; it is left as it is\n",
                    output);
