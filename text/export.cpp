@@ -35,10 +35,6 @@ void clean_text(const uint8_t *from, uint8_t *to, const PfText &field, int chars
   std::memcpy(to + field.offset, value, size_t(length));
 }
 
-PfText text_element(const TextField &field, int i) {
-  return PfText{uint16_t(field.offset + field.text_stride * i), field.text.size, field.text.max};
-}
-
 void clean_field(const PersonalityFile &in, PersonalityFile &out, const TextField &field) {
   const uint8_t *from = personality_bytes(in);
   uint8_t *to = personality_bytes(out);
@@ -52,7 +48,7 @@ void clean_field(const PersonalityFile &in, PersonalityFile &out, const TextFiel
   case TK_WORD:
   case TK_DECIMAL:
   case TK_DECIMALS:
-    for (int i = 0; i < (field.kind == TK_DECIMALS ? field.count : 1); i++) {
+    for (int i = 0; i < text_field_elements(field); i++) {
       const unsigned value = personality_word(in, field.offset + 2 * i);
       if (text_number_ok(field, value)) personality_set_word(out, field.offset + 2 * i, value);
     }
@@ -61,15 +57,14 @@ void clean_field(const PersonalityFile &in, PersonalityFile &out, const TextFiel
   case TK_HEXES:
   case TK_MODE_BOOLS:
   case TK_MODE_BYTES: {
-    const int count = field.kind == TK_HEXES ? field.count : field.kind == TK_MODE_BYTES ? PERS_MODES : 1;
-    std::memcpy(to + field.offset, from + field.offset, size_t(count));
+    std::memcpy(to + field.offset, from + field.offset, size_t(text_field_size(field)));
     break;
   }
   case TK_TEXT:
     clean_text(from, to, field.text, field.charset);
     break;
   case TK_TEXTS:
-    for (int i = 0; i < field.count; i++) clean_text(from, to, text_element(field, i), field.charset);
+    for (int i = 0; i < field.count; i++) clean_text(from, to, text_field_element(field, i), field.charset);
     break;
   }
 }
@@ -185,28 +180,27 @@ void emit_field(Emitter &e, const PersonalityFile &pf, const TextField &field, i
   switch (field.kind) {
   case TK_BOOL:
     out += (bytes[field.offset] >> field.bit) & 1 ? "true" : "false";
-    return e.end_line(field.offset, 1);
+    return e.end_line(field.offset, text_field_size(field));
   case TK_BYTE:
     append_u(out, bytes[field.offset]);
-    return e.end_line(field.offset, 1);
+    return e.end_line(field.offset, text_field_size(field));
   case TK_WORD:
     append_u(out, personality_word(pf, field.offset));
-    return e.end_line(field.offset, 2);
+    return e.end_line(field.offset, text_field_size(field));
   case TK_DECIMAL:
     append_decimal(out, personality_word(pf, field.offset), field.scale);
-    return e.end_line(field.offset, 2);
+    return e.end_line(field.offset, text_field_size(field));
   case TK_HEX:
     append_hex(out, bytes[field.offset]);
-    return e.end_line(field.offset, 1);
+    return e.end_line(field.offset, text_field_size(field));
   case TK_TEXT:
     append_text(out, bytes, field.text);
-    return e.end_line(field.offset, field.text.size);
+    return e.end_line(field.offset, text_field_size(field));
   case TK_MODE_BOOLS:
   case TK_MODE_BYTES:
   case TK_DECIMALS:
   case TK_HEXES: {
-    const int count = field.kind == TK_MODE_BOOLS || field.kind == TK_MODE_BYTES ? PERS_MODES : field.count;
-    const int width = field.kind == TK_DECIMALS ? 2 : 1;
+    const int count = text_field_elements(field);
     out += '[';
     for (int i = 0; i < count; i++) {
       if (i) out += ", ";
@@ -220,13 +214,13 @@ void emit_field(Emitter &e, const PersonalityFile &pf, const TextField &field, i
         append_decimal(out, personality_word(pf, field.offset + 2 * i), field.scale);
     }
     out += ']';
-    return e.end_line(field.offset, field.kind == TK_MODE_BOOLS ? 1 : count * width);
+    return e.end_line(field.offset, text_field_size(field));
   }
   case TK_TEXTS:
     out += '[';
     e.end_line();
     for (int i = 0; i < field.count; i++) {
-      const PfText element = text_element(field, i);
+      const PfText element = text_field_element(field, i);
       out += "  ";
       append_text(out, bytes, element);
       out += ',';
@@ -396,16 +390,7 @@ std::string describe_offset(const PersonalityFile &clean, int offset) {
   for (int s = 0; s < TEXT_SECTION_COUNT; s++) {
     for (int f = 0; f < TEXT_SECTIONS[s].count; f++) {
       const TextField &field = TEXT_SECTIONS[s].fields[f];
-      int size = 1;
-      switch (field.kind) {
-      case TK_WORD: case TK_DECIMAL: size = 2; break;
-      case TK_DECIMALS: size = 2 * field.count; break;
-      case TK_HEXES: size = field.count; break;
-      case TK_MODE_BYTES: size = PERS_MODES; break;
-      case TK_TEXT: size = field.text.size; break;
-      case TK_TEXTS: size = field.text_stride * field.count; break;
-      default: break;
-      }
+      const int size = text_field_size(field);
       if (offset >= field.offset && offset < field.offset + size)
         return std::string(TEXT_SECTIONS[s].name) + "." + field.key;
     }

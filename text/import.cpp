@@ -207,7 +207,7 @@ void Importer::field_value(const TextField &field, const std::string &name, cons
   default:
     break;
   }
-  const size_t count = field.kind == TK_MODE_BOOLS || field.kind == TK_MODE_BYTES ? PERS_MODES : field.count;
+  const size_t count = size_t(text_field_elements(field));
   const toml::array *array = get_array(node, name, count);
   if (!array) return;
   for (size_t i = 0; i < count; i++) {
@@ -228,8 +228,7 @@ void Importer::field_value(const TextField &field, const std::string &name, cons
       get_hex(element, element_name, bytes + field.offset + i);
       break;
     default: {  // TK_TEXTS
-      const PfText text{uint16_t(field.offset + field.text_stride * i), field.text.size, field.text.max};
-      get_text(element, element_name, text, field.charset);
+      get_text(element, element_name, text_field_element(field, int(i)), field.charset);
       break;
     }
     }

@@ -141,6 +141,34 @@ const char *const CHANNEL_KEYS[CK_COUNT] = {"ch",  "tx",  "rx", "tx_guard", "rx_
 const BitField CHANNEL_FLAGS[CK_TQ - CK_TNE + 1] = {PCH_TNE, PCH_HI,  PCH_KOSTAR, PCH_SCN,
                                                     PCH_OS,  PCH_LIT, PCH_T99,    PCH_TQ};
 
+int text_field_size(const TextField &field) {
+  switch (field.kind) {
+  case TK_WORD:
+  case TK_DECIMAL: return 2;
+  case TK_DECIMALS: return 2 * field.count;
+  case TK_HEXES: return field.count;
+  case TK_MODE_BYTES: return PERS_MODES;
+  case TK_TEXT: return field.text.size;
+  case TK_TEXTS: return field.text_stride * field.count;
+  default: return 1;  // TK_BOOL, TK_BYTE, TK_HEX, TK_MODE_BOOLS
+  }
+}
+
+PfText text_field_element(const TextField &field, int i) {
+  return PfText{uint16_t(field.offset + field.text_stride * i), field.text.size, field.text.max};
+}
+
+int text_field_elements(const TextField &field) {
+  switch (field.kind) {
+  case TK_MODE_BOOLS:
+  case TK_MODE_BYTES: return PERS_MODES;
+  case TK_DECIMALS:
+  case TK_HEXES:
+  case TK_TEXTS: return field.count;
+  default: return 1;
+  }
+}
+
 int text_number_ok(const TextField &field, uint32_t value) {
   if (field.zero_ok && value == 0) return 1;
   if (value < field.min || value > field.max) return 0;

@@ -72,6 +72,15 @@ extern const BitField CHANNEL_FLAGS[CK_TQ - CK_TNE + 1];
 // the lists, at most 74 channels. What the text's named part carries.
 void text_clean(const PersonalityFile &in, PersonalityFile &out);
 
+// The bytes of the file the field covers, from field.offset: 1 for a flag's
+// or a per-mode bits' byte, 2 a word, the whole text field(s), every element
+// of a list.
+int text_field_size(const TextField &field);
+// Text field `i` (0-based) of a TK_TEXTS field.
+PfText text_field_element(const TextField &field, int i);
+// The values of a list field (eight for the per-mode ones), 1 for the rest.
+int text_field_elements(const TextField &field);
+
 // ---- Rules shared by export, import and clean-up -------------------------------
 // 1 when `value` (file units) is allowed for a numeric field.
 int text_number_ok(const TextField &field, uint32_t value);
