@@ -74,28 +74,61 @@ int link_read_image(uint8_t* buffer, int length, int port_index, int family) {
     return link_read_hex_all(buffer, length, port_index, LINK_TIMEOUT_CS);
 }
 
-int link_read_image_checked(uint8_t* buffer, int length, int port_index, int family) {
-    transfer_check = TransferCheck{};
-    if (length != LINK_MEMORY_SIZE) return link_read_image(buffer, length, port_index, family);
+namespace {
+
+constexpr int AGREED_READ_FAILED = -1;  // a read broke off (its message shown)
+constexpr int AGREED_NONE = -2;         // no two reads agreed ("Read failed. Check Connection." shown)
+
+// Reads the whole memory into read_copies, up to LINK_READS_MAX times (the
+// input flushed before each read, or before each but the first), until
+// `take` accepts a copy or a copy equals an earlier one. Returns that copy's
+// index, with *accepted saying which it was; transfer_check counts the reads
+// and marks a line that never agreed.
+int read_until_agreed(int port_index, int family, bool flush_first,
+                      bool (*take)(int k, const uint8_t* copy, const void* context), const void* context,
+                      bool* accepted) {
     for (int k = 0; k < LINK_READS_MAX; ++k) {
-        if (k > 0) comm_flush_input(port_index);
-        const int got = link_read_image(read_copies[k], length, port_index, family);
+        if (k > 0 || flush_first) comm_flush_input(port_index);
+        const int got = link_read_image(read_copies[k], LINK_MEMORY_SIZE, port_index, family);
         transfer_check.reads = k + 1;
-        if (got != length) return got;
-        const RadioImage& copy = *reinterpret_cast<const RadioImage*>(read_copies[k]);
-        int taken = -1;
-        if (k == 0 && image_check(copy).fails == 0) taken = 0;
-        for (int j = 0; j < k && taken < 0; ++j)
-            if (memcmp(read_copies[j], read_copies[k], LINK_MEMORY_SIZE) == 0) taken = k;
-        if (taken >= 0) {
-            memcpy(buffer, read_copies[taken], LINK_MEMORY_SIZE);
-            transfer_check.areas = image_check(copy);
-            return length;
-        }
+        if (got != LINK_MEMORY_SIZE) return AGREED_READ_FAILED;
+        *accepted = take(k, read_copies[k], context);
+        if (*accepted) return k;
+        for (int j = 0; j < k; ++j)
+            if (memcmp(read_copies[j], read_copies[k], LINK_MEMORY_SIZE) == 0) return k;
     }
     transfer_check.corrupt = 1;
     message_box(MSG_ATTRIBUTE, TEXT_READ_FAILED, MSG_WAIT, nullptr);
-    return LINK_READ_FAILED;
+    return AGREED_NONE;
+}
+
+// A first read whose areas all add up is the radio's memory.
+bool areas_add_up(int k, const uint8_t* copy, const void*) {
+    return k == 0 && image_check(*reinterpret_cast<const RadioImage*>(copy)).fails == 0;
+}
+
+struct Expected {
+    const uint8_t* image;
+    int length;
+};
+
+// A read equal to what was written proves the write.
+bool equals_written(int, const uint8_t* copy, const void* context) {
+    const Expected& expected = *static_cast<const Expected*>(context);
+    return memcmp(expected.image, copy, static_cast<size_t>(expected.length)) == 0;
+}
+
+}  // namespace
+
+int link_read_image_checked(uint8_t* buffer, int length, int port_index, int family) {
+    transfer_check = TransferCheck{};
+    if (length != LINK_MEMORY_SIZE) return link_read_image(buffer, length, port_index, family);
+    bool accepted = false;
+    const int k = read_until_agreed(port_index, family, false, areas_add_up, nullptr, &accepted);
+    if (k < 0) return LINK_READ_FAILED;
+    memcpy(buffer, read_copies[k], LINK_MEMORY_SIZE);
+    transfer_check.areas = image_check(*reinterpret_cast<const RadioImage*>(read_copies[k]));
+    return length;
 }
 
 int link_prepare_image(uint8_t* buffer, int length, int port_index, int family) {
@@ -148,19 +181,14 @@ int link_verify_image(const uint8_t* image, uint8_t* readback, int length, int p
                       int family) {
     if (length < 0 || length > LINK_MEMORY_SIZE) return 0;
     transfer_check = TransferCheck{};
-    for (int k = 0; k < LINK_READS_MAX; ++k) {
-        comm_flush_input(port_index);
-        const int got = link_read_image(read_copies[k], LINK_MEMORY_SIZE, port_index, family);
-        transfer_check.reads = k + 1;
-        if (got != LINK_MEMORY_SIZE) return LINK_READ_FAILED;
-        memcpy(readback, read_copies[k], LINK_MEMORY_SIZE);
-        if (memcmp(image, read_copies[k], static_cast<size_t>(length)) == 0) return 1;
-        for (int j = 0; j < k; ++j)
-            if (memcmp(read_copies[j], read_copies[k], LINK_MEMORY_SIZE) == 0) return 0;
-    }
-    transfer_check.corrupt = 1;
-    message_box(MSG_ATTRIBUTE, TEXT_READ_FAILED, MSG_WAIT, nullptr);
-    return LINK_READ_FAILED;
+    const Expected expected = {image, length};
+    bool accepted = false;
+    const int k = read_until_agreed(port_index, family, true, equals_written, &expected, &accepted);
+    // The read-back holds the last read the radio answered whole.
+    const int last = k >= 0 ? k : transfer_check.reads - (k == AGREED_READ_FAILED ? 2 : 1);
+    if (last >= 0) memcpy(readback, read_copies[last], LINK_MEMORY_SIZE);
+    if (k < 0) return LINK_READ_FAILED;
+    return accepted ? 1 : 0;
 }
 
 namespace {
