@@ -17,6 +17,7 @@
 
 #include "data/personality.h"
 #include "platform/store.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -113,16 +114,12 @@ TEST_F(StoreTest, FailuresLeaveEverythingAsItWas) {
   put(path, "old", 0644);
 
   // A disk that fills up in the middle of the write.
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit saved;
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  errno = 0;
-  const int stored = store_file(path.c_str(), personality_bytes(file), PERS_SIZE);
-  const int why = errno;
-  setrlimit(RLIMIT_FSIZE, &saved);
+  int stored = -1, why = 0;
+  tq_test::with_file_size_limit(4096, [&] {
+    errno = 0;
+    stored = store_file(path.c_str(), personality_bytes(file), PERS_SIZE);
+    why = errno;
+  });
   EXPECT_EQ(stored, 0);
   EXPECT_EQ(why, EFBIG);
   EXPECT_EQ(contents(path), "old");

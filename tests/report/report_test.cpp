@@ -14,6 +14,7 @@
 
 #include "data/encoding.h"
 #include "report/report.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -244,14 +245,8 @@ TEST_F(Program, OutputIsReplacedWholeOrNotAtAll) {
   // A full disk in the middle of the report keeps the old report whole.
   const std::string report = path("report.txt");
   put(report, "the old report\n");
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit saved;
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 1024;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int status = run({input.c_str(), report.c_str()});
-  setrlimit(RLIMIT_FSIZE, &saved);
+  int status = -1;
+  tq_test::with_file_size_limit(1024, [&] { status = run({input.c_str(), report.c_str()}); });
   EXPECT_EQ(status, 1);
   EXPECT_NE(err_.find("the file is as it was"), std::string::npos) << err_;
   EXPECT_EQ(content(report), "the old report\n");

@@ -1,10 +1,12 @@
 #include "tests/support/files.h"
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -131,3 +133,15 @@ void remove_tree(const std::string& path) {
 }
 
 }  // namespace tq_test
+
+void tq_test::with_file_size_limit(long bytes, const std::function<void()>& work) {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = static_cast<rlim_t>(bytes);
+  const bool limited = setrlimit(RLIMIT_FSIZE, &small) == 0;
+  EXPECT_TRUE(limited) << "the file size limit could not be set";
+  if (limited) work();
+  setrlimit(RLIMIT_FSIZE, &saved);
+}

@@ -47,6 +47,10 @@ bool wait_until(const std::function<bool()>& done,
                 std::chrono::milliseconds limit = std::chrono::seconds(20),
                 std::chrono::milliseconds step = std::chrono::milliseconds(50));
 
+// Runs `work` with files of this process limited to `bytes` (a disk that
+// fills up: a write past the limit fails with EFBIG, SIGXFSZ ignored), then
+// lifts the limit again.
+void with_file_size_limit(long bytes, const std::function<void()>& work);
 // $TMPDIR, else /tmp.
 std::string temp_root();
 

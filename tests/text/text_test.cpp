@@ -352,17 +352,23 @@ TEST(TextBadTexts, EachFaultItsMessageAtItsLineAndColumn) {
   }
 }
 
+// Imports a text that must be refused; its messages as "t:LINE:COL: ...".
+std::vector<std::string> refusal_of(const std::string& text, TextResult& result) {
+  PersonalityFile pf;
+  EXPECT_EQ(text_import(text.data(), text.size(), pf, result), 0);
+  std::vector<std::string> lines;
+  for (const TextMessage& m : result.messages) lines.push_back(text_message_line("t", m));
+  return lines;
+}
+
 TEST(TextBadTexts, EveryErrorOfATextIsReported) {
   std::string text = GOOD;
   text = spoiled("id = 100", "id = 99999");
   text.replace(text.find("min_volume = 10"), 15, "min_volume = -1");
   text.replace(text.find("rx_guard = \"023\""), 16, "rx_guard = \"999\"");
   text += "[raw]\n14059 = \"0102\"\n";
-  PersonalityFile pf;
   TextResult result;
-  EXPECT_EQ(text_import(text.data(), text.size(), pf, result), 0);
-  std::vector<std::string> lines;
-  for (const TextMessage& m : result.messages) lines.push_back(text_message_line("t", m));
+  const std::vector<std::string> lines = refusal_of(text, result);
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "t:6:14: error: radio.min_volume = -1 is not allowed (0 to 63)",
                        "t:11:6: error: kostar.id = 99999 is not allowed (0 to 16383)",
@@ -381,11 +387,8 @@ TEST(TextBadTexts, MoreThanTheRadioHolds) {
       text += "  { ch = " + std::to_string(c) + ", tx = 0, rx = 150.0 },\n";
     text += "]\n";
   }
-  PersonalityFile pf;
   TextResult result;
-  EXPECT_EQ(text_import(text.data(), text.size(), pf, result), 0);
-  std::vector<std::string> lines;
-  for (const TextMessage& m : result.messages) lines.push_back(text_message_line("t", m));
+  const std::vector<std::string> lines = refusal_of(text, result);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "t:109:3: error: mode 8 channel 5: channel 75 in all; the radio holds at most 74 channels");
   EXPECT_EQ(lines[1], "t:116:1: error: mode 9: the radio holds at most 8 modes");
