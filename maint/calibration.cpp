@@ -98,7 +98,7 @@ void fill_field_lists() {
 }  // namespace
 
 int calibration_type_handler(Window*, void*, char*, int key, int) {
-  if (key != KEY_TAB) return 1;
+  if (key != KC_TAB) return 1;
   field_cycle_choice(&setup_form, SETUP_TYPE_FIELD, &maint_radio_type, SETUP_TYPE_TEXTS, key);
   return 0;
 }
@@ -122,9 +122,9 @@ int calibration_setup() {
   std::memcpy(setup_type_value, SETUP_TYPE_TEXTS[0], std::strlen(SETUP_TYPE_TEXTS[0]));
   maint_header("Setup", "L1-A");
 
-  key_table_set(KEY_ENTRY_F1, KEY_DO);
-  key_table_set(KEY_ENTRY_F2, KEY_DONT);
-  key_table_set(KEY_ENTRY_F10, KEY_DONE);
+  key_table_set(KC_ENTRY_F1, KC_DO);
+  key_table_set(KC_ENTRY_F2, KC_DONT);
+  key_table_set(KC_ENTRY_F10, KC_DONE);
   form_load(&setup_form);
   form_paint(&setup_form);
   int key = form_run(&setup_form, 0);
@@ -134,10 +134,10 @@ int calibration_setup() {
       static_cast<uint8_t>((maint_radio_type + 1) * 16 + (maint_freq_range - 1));
   maint_freq_range = static_cast<uint8_t>(maint_freq_range - 1);
 
-  key_table_set(KEY_ENTRY_F1, KEY_F1);
-  key_table_set(KEY_ENTRY_F2, KEY_F2);
-  key_table_set(KEY_ENTRY_F10, KEY_F10);
-  return key == KEY_DONT || key == KEY_DONE ? 0 : 1;
+  key_table_set(KC_ENTRY_F1, KC_F1);
+  key_table_set(KC_ENTRY_F2, KC_F2);
+  key_table_set(KC_ENTRY_F10, KC_F10);
+  return key == KC_DONT || key == KC_DONE ? 0 : 1;
 }
 
 int calibration_check_radio() {
@@ -193,16 +193,16 @@ int calibration_screen() {
     if (form_open(&warning_form)) {
       form_load(&warning_form);
       form_paint(&warning_form);
-      key_table_set(KEY_ENTRY_F1, KEY_DO);
-      key_table_set(KEY_ENTRY_F2, KEY_DONT);
+      key_table_set(KC_ENTRY_F1, KC_DO);
+      key_table_set(KC_ENTRY_F2, KC_DONT);
       int key = form_run(&warning_form, 0);
       form_close(&warning_form);
-      if (key == KEY_DO) {
+      if (key == KC_DO) {
         build_calibration_personality();
         calibration_write();
       }
-      key_table_set(KEY_ENTRY_F1, KEY_F1);
-      key_table_set(KEY_ENTRY_F2, KEY_F2);
+      key_table_set(KC_ENTRY_F1, KC_F1);
+      key_table_set(KC_ENTRY_F2, KC_F2);
       ran = 1;
     }
   }

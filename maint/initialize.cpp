@@ -151,11 +151,11 @@ int radio_type_handler(Window*, void* value, char*, int, int) {
 }
 
 int freq_range_handler(Window*, void*, char*, int key, int) {
-  if (key == KEY_DO) return 1;
-  if (key == KEY_LEFT || key == KEY_UP) {
+  if (key == KC_DO) return 1;
+  if (key == KC_LEFT || key == KC_UP) {
     maint_freq_range = static_cast<uint8_t>(maint_freq_range == 0 ? INITIALIZE_RANGES - 1
                                                                   : maint_freq_range - 1);
-  } else if (key != KEY_F10 && key != KEY_DONE) {
+  } else if (key != KC_F10 && key != KC_DONE) {
     maint_freq_range = static_cast<uint8_t>(maint_freq_range >= INITIALIZE_RANGES - 1
                                                 ? 0
                                                 : maint_freq_range + 1);
@@ -209,17 +209,17 @@ int initialize_write() {
 }
 
 int initialize_switch(char*, int, Form*, int) {
-  key_table_set(KEY_ENTRY_F1, KEY_DONE);
+  key_table_set(KC_ENTRY_F1, KC_DONE);
   int key;
   for (;;) {
     key = form_run(&range_form, 0);
-    if (key == KEY_DO) {
+    if (key == KC_DO) {
       initialize_write();
-    } else if (key == KEY_F10 || key == KEY_DONE) {
+    } else if (key == KC_F10 || key == KC_DONE) {
       break;
     }
   }
-  key_table_set(KEY_ENTRY_F1, KEY_F1);
+  key_table_set(KC_ENTRY_F1, KC_F1);
   return key;
 }
 
@@ -258,17 +258,17 @@ int initialize_screen() {
   }
 
   for (;;) {
-    key_table_set(KEY_ENTRY_F5, KEY_DO);
+    key_table_set(KC_ENTRY_F5, KC_DO);
     int key = form_run(&type_form, maint_radio_type + 1);
-    key_table_set(KEY_ENTRY_F5, KEY_F5);
-    if (key == KEY_DO) {
+    key_table_set(KC_ENTRY_F5, KC_F5);
+    if (key == KC_DO) {
       initialize_write();
-    } else if (key == KEY_F10) {
+    } else if (key == KC_F10) {
       break;
     }
   }
   form_close(&type_form);
-  key_table_set(KEY_ENTRY_F5, KEY_F5);
+  key_table_set(KC_ENTRY_F5, KC_F5);
   form_close(&range_form);
   maint_header_menu();
   return 1;

@@ -22,7 +22,7 @@ int initialize_read();
 int initialize_write();
 
 // F1 in the radio type form: runs the range form until F10 or F1 (which is
-// KEY_DONE there) and returns that key.
+// KC_DONE there) and returns that key.
 int initialize_switch(char* edit, int key, Form* form, int index);
 
 // Enterable type field and highlighted range field from maint_radio_type and

@@ -292,8 +292,8 @@ void show_error(const char* text) { message_box(MSG_ATTRIBUTE, text, MSG_WAIT, n
 
 // ---- Handlers -----------------------------------------------------------------------
 bool is_next_field_key(int key) {
-  return key == KEY_RIGHT || key == KEY_ENTER || key == KEY_TAB || key == KEY_BACKTAB ||
-         key == KEY_CTRL_E;
+  return key == KC_RIGHT || key == KC_ENTER || key == KC_TAB || key == KC_BACKTAB ||
+         key == KC_CTRL_E;
 }
 
 // The row the form engine moves the cursor to when `key` leaves the field of
@@ -302,25 +302,25 @@ bool is_next_field_key(int key) {
 int row_move_target(int column, int row, int key) {
   const int above = row > 0 ? row - 1 : (sixteen_key ? -1 : RECON_ROWS - 1);
   const int below = row < RECON_ROWS - 1 ? row + 1 : (sixteen_key ? -1 : 0);
-  if (key == KEY_UP) return above;
-  if (key == KEY_DOWN) return below;
-  if (key == KEY_LEFT) return column == COL_HIGH ? above : -1;
+  if (key == KC_UP) return above;
+  if (key == KC_DOWN) return below;
+  if (key == KC_LEFT) return column == COL_HIGH ? above : -1;
   if (is_next_field_key(key)) return column == COL_SQUELCH_CLOSE ? below : -1;
-  if (key == KEY_END) return RECON_ROWS - 1;
-  if (key == KEY_HOME) return sixteen_key ? -1 : 0;
+  if (key == KC_END) return RECON_ROWS - 1;
+  if (key == KC_HOME) return sixteen_key ? -1 : 0;
   return -1;
 }
 
 // The row reached from the mode field, or -1 when the cursor stays there.
 int mode_move_target(int key) {
-  if (key == KEY_DOWN || is_next_field_key(key)) return 0;
-  if (key == KEY_UP || key == KEY_LEFT || key == KEY_END) return RECON_ROWS - 1;
+  if (key == KC_DOWN || is_next_field_key(key)) return 0;
+  if (key == KC_UP || key == KC_LEFT || key == KC_END) return RECON_ROWS - 1;
   return -1;
 }
 
 int mode_handler(Window*, void*, char*, int key, int) {
   cursor_on_row = false;
-  if (key == KEY_F10) {
+  if (key == KC_F10) {
     // Leaving the screen: whatever was typed, nothing is switched.
     current_mode = static_cast<int16_t>(shown_mode + 1);
     return 1;
@@ -333,7 +333,7 @@ int mode_handler(Window*, void*, char*, int key, int) {
     show_error(RECON_MSG_NO_MODE);
     return 0;
   }
-  current_field = key == KEY_DO ? RECON_FIELD_MODE : RECON_FIELD_FIRST_HIGH;
+  current_field = key == KC_DO ? RECON_FIELD_MODE : RECON_FIELD_FIRST_HIGH;
   store_page();
   load_page();
   update_markers();
@@ -372,7 +372,7 @@ int row_handler(Window*, void*, char* edit, int key, int index) {
 }
 
 int page_handler(char*, int key, Form* form, int) {
-  if (key == KEY_PGUP) {
+  if (key == KC_PGUP) {
     if (page_top == 1) {
       show_error(RECON_MSG_PAGE_UP);
     } else {
@@ -381,7 +381,7 @@ int page_handler(char*, int key, Form* form, int) {
       load_page();
       update_markers();
     }
-  } else if (key == KEY_PGDN) {
+  } else if (key == KC_PGDN) {
     if (page_top == RECON_LAST_PAGE_TOP || !row_has_channel(shown_mode, RECON_ROWS)) {
       show_error(RECON_MSG_PAGE_DOWN);
     } else {
@@ -578,14 +578,14 @@ int reconfigure_screen() {
   maint_header("Reconfigure", "L1-A");
 
   if (form_open(&recon_form)) {
-    key_table_set(KEY_ENTRY_F5, KEY_DO);
+    key_table_set(KC_ENTRY_F5, KC_DO);
     for (;;) {
       repaint(&recon_form);
-      if (form_run(&recon_form, current_field) != KEY_DO) break;
+      if (form_run(&recon_form, current_field) != KC_DO) break;
       write_current_channel();
     }
     form_close(&recon_form);
-    key_table_set(KEY_ENTRY_F5, KEY_F5);
+    key_table_set(KC_ENTRY_F5, KC_F5);
   }
   maint_header_menu();
   return 1;

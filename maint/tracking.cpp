@@ -225,13 +225,13 @@ void tracking_confirm() {
   if (!form_open(&confirm_form)) return;
   form_load(&confirm_form);
   form_paint(&confirm_form);
-  key_table_set(KEY_ENTRY_F1, KEY_DO);
-  key_table_set(KEY_ENTRY_F2, KEY_DONT);
+  key_table_set(KC_ENTRY_F1, KC_DO);
+  key_table_set(KC_ENTRY_F2, KC_DONT);
   int key = form_run(&confirm_form, 0);
   form_close(&confirm_form);
-  key_table_set(KEY_ENTRY_F1, KEY_F1);
-  key_table_set(KEY_ENTRY_F2, KEY_F2);
-  if (key == KEY_DO) {
+  key_table_set(KC_ENTRY_F1, KC_F1);
+  key_table_set(KC_ENTRY_F2, KC_F2);
+  if (key == KC_DO) {
     if (range_of_image() < RANGE_800) {
       tracking_write();
     } else {
@@ -261,18 +261,18 @@ int tracking_screen() {
     form_load(form);
     form_paint(form);
     for (;;) {
-      key_table_set(KEY_ENTRY_F5, KEY_DO);
+      key_table_set(KC_ENTRY_F5, KC_DO);
       int key = form_run(form, 0);
-      key_table_set(KEY_ENTRY_F5, KEY_F5);
-      if (key == KEY_DO) {
+      key_table_set(KC_ENTRY_F5, KC_F5);
+      if (key == KC_DO) {
         tracking_confirm();
-      } else if (key == KEY_F10 || key == KEY_DONE) {
+      } else if (key == KC_F10 || key == KC_DONE) {
         break;
       }
     }
     form_close(form);
   }
-  key_table_set(KEY_ENTRY_F5, KEY_F5);
+  key_table_set(KC_ENTRY_F5, KC_F5);
   maint_header_menu();
   return ran;
 }

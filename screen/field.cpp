@@ -67,9 +67,9 @@ void convert(Field* field) {
 
 bool leaving_key(int key) {
   int byte = key & 0xFF;
-  return key == KEY_TAB || key == KEY_BACKTAB || key == KEY_UP || key == KEY_DOWN ||
-         key == KEY_HOME || key == KEY_END || key == KEY_ENTER || key == KEY_CTRL_E ||
-         key == KEY_F10 || key == KEY_DONE || key == KEY_DO || key == KEY_DONT ||
+  return key == KC_TAB || key == KC_BACKTAB || key == KC_UP || key == KC_DOWN ||
+         key == KC_HOME || key == KC_END || key == KC_ENTER || key == KC_CTRL_E ||
+         key == KC_F10 || key == KC_DONE || key == KC_DO || key == KC_DONT ||
          (key < 0 && byte >= 0xE3 && byte <= 0xEC);
 }
 
@@ -77,8 +77,8 @@ bool leaving_key(int key) {
 // key actions, or -1.
 int action_slot(int key) {
   int byte = key & 0xFF;
-  if (key < 0 && byte >= (KEY_F1 & 0xFF) && byte < (KEY_F1 & 0xFF) + FORM_KEY_COUNT) {
-    return byte - (KEY_F1 & 0xFF);
+  if (key < 0 && byte >= (KC_F1 & 0xFF) && byte < (KC_F1 & 0xFF) + FORM_KEY_COUNT) {
+    return byte - (KC_F1 & 0xFF);
   }
   return -1;
 }
@@ -166,17 +166,17 @@ void delete_character(Edit& e) {
 }
 
 void show_help(Edit& e, int key) {
-  int saved = key_table_get(KEY_ENTRY_F10);
-  key_table_set(KEY_ENTRY_F10, KEY_F10);
+  int saved = key_table_get(KC_ENTRY_F10);
+  key_table_set(KC_ENTRY_F10, KC_F10);
   form_frame(e.form, nullptr);
-  if (key == KEY_F9 && e.field->help_file) {
-    help_show(e.window, e.field->help_file, KEY_F9);
+  if (key == KC_F9 && e.field->help_file) {
+    help_show(e.window, e.field->help_file, KC_F9);
   } else {
-    help_show(e.window, e.form->help_file, KEY_SHIFT_F9);
+    help_show(e.window, e.form->help_file, KC_SHIFT_F9);
   }
   form_frame(nullptr, e.form);
   win_set_attr(e.window, e.attribute);
-  key_table_set(KEY_ENTRY_F10, saved);
+  key_table_set(KC_ENTRY_F10, saved);
   place_cursor(e);
 }
 
@@ -193,7 +193,7 @@ void flip_toggle(Edit& e) {
 }
 
 // Runs the form's key action for `slot`. True when the edit ends (the action
-// returned KEY_F10).
+// returned KC_F10).
 bool run_action(Edit& e, int slot, int key) {
   const KeyAction* actions = e.form->key_actions;
   if (!actions || !actions[slot]) return false;
@@ -201,7 +201,7 @@ bool run_action(Edit& e, int slot, int key) {
   int result = actions[slot](e.field->edit, key, e.form, e.index);
   form_frame(nullptr, e.form);
   win_set_attr(e.window, e.attribute);
-  if (result == KEY_F10) {
+  if (result == KC_F10) {
     e.field->edit[e.width] = 0;
     e.length = static_cast<int>(strlen(e.field->edit));
     return true;
@@ -211,7 +211,7 @@ bool run_action(Edit& e, int slot, int key) {
 }
 
 // PgUp/PgDn through the form handler. True when the handler accepted and the
-// edit ends (reported as KEY_HOME).
+// edit ends (reported as KC_HOME).
 bool page(Edit& e, int key) {
   if (!e.form->handler) return false;
   Field* field = e.field;
@@ -261,7 +261,7 @@ int field_read_key(const Field* field) {
       return key;
     }
     if ((key >= '0' && key <= '9') || key == '.') return key;
-    beep();
+    key_beep();
   }
 }
 
@@ -292,22 +292,22 @@ int field_edit(Form* form, Field* field, int index) {
       place_cursor(e);
       continue;
     }
-    if (key == KEY_F9 || key == KEY_SHIFT_F9) {
+    if (key == KC_F9 || key == KC_SHIFT_F9) {
       show_help(e, key);
       continue;
     }
-    if ((key == KEY_TAB || key == KEY_BACKTAB) && toggle && field->value) {
+    if ((key == KC_TAB || key == KC_BACKTAB) && toggle && field->value) {
       flip_toggle(e);
       continue;
     }
     bool ends = false;
-    if (key == KEY_LEFT) {
+    if (key == KC_LEFT) {
       if (fixed || e.position == 0) {
         ends = e.position >= field->minimum;
       } else {
         --e.position;
       }
-    } else if (key == KEY_RIGHT) {
+    } else if (key == KC_RIGHT) {
       if (fixed || e.position >= e.length) {
         ends = e.position >= field->minimum;
       } else {
@@ -317,29 +317,29 @@ int field_edit(Form* form, Field* field, int index) {
       ends = e.position >= field->minimum;
     } else if (int slot = action_slot(key); slot >= 0) {
       if (run_action(e, slot, key)) {
-        key = KEY_F10;
+        key = KC_F10;
         ends = true;
       }
-    } else if (key == KEY_PGUP || key == KEY_PGDN) {
+    } else if (key == KC_PGUP || key == KC_PGDN) {
       if (page(e, key)) {
-        key = KEY_HOME;
+        key = KC_HOME;
         break;
       }
       continue;
     } else if (!fixed) {
-      if (key == KEY_CTRL_LEFT) {
+      if (key == KC_CTRL_LEFT) {
         e.position = 0;
-      } else if (key == KEY_CTRL_RIGHT) {
+      } else if (key == KC_CTRL_RIGHT) {
         e.position = e.length;
-      } else if (key == KEY_CTRL_X) {
+      } else if (key == KC_CTRL_X) {
         memset(field->edit, 0, static_cast<size_t>(e.width));
         e.position = e.length = 0;
         draw_field(e, e.attribute);
-      } else if (key == KEY_BACKSPACE) {
+      } else if (key == KC_BACKSPACE) {
         backspace(e);
-      } else if (key == KEY_DEL) {
+      } else if (key == KC_DEL) {
         delete_character(e);
-      } else if (key == KEY_INS) {
+      } else if (key == KC_INS) {
         e.insert = !e.insert;
         display_cursor_shape(e.insert ? DISPLAY_CURSOR_INSERT : DISPLAY_CURSOR_OVERWRITE);
       }
@@ -353,12 +353,12 @@ int field_edit(Form* form, Field* field, int index) {
 
 void field_cycle_choice(Form* form, int index, uint8_t* choice, const char* const* list, int key) {
   if (!form || !form->fields || index < 0 || index >= form->field_count || !choice || !list) return;
-  if (key != KEY_TAB && key != KEY_BACKTAB) return;
+  if (key != KC_TAB && key != KC_BACKTAB) return;
   int count = 0;
   while (list[count] && list[count][0]) ++count;
   if (count == 0) return;
   int at = *choice;
-  if (key == KEY_TAB) {
+  if (key == KC_TAB) {
     at = at + 1 >= count ? 0 : at + 1;
   } else {
     at = (at <= 0 || at >= count) ? count - 1 : at - 1;

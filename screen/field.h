@@ -9,7 +9,7 @@ struct Field;
 // Edits field `index` of the running form: prompt, editing attribute, insert
 // and overwrite, toggles, choices, help on F9/Shift-F9, key actions F1-F8,
 // PgUp/PgDn through the form handler, conversion into the value and the
-// field handler's check. Returns the key that ended the edit (KEY_HOME after
+// field handler's check. Returns the key that ended the edit (KC_HOME after
 // an accepted page change). A label or skipped field is not edited: the
 // result is form_last_move().
 int field_edit(Form* form, Field* field, int index);
@@ -21,8 +21,8 @@ int field_edit(Form* form, Field* field, int index);
 int field_read_key(const Field* field);
 
 // For choice-field handlers: `list` is a set of texts ended by an empty text,
-// `*choice` the caller's index into it. KEY_TAB selects the next text (after
-// the last, the first), KEY_BACKTAB the previous; the selection is copied into
+// `*choice` the caller's index into it. KC_TAB selects the next text (after
+// the last, the first), KC_BACKTAB the previous; the selection is copied into
 // the edit buffer of field `index` (cut to its width). Other keys change
 // nothing.
 void field_cycle_choice(Form* form, int index, uint8_t* choice, const char* const* list, int key);

@@ -17,7 +17,7 @@ constexpr int FORM_FRAME_INACTIVE = 0x02;  // single green line
 constexpr int FORM_FRAME_ACTIVE = 0x0B;    // double light-cyan line
 constexpr int FORM_TEXT_MAX = 64;          // longest formatted value
 
-int form_move = KEY_RIGHT;
+int form_move = KC_RIGHT;
 
 bool enterable(const Field* field) {
   return field && !(field->flags & (FIELD_LABEL | FIELD_SKIP));
@@ -115,7 +115,7 @@ void load_field(Field* field) {
 
 bool exit_key(int key) {
   int byte = key & 0xFF;
-  return key == KEY_F10 || key == KEY_DONE || key == KEY_DO || key == KEY_DONT ||
+  return key == KC_F10 || key == KC_DONE || key == KC_DO || key == KC_DONT ||
          (key < 0 && byte >= 0xE3 && byte <= 0xEC);
 }
 
@@ -264,39 +264,39 @@ int form_run(Form* form, int first) {
   }
   Field* const* f = form->fields;
   int current = (first >= 0 && first < form->field_count) ? first : 0;
-  int last = KEY_RIGHT;
+  int last = KC_RIGHT;
   int goal = 0;
   form_frame(nullptr, form);
   for (;;) {
-    bool backwards = last == KEY_UP || last == KEY_LEFT;
+    bool backwards = last == KC_UP || last == KC_LEFT;
     while (!enterable(f[current])) {
       current = backwards ? previous_index(form, current) : next_index(form, current);
     }
-    if (last != KEY_UP && last != KEY_DOWN) goal = f[current]->column;
+    if (last != KC_UP && last != KC_DOWN) goal = f[current]->column;
     form_move = last;
     int key = field_edit(form, f[current], current);
     last = key;
     int row = f[current]->row;
-    if (key == KEY_LEFT) {
+    if (key == KC_LEFT) {
       current = previous_index(form, current);
-    } else if (key == KEY_RIGHT) {
+    } else if (key == KC_RIGHT) {
       current = next_index(form, current);
-    } else if (key == KEY_UP) {
+    } else if (key == KC_UP) {
       current = move_up(form, current, row, goal);
-    } else if (key == KEY_DOWN) {
+    } else if (key == KC_DOWN) {
       current = move_down(form, current, row, goal);
-    } else if (key == KEY_HOME) {
-      last = KEY_RIGHT;
+    } else if (key == KC_HOME) {
+      last = KC_RIGHT;
       current = 0;
-    } else if (key == KEY_END) {
-      last = KEY_RIGHT;
+    } else if (key == KC_END) {
+      last = KC_RIGHT;
       current = form->field_count - 1;
       while (!enterable(f[current])) current = previous_index(form, current);
     } else if (exit_key(key)) {
       form_frame(form, nullptr);
       return key;
     } else {
-      last = KEY_RIGHT;
+      last = KC_RIGHT;
       current = next_index(form, current);
     }
   }

@@ -26,12 +26,12 @@ enum { FORM_KEY_COUNT = 10 };
 // edit restarts at the first character of the (possibly changed) buffer.
 typedef int (*FieldHandler)(Window* window, void* value, char* edit, int key, int index);
 
-// Key action for F1 to F8. Returning KEY_F10 ends the edit with KEY_F10 (and
+// Key action for F1 to F8. Returning KC_F10 ends the edit with KC_F10 (and
 // so the form); any other result goes on editing the same field.
 typedef int (*KeyAction)(char* edit, int key, Form* form, int index);
 
 // Form handler for PgUp and PgDn, called after the field's handler accepted;
-// non-zero ends the edit, reported to form_run as KEY_HOME.
+// non-zero ends the edit, reported to form_run as KC_HOME.
 typedef int (*FormHandler)(char* edit, int key, Form* form, int index);
 
 struct Field {
@@ -96,7 +96,7 @@ int form_blank(Form* form);
 int form_frame(Form* inactive, Form* active);
 
 // Runs the open form from field `first` (0 when out of range) until a form
-// exit key: KEY_F10, KEY_DONE, KEY_DO, KEY_DONT or 0xE3-0xEC, which it
+// exit key: KC_F10, KC_DONE, KC_DO, KC_DONT or 0xE3-0xEC, which it
 // returns after drawing the form inactive. A null form shows
 // "Get: NULL Pointer ERROR" and returns 0; so does a form with no enterable
 // field (nothing would ever end it).
@@ -108,6 +108,6 @@ int form_run(Form* form, int first);
 // when it is clear or the value is null.
 void form_toggle_text(Field* field);
 
-// The key that last moved the cursor in the running form (KEY_RIGHT at the
+// The key that last moved the cursor in the running form (KC_RIGHT at the
 // start of a run); field_edit returns it for a field it does not edit.
 int form_last_move();

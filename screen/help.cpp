@@ -178,7 +178,7 @@ int help_set_directory(const char* path) {
 }
 
 void help_notice(const char* text) {
-  beep();
+  key_beep();
   form_frame(help_active, nullptr);
   message_box(MSG_ATTRIBUTE, text, MSG_WAIT, nullptr);
   form_frame(nullptr, help_active);
@@ -203,27 +203,27 @@ int help_view(Form* form, const char* text, long length) {
     win_refresh(window);
 
     int key = key_read();
-    if (key == KEY_PGDN) {
+    if (key == KC_PGDN) {
       if (!more) {
         help_notice("Cannot page down");
       } else {
         start = end;
         line += HELP_PAGE_LINES;
       }
-    } else if (key == KEY_PGUP) {
+    } else if (key == KC_PGUP) {
       if (line == 0) {
         help_notice("Cannot page up");
       } else {
         for (int i = 0; i < HELP_PAGE_LINES && line > 0; ++i) start -= help_line_table[--line];
       }
-    } else if (key == KEY_HOME) {
+    } else if (key == KC_HOME) {
       if (line == 0) {
         help_notice("Start of help reached.");
       } else {
         start = 0;
         line = 0;
       }
-    } else if (key == KEY_END) {
+    } else if (key == KC_END) {
       if (!more) {
         help_notice("End of help reached.");
       } else {
@@ -234,15 +234,15 @@ int help_view(Form* form, const char* text, long length) {
           more = end < length && line + HELP_PAGE_LINES < HELP_LINES_MAX;
         }
       }
-    } else if (key == KEY_UP) {
+    } else if (key == KC_UP) {
       help_notice("Cannot cursor up");
-    } else if (key == KEY_DOWN) {
+    } else if (key == KC_DOWN) {
       help_notice("Cannot cursor down");
-    } else if (key == KEY_F10) {
+    } else if (key == KC_F10) {
       help_active = outer;
       return 1;
     } else {
-      beep();
+      key_beep();
     }
   }
 }
@@ -267,7 +267,7 @@ void help_show_loaded(Window* window, const char* text, long length, int key) {
     return;
   }
   win_copy(video_state.screen_image, save);
-  bool narrow = key == KEY_F9;
+  bool narrow = key == KC_F9;
   help_form.left = narrow ? 20 : 0;
   help_form.right = narrow ? 60 : 79;
   if (form_open(&help_form)) {

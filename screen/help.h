@@ -25,7 +25,7 @@ const char* help_missed();
 int help_set_directory(const char* path);
 
 // Shows help file `name` from the help directory: narrow window (columns 20
-// to 60) for KEY_F9, wide (0 to 79) for any other key, until F10 or Esc. A
+// to 60) for KC_F9, wide (0 to 79) for any other key, until F10 or Esc. A
 // null or empty name, or a missing "...hlp" file, says "Sorry, Help not
 // available."; any other file that cannot be shown says "Could not display
 // file.". The screen image is restored afterwards; `window` is the caller's
@@ -41,7 +41,7 @@ void help_show_loaded(Window* window, const char* text, long length, int key);
 // at Ctrl-Z, the rest zeroed. Returns the new length.
 long help_text_of_file(char* buffer, long length);
 
-// Pages through `text` (`length` bytes) in the open help form until KEY_F10;
+// Pages through `text` (`length` bytes) in the open help form until KC_F10;
 // returns 1 then.
 int help_view(Form* form, const char* text, long length);
 

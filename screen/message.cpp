@@ -108,7 +108,7 @@ int message_box(int attribute, const char* line1, int mode, const char* line2) {
   // Without a screen (line mode, or a terminal that could not start) the box
   // is one line on standard error.
   if (video_state.screen_image == nullptr || video_state.work_screen == nullptr) {
-    if (m.beeps) beep();
+    if (m.beeps) key_beep();
     term_message(line1, line2, m.prompt);
     return 1;
   }
@@ -123,7 +123,7 @@ int message_box(int attribute, const char* line1, int mode, const char* line2) {
   int column = 30 - length_of(line1) / 2;
   text_at(box, 2, column, line1);
   if (line2 != nullptr) text_at(box, 3, column, line2);
-  if (m.beeps) beep();
+  if (m.beeps) key_beep();
   text_at(box, prompt_row, m.column, m.prompt);
   win_refresh(box);
   if (term_message(line1, line2, m.prompt)) waits = false;

@@ -55,6 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   key_table_reset();
   term_headless_feed(keys, static_cast<int>(key_count));
-  help_show_loaded(nullptr, buffer, length, (data[0] & 0x10) ? KEY_F9 : KEY_SHIFT_F9);
+  help_show_loaded(nullptr, buffer, length, (data[0] & 0x10) ? KC_F9 : KC_SHIFT_F9);
   return 0;
 }

@@ -42,7 +42,7 @@ class MaintRadio : public ::testing::Test {
   SimServer server_;
   bool server_open_ = false;
   std::string log_path_;
-  uint8_t initial_keys_[KEY_TABLE_SIZE];
+  uint8_t initial_keys_[KC_TABLE_SIZE];
 
   // A memory with a recognisable pattern everywhere, byte 0 = type_range and
   // the factory tracking points of its band.

@@ -49,7 +49,7 @@ TEST_F(MaintMenu, ShowsTheWarningThePortAndTheKeyLabels) {
   setenv("TQ_COM2", server_.slave_path, 1);
   ASSERT_EQ(maint_start(program_in(record).c_str()), 1);
   keys({ESC});
-  EXPECT_EQ(maint_menu(), KEY_F10);
+  EXPECT_EQ(maint_menu(), KC_F10);
 
   EXPECT_EQ(shown_at(2, 25, 30), "ZAN TQ RADIO PROGRAMMING (3.0)");
   EXPECT_EQ(shown_at(2, 5, 11), "Maintenance");
@@ -89,7 +89,7 @@ TEST_F(MaintMenu, SilentRadioOnEachScreenComesBackToTheMenu) {
   ASSERT_EQ(maint_start(program_in(nullptr).c_str()), 1);
   // F2, F3, F4: each handshake fails and its message waits for Enter.
   keys({F(2), ENTER, F(3), ENTER, F(4), ENTER, F(10)});
-  EXPECT_EQ(maint_menu(), KEY_F10);
+  EXPECT_EQ(maint_menu(), KC_F10);
   EXPECT_EQ(term_headless_keys_left(), 0);
   EXPECT_EQ(shown_at(2, 5, 11), "Maintenance");
   EXPECT_EQ(shown_at(5 + 2, 22, 33), "*    *    W A R N I N G    *    *");
@@ -103,7 +103,7 @@ TEST_F(MaintMenu, TrackingFromTheMenuWritesTheChangedValue) {
   start_radio();
   ASSERT_EQ(maint_start(program_in(nullptr).c_str()), 1);
   keys({F(3), '4', '2', ENTER, F(5), F(1), F(10), F(10)});
-  EXPECT_EQ(maint_menu(), KEY_F10);
+  EXPECT_EQ(maint_menu(), KC_F10);
   EXPECT_EQ(radio_memory()[6117], 0x42);
   EXPECT_EQ(shown_at(2, 5, 11), "Maintenance");
   expect_clean_exit();

@@ -157,7 +157,7 @@ Session run_screen(const RadioImage& image, const std::vector<int>& keys, Fault 
   term_headless_set_present_hook(nullptr, nullptr);
   run.keys_left = term_headless_keys_left();
   run.keys_missed = term_headless_keys_missed();
-  EXPECT_EQ(key_table_get(KEY_ENTRY_F5), KEY_F5);
+  EXPECT_EQ(key_table_get(KC_ENTRY_F5), KC_F5);
   EXPECT_EQ(comm_ports[0].fd, -1) << "the port was left open";
 
   sim_server_wait_idle(server.get(), 2000);

@@ -79,8 +79,8 @@ TEST_P(TrackingLimits, HandlerChecksTwoUpperCaseHexDigits) {
   char value[3] = {};
   std::memcpy(value, c.text, std::strlen(c.text));
   keys({ENTER});   // the refusal's message box waits for a key
-  int result = c.modulation ? tracking_check_1f(nullptr, value, value, KEY_ENTER, 0)
-                            : tracking_check_ff(nullptr, value, value, KEY_ENTER, 0);
+  int result = c.modulation ? tracking_check_1f(nullptr, value, value, KC_ENTER, 0)
+                            : tracking_check_ff(nullptr, value, value, KC_ENTER, 0);
   EXPECT_EQ(result, c.accepted);
   if (!c.accepted) {
     EXPECT_TRUE(shown(c.modulation ? "Tx Modulation out of range  00-1F"

@@ -27,34 +27,34 @@ struct EditCase {
 TEST_F(FieldTest, KeysEditTheBufferInPlace) {
   using namespace raw;
   const EditCase cases[] = {
-      {"overwrite stops at the width", 'c', 0, 2, "AB", {CTRL_RIGHT, 'C', ENTER}, "AB", KEY_ENTER, 0},
-      {"insert into a full field is ignored", 'c', 0, 2, "AB", {INS, 'C', ENTER}, "AB", KEY_ENTER, 0},
-      {"insert in the middle", 'c', 0, 4, "ABC", {RIGHT, INS, 'X', ENTER}, "AXBC", KEY_ENTER, 0},
-      {"overwrite from the first character", 'd', 0, 9, "150.00000", {'1', '4', ENTER}, "140.00000", KEY_ENTER, 0},
-      {"typing extends the text", 'c', 0, 5, "AB", {CTRL_RIGHT, 'C', 'D', ENTER}, "ABCD", KEY_ENTER, 0},
-      {"backspace at the end", 'c', 0, 4, "12", {CTRL_RIGHT, BACKSPACE, ENTER}, "1", KEY_ENTER, 0},
-      {"backspace inside", 'c', 0, 4, "123", {RIGHT, RIGHT, BACKSPACE, ENTER}, "13", KEY_ENTER, 0},
+      {"overwrite stops at the width", 'c', 0, 2, "AB", {CTRL_RIGHT, 'C', ENTER}, "AB", KC_ENTER, 0},
+      {"insert into a full field is ignored", 'c', 0, 2, "AB", {INS, 'C', ENTER}, "AB", KC_ENTER, 0},
+      {"insert in the middle", 'c', 0, 4, "ABC", {RIGHT, INS, 'X', ENTER}, "AXBC", KC_ENTER, 0},
+      {"overwrite from the first character", 'd', 0, 9, "150.00000", {'1', '4', ENTER}, "140.00000", KC_ENTER, 0},
+      {"typing extends the text", 'c', 0, 5, "AB", {CTRL_RIGHT, 'C', 'D', ENTER}, "ABCD", KC_ENTER, 0},
+      {"backspace at the end", 'c', 0, 4, "12", {CTRL_RIGHT, BACKSPACE, ENTER}, "1", KC_ENTER, 0},
+      {"backspace inside", 'c', 0, 4, "123", {RIGHT, RIGHT, BACKSPACE, ENTER}, "13", KC_ENTER, 0},
       {"backspace inside keeps the cursor on its character", 'c', 0, 4, "123", {RIGHT, RIGHT, BACKSPACE, 'X', ENTER},
-       "1X", KEY_ENTER, 0},
-      {"backspace at position 0 does nothing", 'c', 0, 4, "12", {BACKSPACE, ENTER}, "12", KEY_ENTER, 0},
-      {"del inside", 'c', 0, 4, "123", {RIGHT, DEL, ENTER}, "13", KEY_ENTER, 0},
-      {"del at the end does nothing", 'c', 0, 4, "12", {CTRL_RIGHT, DEL, ENTER}, "12", KEY_ENTER, 0},
-      {"ctrl-left goes to the start", 'c', 0, 4, "123", {CTRL_RIGHT, CTRL_LEFT, 'X', ENTER}, "X23", KEY_ENTER, 0},
-      {"ctrl-x clears the field", 'c', 0, 5, "ABC", {RIGHT, CTRL_X, 'Z', ENTER}, "Z", KEY_ENTER, 0},
-      {"right at the end leaves", 'c', 0, 4, "AB", {RIGHT, RIGHT, RIGHT}, "AB", KEY_RIGHT, 0},
-      {"left at position 0 leaves", 'c', 0, 4, "AB", {RIGHT, LEFT, LEFT}, "AB", KEY_LEFT, 0},
-      {"every leaving key ends the edit", 'c', 0, 4, "AB", {CTRL_E}, "AB", KEY_CTRL_E, 0},
-      {"tab leaves a text field", 'c', 0, 4, "AB", {TAB}, "AB", KEY_TAB, 0},
-      {"shift-tab leaves a text field", 'c', 0, 4, "AB", {BACKTAB}, "AB", KEY_BACKTAB, 0},
-      {"upper-case field", 'c', FIELD_UPPER, 2, "", {'a', 'f', ENTER}, "AF", KEY_ENTER, 0},
-      {"lower case stays without FIELD_UPPER", 'c', 0, 2, "", {'a', ENTER}, "a", KEY_ENTER, 0},
-      {"a letter in a number field beeps", 'd', 0, 9, "150.00000", {'x', '-', ENTER}, "150.00000", KEY_ENTER, 2},
-      {"digits and the point in a number field", 'u', 0, 4, "", {'1', '.', '2', ENTER}, "1.2", KEY_ENTER, 0},
-      {"a percent sign is text", 'c', 0, 4, "", {'%', 'd', ENTER}, "%d", KEY_ENTER, 0},
+       "1X", KC_ENTER, 0},
+      {"backspace at position 0 does nothing", 'c', 0, 4, "12", {BACKSPACE, ENTER}, "12", KC_ENTER, 0},
+      {"del inside", 'c', 0, 4, "123", {RIGHT, DEL, ENTER}, "13", KC_ENTER, 0},
+      {"del at the end does nothing", 'c', 0, 4, "12", {CTRL_RIGHT, DEL, ENTER}, "12", KC_ENTER, 0},
+      {"ctrl-left goes to the start", 'c', 0, 4, "123", {CTRL_RIGHT, CTRL_LEFT, 'X', ENTER}, "X23", KC_ENTER, 0},
+      {"ctrl-x clears the field", 'c', 0, 5, "ABC", {RIGHT, CTRL_X, 'Z', ENTER}, "Z", KC_ENTER, 0},
+      {"right at the end leaves", 'c', 0, 4, "AB", {RIGHT, RIGHT, RIGHT}, "AB", KC_RIGHT, 0},
+      {"left at position 0 leaves", 'c', 0, 4, "AB", {RIGHT, LEFT, LEFT}, "AB", KC_LEFT, 0},
+      {"every leaving key ends the edit", 'c', 0, 4, "AB", {CTRL_E}, "AB", KC_CTRL_E, 0},
+      {"tab leaves a text field", 'c', 0, 4, "AB", {TAB}, "AB", KC_TAB, 0},
+      {"shift-tab leaves a text field", 'c', 0, 4, "AB", {BACKTAB}, "AB", KC_BACKTAB, 0},
+      {"upper-case field", 'c', FIELD_UPPER, 2, "", {'a', 'f', ENTER}, "AF", KC_ENTER, 0},
+      {"lower case stays without FIELD_UPPER", 'c', 0, 2, "", {'a', ENTER}, "a", KC_ENTER, 0},
+      {"a letter in a number field beeps", 'd', 0, 9, "150.00000", {'x', '-', ENTER}, "150.00000", KC_ENTER, 2},
+      {"digits and the point in a number field", 'u', 0, 4, "", {'1', '.', '2', ENTER}, "1.2", KC_ENTER, 0},
+      {"a percent sign is text", 'c', 0, 4, "", {'%', 'd', ENTER}, "%d", KC_ENTER, 0},
       {"choice fields ignore typing and editing keys", 'c', FIELD_CHOICE, 4, "ABC", {'x', CTRL_X, DEL, ENTER}, "ABC",
-       KEY_ENTER, 0},
-      {"right leaves a choice field at once", 'c', FIELD_CHOICE, 4, "ABC", {RIGHT}, "ABC", KEY_RIGHT, 0},
-      {"unknown keys are ignored", 'c', 0, 4, "AB", {TERM_SCAN + 0x85, F3, ENTER}, "AB", KEY_ENTER, 0},
+       KC_ENTER, 0},
+      {"right leaves a choice field at once", 'c', FIELD_CHOICE, 4, "ABC", {RIGHT}, "ABC", KC_RIGHT, 0},
+      {"unknown keys are ignored", 'c', 0, 4, "AB", {TERM_SCAN + 0x85, F3, ENTER}, "AB", KC_ENTER, 0},
   };
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,12 +122,12 @@ TEST_F(FieldTest, TabFlipsAToggleWithoutLeavingIt) {
   ASSERT_EQ(form_open(form), 1);
   feed({raw::TAB});
   feed({raw::ENTER});
-  EXPECT_EQ(field_edit(form, &t.field(i), i), KEY_ENTER);
+  EXPECT_EQ(field_edit(form, &t.field(i), i), KC_ENTER);
   EXPECT_EQ(flags, 0x00);
   EXPECT_EQ(t.text(i), "N");
 
   feed({raw::BACKTAB, 'x', raw::BACKSPACE, raw::DOWN});
-  EXPECT_EQ(field_edit(form, &t.field(i), i), KEY_DOWN);
+  EXPECT_EQ(field_edit(form, &t.field(i), i), KC_DOWN);
   EXPECT_EQ(flags, 0x01);
   EXPECT_EQ(t.text(i), "Y");
   form_close(form);
@@ -174,12 +174,12 @@ TEST_F(FieldTest, HandlerSeesTheConvertedValueAndARefusalRestartsAtTheFirstChara
   form_load(form);
   // Enter at the end is refused; typing then starts at position 0 again.
   feed({raw::CTRL_RIGHT, raw::ENTER, '2', raw::INS, raw::ENTER});
-  EXPECT_EQ(field_edit(form, &t.field(i), i), KEY_ENTER);
+  EXPECT_EQ(field_edit(form, &t.field(i), i), KC_ENTER);
   EXPECT_EQ(seen.calls, 2);
   EXPECT_EQ(seen.text, "250.00000");
   EXPECT_DOUBLE_EQ(seen.value, 250.0);
   EXPECT_DOUBLE_EQ(value, 250.0);
-  EXPECT_EQ(seen.key, KEY_ENTER);
+  EXPECT_EQ(seen.key, KC_ENTER);
   EXPECT_EQ(seen.prompt, std::string("Enter frequency in MHz     "));
   EXPECT_EQ(seen.field_attribute, 0x60) << "editing attribute: black on the field colour";
   EXPECT_EQ(seen.shape, DISPLAY_CURSOR_INSERT) << "Ins shows the insert cursor";
@@ -213,7 +213,7 @@ int action_new_text(char* edit, int, Form*, int) {
   std::strcpy(edit, "NEW");
   return 0;
 }
-int action_end(char*, int, Form*, int) { return KEY_F10; }
+int action_end(char*, int, Form*, int) { return KC_F10; }
 
 TEST_F(FieldTest, KeyActionsRunWithTheFormInactiveAndMayEndTheEdit) {
   TestForm t;
@@ -224,11 +224,11 @@ TEST_F(FieldTest, KeyActionsRunWithTheFormInactiveAndMayEndTheEdit) {
   ASSERT_EQ(form_open(form), 1);
   // F1: the text is replaced and editing restarts at its first character.
   feed({raw::CTRL_RIGHT, raw::F1, 'Y', raw::ENTER});
-  EXPECT_EQ(field_edit(form, &t.field(i), i), KEY_ENTER);
+  EXPECT_EQ(field_edit(form, &t.field(i), i), KC_ENTER);
   EXPECT_EQ(t.text(i), "YEW");
   // F2 ends the edit with F10; F3 has no action and is ignored.
   feed({raw::F3, raw::F2});
-  EXPECT_EQ(field_edit(form, &t.field(i), i), KEY_F10);
+  EXPECT_EQ(field_edit(form, &t.field(i), i), KC_F10);
   form_close(form);
 }
 
@@ -243,7 +243,7 @@ int page_handler(char*, int, Form*, int) {
 std::vector<int> refused_keys;
 int refuse_pages(Window*, void*, char*, int key, int) {
   refused_keys.push_back(key);
-  return key != KEY_PGUP && key != KEY_PGDN;
+  return key != KC_PGUP && key != KC_PGDN;
 }
 
 TEST_F(FieldTest, PageKeysGoThroughTheFormHandler) {
@@ -254,7 +254,7 @@ TEST_F(FieldTest, PageKeysGoThroughTheFormHandler) {
 
   // Without a form handler PgUp does nothing: the position stays.
   feed({raw::RIGHT, raw::PGUP, 'Z', raw::ENTER});
-  EXPECT_EQ(field_edit(form, &t.field(i), i), KEY_ENTER);
+  EXPECT_EQ(field_edit(form, &t.field(i), i), KC_ENTER);
   EXPECT_EQ(t.text(i), "AZ");
 
   // A handler that keeps the page: editing goes on from position 0.
@@ -262,23 +262,23 @@ TEST_F(FieldTest, PageKeysGoThroughTheFormHandler) {
   page_calls = 0;
   page_result = 0;
   feed({raw::RIGHT, raw::PGDN, 'Q', raw::ENTER});
-  EXPECT_EQ(field_edit(form, &t.field(i), i), KEY_ENTER);
+  EXPECT_EQ(field_edit(form, &t.field(i), i), KC_ENTER);
   EXPECT_EQ(page_calls, 1);
   EXPECT_EQ(t.text(i), "QZ");
 
   // A page change is reported as Home.
   page_result = 1;
   feed({raw::PGUP});
-  EXPECT_EQ(field_edit(form, &t.field(i), i), KEY_HOME);
+  EXPECT_EQ(field_edit(form, &t.field(i), i), KC_HOME);
   EXPECT_EQ(page_calls, 2);
 
   // A field handler that refuses keeps the form handler from running.
   t.field(i).handler = refuse_pages;
   refused_keys.clear();
   feed({raw::PGDN, raw::ENTER});
-  EXPECT_EQ(field_edit(form, &t.field(i), i), KEY_ENTER);
+  EXPECT_EQ(field_edit(form, &t.field(i), i), KC_ENTER);
   EXPECT_EQ(page_calls, 2);
-  EXPECT_EQ(refused_keys, (std::vector<int>{KEY_PGDN, KEY_ENTER}));
+  EXPECT_EQ(refused_keys, (std::vector<int>{KC_PGDN, KC_ENTER}));
   form_close(form);
 }
 
@@ -305,9 +305,9 @@ TEST_F(FieldTest, CycleChoiceStepsThroughTheListBothWays) {
     int key;
     uint8_t choice;
     const char* text;
-  } steps[] = {{KEY_TAB, 1, "Lom System"}, {KEY_TAB, 2, "Rxn Scan"}, {KEY_TAB, 3, "Rxn System"},
-               {KEY_TAB, 0, "Lom Scan"},   {KEY_BACKTAB, 3, "Rxn System"}, {KEY_BACKTAB, 2, "Rxn Scan"},
-               {KEY_ENTER, 2, "Rxn Scan"}};
+  } steps[] = {{KC_TAB, 1, "Lom System"}, {KC_TAB, 2, "Rxn Scan"}, {KC_TAB, 3, "Rxn System"},
+               {KC_TAB, 0, "Lom Scan"},   {KC_BACKTAB, 3, "Rxn System"}, {KC_BACKTAB, 2, "Rxn Scan"},
+               {KC_ENTER, 2, "Rxn Scan"}};
   for (auto& s : steps) {
     field_cycle_choice(form, i, &choice, list, s.key);
     EXPECT_EQ(choice, s.choice);
@@ -316,7 +316,7 @@ TEST_F(FieldTest, CycleChoiceStepsThroughTheListBothWays) {
   // A text longer than the field is cut to its width.
   const char* const wide[] = {"A", "0123456789ABCDEF", ""};
   choice = 0;
-  field_cycle_choice(form, i, &choice, wide, KEY_TAB);
+  field_cycle_choice(form, i, &choice, wide, KC_TAB);
   EXPECT_EQ(t.text(i), "0123456789");
 }
 
@@ -324,7 +324,7 @@ TEST_F(FieldTest, CycleChoiceStepsThroughTheListBothWays) {
 uint8_t cycle_index = 0;
 Form* cycle_form = nullptr;
 int cycle_handler(Window*, void*, char*, int key, int index) {
-  if (key != KEY_TAB) return 1;
+  if (key != KC_TAB) return 1;
   const char* const list[] = {"One", "Two", "Three", ""};
   field_cycle_choice(cycle_form, index, &cycle_index, list, key);
   return 0;
@@ -340,7 +340,7 @@ TEST_F(FieldTest, ChoiceHandlerChangesTheTextAndKeepsTheCursor) {
   cycle_index = 0;
   ASSERT_EQ(form_open(cycle_form), 1);
   feed({raw::TAB, raw::TAB, raw::ENTER});
-  EXPECT_EQ(field_edit(cycle_form, &t.field(i), i), KEY_ENTER);
+  EXPECT_EQ(field_edit(cycle_form, &t.field(i), i), KC_ENTER);
   EXPECT_EQ(t.text(i), "Three");
   EXPECT_STREQ(value, "Three");
   EXPECT_EQ(held(cycle_form->window, 3, 10, 5), "Three");

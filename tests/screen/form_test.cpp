@@ -75,7 +75,7 @@ TEST_F(FormTest, CursorMovesFollowTheReadingOrderAndTheGoalColumn) {
     std::vector<int> keys = c.keys;
     keys.push_back(raw::F10);
     feed(keys);
-    EXPECT_EQ(form_run(form, c.first), KEY_F10);
+    EXPECT_EQ(form_run(form, c.first), KC_F10);
     EXPECT_EQ(visits, c.expected);
     EXPECT_EQ(term_headless_keys_left(), 0);
     form_close(form);
@@ -103,7 +103,7 @@ TEST_F(FormTest, SkippedFieldIsPaintedButEnteredOnlyOnceTheBitIsCleared) {
   visits.clear();
   // 3 -> 5 (4 skipped); 5 -> 3 (left skips 4 backwards); 3 -> 5; then 4 is enterable.
   feed({raw::RIGHT, raw::LEFT, raw::RIGHT, raw::LEFT, raw::F10});
-  EXPECT_EQ(form_run(skip_form, 3), KEY_F10);
+  EXPECT_EQ(form_run(skip_form, 3), KC_F10);
   EXPECT_EQ(visits, (std::vector<int>{3, 5, 3, 5, 4}));
   form_close(skip_form);
 }
@@ -115,8 +115,8 @@ TEST_F(FormTest, FormEndsOnEveryExitKeyAndIsDrawnInactive) {
   ASSERT_EQ(form_open(form), 1);
   struct {
     int entry, code;
-  } exits[] = {{KEY_ENTRY_F10, KEY_F10}, {KEY_ENTRY_F5, KEY_DO}, {KEY_ENTRY_F1, KEY_DONT}, {KEY_ENTRY_F2, KEY_DONE},
-               {KEY_ENTRY_F3, key_code(0xE3)}, {KEY_ENTRY_F4, key_code(0xEC)}};
+  } exits[] = {{KC_ENTRY_F10, KC_F10}, {KC_ENTRY_F5, KC_DO}, {KC_ENTRY_F1, KC_DONT}, {KC_ENTRY_F2, KC_DONE},
+               {KC_ENTRY_F3, key_code(0xE3)}, {KC_ENTRY_F4, key_code(0xEC)}};
   const int keys[] = {raw::F10, raw::F5, raw::F1, raw::F2, raw::F3, TERM_SCAN + 0x3E};
   for (size_t i = 0; i < std::size(exits); ++i) {
     key_table_reset();
@@ -129,7 +129,7 @@ TEST_F(FormTest, FormEndsOnEveryExitKeyAndIsDrawnInactive) {
   // Esc shares the F10 entry.
   key_table_reset();
   feed({raw::ESC});
-  EXPECT_EQ(form_run(form, 0), KEY_F10);
+  EXPECT_EQ(form_run(form, 0), KC_F10);
   form_close(form);
 }
 

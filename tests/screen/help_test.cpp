@@ -96,7 +96,7 @@ TEST_F(HelpTest, PagesThroughATwentyLineFile) {
     keys.push_back(raw::F10);
     feed(keys);
     int bells = term_headless_bells();
-    help_show(nullptr, "twenty.hlp", KEY_F9);
+    help_show(nullptr, "twenty.hlp", KC_F9);
     EXPECT_EQ(term_headless_bells() - bells, c.bells);
     EXPECT_EQ(term_headless_keys_left(), 0);
     EXPECT_EQ(shown(TEXT_ROW, NARROW_TEXT, 7), c.first_line);
@@ -105,7 +105,7 @@ TEST_F(HelpTest, PagesThroughATwentyLineFile) {
   }
   // The second page ends with blank lines after "Line 20".
   feed({raw::PGDN, raw::F10});
-  help_show(nullptr, "twenty.hlp", KEY_F9);
+  help_show(nullptr, "twenty.hlp", KC_F9);
   EXPECT_EQ(shown(TEXT_ROW + 6, NARROW_TEXT, 36), "Line 20" + std::string(29, ' '));
   EXPECT_EQ(shown(TEXT_ROW + 7, NARROW_TEXT, 36), std::string(36, ' '));
 }
@@ -130,7 +130,7 @@ TEST_F(HelpTest, EveryRefusalShowsItsMessageOverTheSamePage) {
     keys.push_back(raw::ENTER);  // closes the message box
     keys.push_back(raw::F10);
     feed(keys);
-    help_show(nullptr, "twenty.hlp", KEY_F9);
+    help_show(nullptr, "twenty.hlp", KC_F9);
     size_t box = c.keys.size();  // the read after the refused key is the box's
     ASSERT_EQ(log.screens.size(), box + 2);
     EXPECT_EQ(log.first_showing(c.message), static_cast<int>(box));
@@ -154,21 +154,21 @@ TEST_F(HelpTest, EndAndPageUpWalkTheLineTable) {
   }
   write("mixed.hlp", text);
   feed({raw::F10});
-  help_show(nullptr, "mixed.hlp", KEY_F9);
+  help_show(nullptr, "mixed.hlp", KC_F9);
   std::string first = shown(TEXT_ROW, NARROW_TEXT, 36);
   feed({raw::END, raw::PGUP, raw::PGUP, raw::PGUP, raw::PGUP, raw::F10});
-  help_show(nullptr, "mixed.hlp", KEY_F9);
+  help_show(nullptr, "mixed.hlp", KC_F9);
   EXPECT_EQ(shown(TEXT_ROW, NARROW_TEXT, 36), first);
   EXPECT_EQ(shown(STATUS_ROW, NARROW_TEXT, 32), status(false, true));
   feed({raw::END, raw::F10});
-  help_show(nullptr, "mixed.hlp", KEY_F9);
+  help_show(nullptr, "mixed.hlp", KC_F9);
   EXPECT_EQ(shown(STATUS_ROW, NARROW_TEXT, 32), status(true, false));
 }
 
 TEST_F(HelpTest, LongLinesContinueAndTheWindowWidthFollowsTheKey) {
   write("long.hlp", std::string(36, 'A') + std::string(36, 'B') + std::string(28, 'C') + "\r\nnext\r\n");
   feed({raw::F10});
-  help_show(nullptr, "long.hlp", KEY_F9);
+  help_show(nullptr, "long.hlp", KC_F9);
   EXPECT_EQ(shown(TEXT_ROW, NARROW_TEXT, 36), std::string(36, 'A'));
   EXPECT_EQ(shown(TEXT_ROW + 1, NARROW_TEXT, 36), std::string(36, 'B'));
   EXPECT_EQ(shown(TEXT_ROW + 2, NARROW_TEXT, 36), std::string(28, 'C') + std::string(8, ' '));
@@ -179,7 +179,7 @@ TEST_F(HelpTest, LongLinesContinueAndTheWindowWidthFollowsTheKey) {
   EXPECT_EQ(term_headless_char(21, 20), 0xC8) << "frame bottom on screen row 21";
 
   feed({raw::F10});
-  help_show(nullptr, "long.hlp", KEY_SHIFT_F9);
+  help_show(nullptr, "long.hlp", KC_SHIFT_F9);
   EXPECT_EQ(shown(TEXT_ROW, WIDE_TEXT, 75), std::string(36, 'A') + std::string(36, 'B') + "CCC");
   EXPECT_EQ(term_headless_char(5, 0), 0xC9) << "wide frame from column 0";
   EXPECT_EQ(term_headless_char(5, 79), 0xBB);
@@ -190,7 +190,7 @@ TEST_F(HelpTest, TextIsShownAsItIs) {
   // No line end after the last character, a tab and a lone CR inside.
   write("raw.hlp", std::string("a\tb\rc 100%\r\nlast"));
   feed({raw::F10});
-  help_show(nullptr, "raw.hlp", KEY_F9);
+  help_show(nullptr, "raw.hlp", KC_F9);
   EXPECT_EQ(shown(TEXT_ROW, NARROW_TEXT, 10), "a\tb\rc 100%");
   EXPECT_EQ(shown(TEXT_ROW + 1, NARROW_TEXT, 5), "last ");
   EXPECT_EQ(shown(STATUS_ROW, NARROW_TEXT, 32), status(false, false));
@@ -198,7 +198,7 @@ TEST_F(HelpTest, TextIsShownAsItIs) {
   // A Ctrl-Z ends a DOS text.
   write("ctrlz.hlp", std::string("shown\r\n\x1Ahidden\r\n"));
   feed({raw::F10});
-  help_show(nullptr, "ctrlz.hlp", KEY_F9);
+  help_show(nullptr, "ctrlz.hlp", KC_F9);
   EXPECT_EQ(shown(TEXT_ROW, NARROW_TEXT, 5), "shown");
   EXPECT_EQ(shown(TEXT_ROW + 1, NARROW_TEXT, 6), "      ");
 }
@@ -208,7 +208,7 @@ TEST_F(HelpTest, AVeryLongTextIsCutAtTheLineTable) {
   for (int i = 0; i < 700; ++i) text += "x\r\n";
   write("huge.hlp", text);
   feed({raw::END, raw::F10});
-  help_show(nullptr, "huge.hlp", KEY_F9);
+  help_show(nullptr, "huge.hlp", KC_F9);
   // Pages start every 13 lines; the last one starts at line 494 and shows
   // lines 494-499 only.
   EXPECT_EQ(shown(TEXT_ROW + 5, NARROW_TEXT, 1), "x");
@@ -216,7 +216,7 @@ TEST_F(HelpTest, AVeryLongTextIsCutAtTheLineTable) {
   EXPECT_EQ(shown(STATUS_ROW, NARROW_TEXT, 32), status(true, false));
   int bells = term_headless_bells();
   feed({raw::END, raw::PGDN, raw::ENTER, raw::F10});
-  help_show(nullptr, "huge.hlp", KEY_F9);
+  help_show(nullptr, "huge.hlp", KC_F9);
   EXPECT_EQ(term_headless_bells() - bells, 2) << "page down refused on the cut page";
 }
 
@@ -238,7 +238,7 @@ TEST_F(HelpTest, FilesThatCannotBeShownSayWhy) {
     SCOPED_TRACE(c.name ? c.name : "null");
     term_headless_reset();
     feed({raw::ENTER});
-    help_show(nullptr, c.name, KEY_F9);
+    help_show(nullptr, c.name, KC_F9);
     EXPECT_TRUE(screen_shows(c.message));
     EXPECT_EQ(term_headless_keys_left(), 0) << "the message waits for a key";
   }
@@ -247,7 +247,7 @@ TEST_F(HelpTest, FilesThatCannotBeShownSayWhy) {
   // A missing help directory.
   ASSERT_EQ(help_set_directory("/nonexistent/HELP"), 1);
   feed({raw::ENTER});
-  help_show(nullptr, "pwr_hi.hlp", KEY_F9);
+  help_show(nullptr, "pwr_hi.hlp", KC_F9);
   EXPECT_TRUE(screen_shows("Sorry, Help not available."));
 }
 
@@ -256,7 +256,7 @@ TEST_F(HelpTest, HelpLeavesTheScreenImageAsItWas) {
   Window* image = video_state.screen_image;
   image->cells[2 * (10 * 80 + 30)] = '#';
   feed({raw::F10});
-  help_show(nullptr, "twenty.hlp", KEY_SHIFT_F9);
+  help_show(nullptr, "twenty.hlp", KC_SHIFT_F9);
   EXPECT_EQ(image->cells[2 * (10 * 80 + 30)], '#');
   EXPECT_EQ(image->cells[2 * (6 * 80 + 2)], ' ');
 }
@@ -268,11 +268,11 @@ TEST_F(HelpTest, MissingHelpInAFieldLetsEditingGoOn) {
   t.field(i).help_file = "pwr_hi.hlp";
   Form* form = t.finish();
   ASSERT_EQ(form_open(form), 1);
-  key_table_set(KEY_ENTRY_F10, KEY_DONE);
+  key_table_set(KC_ENTRY_F10, KC_DONE);
   feed({raw::RIGHT, raw::F9, raw::ENTER, 'Z', raw::ENTER});
-  EXPECT_EQ(field_edit(form, &t.field(i), i), KEY_ENTER);
+  EXPECT_EQ(field_edit(form, &t.field(i), i), KC_ENTER);
   EXPECT_EQ(t.text(i), "AZ") << "the same field, the same position";
-  EXPECT_EQ(key_table_get(KEY_ENTRY_F10), KEY_DONE) << "the F10 entry is restored";
+  EXPECT_EQ(key_table_get(KC_ENTRY_F10), KC_DONE) << "the F10 entry is restored";
   EXPECT_EQ(held_char(form->window, 0, 0), 0xC9) << "the form is active again";
   form_close(form);
 }
@@ -303,7 +303,7 @@ TEST_F(HelpTest, F9ShowsTheFieldHelpNarrowAndOtherwiseTheFormHelpWide) {
     SCOPED_TRACE(c.name);
     ScreenLog log;
     feed({c.key, raw::F10, raw::ENTER});
-    EXPECT_EQ(field_edit(form, &t.field(c.index), c.index), KEY_ENTER);
+    EXPECT_EQ(field_edit(form, &t.field(c.index), c.index), KC_ENTER);
     ASSERT_EQ(log.screens.size(), 3u);
     EXPECT_EQ(log.screens[1][TEXT_ROW].substr(static_cast<size_t>(c.text_column), strlen(c.text)), c.text);
     EXPECT_EQ(log.char_at(1, 5, c.left), 0xC9);
@@ -323,9 +323,9 @@ TEST_F(HelpTest, HelpInsideAFieldClosesWithEscWhateverF10Does) {
   t.field(i).help_file = "field.hlp";
   Form* form = t.finish();
   ASSERT_EQ(form_open(form), 1);
-  key_table_set(KEY_ENTRY_F10, KEY_DONE);
+  key_table_set(KC_ENTRY_F10, KC_DONE);
   feed({raw::F9, raw::ESC, raw::SHIFT_F9, raw::F10, 'Q', raw::ENTER});
-  EXPECT_EQ(field_edit(form, &t.field(i), i), KEY_ENTER);
+  EXPECT_EQ(field_edit(form, &t.field(i), i), KC_ENTER);
   EXPECT_EQ(t.text(i), "QB");
   EXPECT_EQ(term_headless_keys_left(), 0);
   form_close(form);

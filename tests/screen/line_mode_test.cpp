@@ -63,9 +63,9 @@ TEST(LineMode, MessageBoxesAreLinesAndEndOfInputAnswersNo) {
     message_box(0x0E, "bad\x1b[2Jname", MSG_STANDBY, nullptr);
     // MSG_WAIT did not take the 'y'.
     EXPECT_EQ(key_read(), 'y');
-    EXPECT_EQ(key_read(), KEY_ENTER);
+    EXPECT_EQ(key_read(), KC_ENTER);
     EXPECT_EQ(key_read(), 'N');
-    EXPECT_EQ(key_read(), KEY_F10);
+    EXPECT_EQ(key_read(), KC_F10);
     EXPECT_EQ(key_read(), 'N');
     EXPECT_EQ(screen_end(), 1);
     fflush(stderr);

@@ -209,34 +209,34 @@ TEST_F(KeyTest, InitialTable) {
       {'~', '~'},
       {'+', '+'},
       {'-', '-'},
-      {0x0D, KEY_ENTER},
-      {0x09, KEY_TAB},
-      {TERM_SCAN + 0x0F, KEY_BACKTAB},
-      {0x0F, KEY_BACKTAB},  // Ctrl-O shares the Shift-Tab entry
-      {0x08, KEY_BACKSPACE},
-      {0x18, KEY_CTRL_X},
-      {0x7F, KEY_CTRL_X},
-      {0x05, KEY_CTRL_E},
+      {0x0D, KC_ENTER},
+      {0x09, KC_TAB},
+      {TERM_SCAN + 0x0F, KC_BACKTAB},
+      {0x0F, KC_BACKTAB},  // Ctrl-O shares the Shift-Tab entry
+      {0x08, KC_BACKSPACE},
+      {0x18, KC_CTRL_X},
+      {0x7F, KC_CTRL_X},
+      {0x05, KC_CTRL_E},
       {0x1A, 0},
-      {0x1B, KEY_F10},
-      {TERM_SCAN + 0x44, KEY_F10},
-      {TERM_SCAN + 0x3B, KEY_F1},
-      {TERM_SCAN + 0x42, KEY_F8},
-      {TERM_SCAN + 0x43, KEY_F9},
-      {TERM_SCAN + 0x5C, KEY_SHIFT_F9},
+      {0x1B, KC_F10},
+      {TERM_SCAN + 0x44, KC_F10},
+      {TERM_SCAN + 0x3B, KC_F1},
+      {TERM_SCAN + 0x42, KC_F8},
+      {TERM_SCAN + 0x43, KC_F9},
+      {TERM_SCAN + 0x5C, KC_SHIFT_F9},
       {TERM_SCAN + 0x5B, 0},  // Shift-F8
-      {TERM_SCAN + 0x47, KEY_HOME},
-      {TERM_SCAN + 0x48, KEY_UP},
-      {TERM_SCAN + 0x49, KEY_PGUP},
-      {TERM_SCAN + 0x4B, KEY_LEFT},
-      {TERM_SCAN + 0x4D, KEY_RIGHT},
-      {TERM_SCAN + 0x4F, KEY_END},
-      {TERM_SCAN + 0x50, KEY_DOWN},
-      {TERM_SCAN + 0x51, KEY_PGDN},
-      {TERM_SCAN + 0x52, KEY_INS},
-      {TERM_SCAN + 0x53, KEY_DEL},
-      {TERM_SCAN + 0x73, KEY_CTRL_LEFT},
-      {TERM_SCAN + 0x74, KEY_CTRL_RIGHT},
+      {TERM_SCAN + 0x47, KC_HOME},
+      {TERM_SCAN + 0x48, KC_UP},
+      {TERM_SCAN + 0x49, KC_PGUP},
+      {TERM_SCAN + 0x4B, KC_LEFT},
+      {TERM_SCAN + 0x4D, KC_RIGHT},
+      {TERM_SCAN + 0x4F, KC_END},
+      {TERM_SCAN + 0x50, KC_DOWN},
+      {TERM_SCAN + 0x51, KC_PGDN},
+      {TERM_SCAN + 0x52, KC_INS},
+      {TERM_SCAN + 0x53, KC_DEL},
+      {TERM_SCAN + 0x73, KC_CTRL_LEFT},
+      {TERM_SCAN + 0x74, KC_CTRL_RIGHT},
       {TERM_SCAN + 0x75, 0},
       {TERM_SCAN + 0x72, 0},
       {0x82, 0},  // a character outside ASCII
@@ -245,43 +245,43 @@ TEST_F(KeyTest, InitialTable) {
     term_headless_feed(&c.key, 1);
     EXPECT_EQ(key_read(), c.code) << std::hex << c.key;
   }
-  EXPECT_EQ(KEY_F10, -40);
-  EXPECT_LT(KEY_DO, 0);
+  EXPECT_EQ(KC_F10, -40);
+  EXPECT_LT(KC_DO, 0);
 }
 
 TEST_F(KeyTest, PatchedEntries) {
   const int f5 = TERM_SCAN + 0x3F, plus = '+', esc = 0x1B, f10 = TERM_SCAN + 0x44;
-  ASSERT_EQ(key_table_set(KEY_ENTRY_F5, KEY_DO), 1);
+  ASSERT_EQ(key_table_set(KC_ENTRY_F5, KC_DO), 1);
   term_headless_feed(&f5, 1);
-  EXPECT_EQ(key_read(), KEY_DO);
-  key_table_set(KEY_ENTRY_F5, KEY_F5);
+  EXPECT_EQ(key_read(), KC_DO);
+  key_table_set(KC_ENTRY_F5, KC_F5);
   term_headless_feed(&f5, 1);
-  EXPECT_EQ(key_read(), KEY_F5);
+  EXPECT_EQ(key_read(), KC_F5);
 
-  key_table_set(KEY_ENTRY_PLUS, KEY_DOWN);
+  key_table_set(KC_ENTRY_PLUS, KC_DOWN);
   term_headless_feed(&plus, 1);
-  EXPECT_EQ(key_read(), KEY_DOWN);
-  key_table_set(KEY_ENTRY_PLUS, 0);
+  EXPECT_EQ(key_read(), KC_DOWN);
+  key_table_set(KC_ENTRY_PLUS, 0);
   term_headless_feed(&plus, 1);
   EXPECT_EQ(key_read(), '+');
 
   // Esc follows the F10 entry, whichever name sets it.
-  key_table_set(KEY_ENTRY_F10, KEY_DONE);
+  key_table_set(KC_ENTRY_F10, KC_DONE);
   term_headless_feed(&esc, 1);
-  EXPECT_EQ(key_read(), KEY_DONE);
-  key_table_set(KEY_ENTRY_ESC, KEY_F10);
+  EXPECT_EQ(key_read(), KC_DONE);
+  key_table_set(KC_ENTRY_ESC, KC_F10);
   term_headless_feed(&f10, 1);
-  EXPECT_EQ(key_read(), KEY_F10);
-  EXPECT_EQ(key_table_get(KEY_ENTRY_ESC), KEY_F10);
+  EXPECT_EQ(key_read(), KC_F10);
+  EXPECT_EQ(key_table_get(KC_ENTRY_ESC), KC_F10);
 
-  EXPECT_EQ(key_table_set(256, KEY_DO), 0);
-  EXPECT_EQ(key_table_set(-1, KEY_DO), 0);
+  EXPECT_EQ(key_table_set(256, KC_DO), 0);
+  EXPECT_EQ(key_table_set(-1, KC_DO), 0);
   EXPECT_EQ(key_table_get(300), 0);
 }
 
 TEST_F(KeyTest, UsedUpKeysEndEveryLoop) {
   EXPECT_EQ(key_read(), 'N');
-  EXPECT_EQ(key_read(), KEY_F10);
+  EXPECT_EQ(key_read(), KC_F10);
   EXPECT_EQ(key_read(), 'N');
   EXPECT_EQ(term_headless_keys_missed(), 3);
 }
