@@ -16,7 +16,6 @@
 #include "link/comm.h"
 #include "link/link.h"
 #include "link/transfer.h"
-#include "platform/term.h"
 #include "sim/sim.h"
 
 namespace {
@@ -70,7 +69,6 @@ double seconds(clockid_t clock) {
 
 // One whole read per iteration: handshake, "G2", "G7", "G9".
 void read_from_radsim(benchmark::State& state, int baud, bool image_only) {
-    term_select(TERM_LINE);
     Radsim sim = start_radsim(baud);
     if (sim.device.empty()) {
         state.SkipWithError("radsim did not start");
@@ -80,7 +78,7 @@ void read_from_radsim(benchmark::State& state, int baud, bool image_only) {
     static uint8_t memory[SIM_MEMORY_SIZE];
     double wall = 0, cpu = 0;
     for (auto _ : state) {
-        if (comm_open(1) != 1) {
+        if (comm_open(1) == nullptr) {
             state.SkipWithError("cannot open the radio");
             break;
         }
@@ -88,19 +86,19 @@ void read_from_radsim(benchmark::State& state, int baud, bool image_only) {
         double wall0 = seconds(CLOCK_MONOTONIC), cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
         if (image_only) {
             state.PauseTiming();
-            link_set_speed(0, 3);
-            link_handshake(0, 3);
+            link_set_speed(comm_ports[0], 3);
+            link_handshake(comm_ports[0], 3);
             state.ResumeTiming();
             wall0 = seconds(CLOCK_MONOTONIC);
             cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
-            result = link_read_image(memory, SIM_MEMORY_SIZE, 0, 3);
+            result = link_read_image(memory, SIM_MEMORY_SIZE, comm_ports[0], 3);
         } else {
-            result = transfer_read(memory, SIM_MEMORY_SIZE, 3, 0);
+            result = transfer_read(memory, SIM_MEMORY_SIZE, 3, comm_ports[0]).status;
         }
         wall += seconds(CLOCK_MONOTONIC) - wall0;
         cpu += seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
-        link_end(0);
-        comm_close(1);
+        link_end(comm_ports[0]);
+        comm_close(comm_ports[0]);
         if (result != SIM_MEMORY_SIZE) {
             state.SkipWithError("read failed");
             break;

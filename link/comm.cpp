@@ -6,22 +6,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <atomic>
+
 #include "link/trace.h"
 #include "platform/cleanup.h"
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/serial.h"
-#include "screen/message.h"
 
 static_assert(sizeof(CommPort::saved) >= SERIAL_SAVED_SIZE);
 static_assert(COMM_RX_CAPACITY == 12288);
 
-CommPort comm_ports[COMM_PORT_COUNT] = {
-    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0, 0, 0, 0, 0, 0},
-    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0, 0, 0, 0, 0, 0},
-    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0, 0, 0, 0, 0, 0},
-    {-1, 0, 0, 0, 0, COMM_RX_CAPACITY, {}, {}, {}, 0, 0, 0, 0, 0, 0},
-};
+CommPort comm_ports[COMM_PORT_COUNT];
 
 namespace {
 
@@ -34,18 +30,14 @@ constexpr int COMM_PULSE_BAUD = 40;
 constexpr int COMM_PULSE_BAUD_TOLERANCE = 2;  // a device reporting 38-42 runs at 40
 constexpr int COMM_WAKE_BLOCK = 64;           // characters of a reply taken per wake-up
 
-int cleanup_handles[COMM_PORT_COUNT] = {};
+// Ports open now, in this process: the trace runs while there are any.
+std::atomic<int> ports_open{0};
 
 // The device given on the command line, "" when none.
 char chosen_device[COMM_PATH_SIZE];
 
 int index_of_number(int port_number) {
     return port_number >= 1 && port_number <= COMM_PORT_COUNT ? port_number - 1 : 0;
-}
-
-CommPort* port_at(int port_index) {
-    if (port_index < 0 || port_index >= COMM_PORT_COUNT) port_index = 0;
-    return &comm_ports[port_index];
 }
 
 // Milliseconds that `chars` characters need on the line, plus the margin.
@@ -206,16 +198,13 @@ void comm_device_path(int port_number, char* path) {
         snprintf(path, COMM_PATH_SIZE, "/dev/ttyS%d", number - 1);
 }
 
-int comm_open(int port_number) {
-    int index = index_of_number(port_number);
-    CommPort* port = &comm_ports[index];
-    if (port->fd >= 0) comm_close(index + 1);
-    char path[COMM_PATH_SIZE];
-    comm_device_path(port_number, path);
-    trace_start();
+int comm_open_device(CommPort& port, const char* path) {
+    if (port.fd >= 0) comm_close(port);
+    port.hooks = link_default_hooks();
+    if (ports_open.load() == 0) trace_start();
     SerialError error = SERIAL_OK;
     char group[64];
-    int fd = serial_open(path, port->saved, &error, group, sizeof group);
+    int fd = serial_open(path, port.saved, &error, group, sizeof group);
     if (fd < 0) {
         char reason[160];
         if (error == SERIAL_PERMISSION && group[0] != '\0')
@@ -226,22 +215,21 @@ int comm_open(int port_number) {
         char event[200];
         snprintf(event, sizeof event, "open failed: %s", reason);
         trace_event(event);
-        message_box(MSG_ATTRIBUTE, "Failed to initialize Comm Port.", MSG_WAIT, reason);
-        bool any_open = false;
-        for (const CommPort& other : comm_ports) any_open = any_open || other.fd >= 0;
-        if (!any_open) trace_stop();
+        link_notice(port.hooks, 1, "Failed to initialize Comm Port.", reason);
+        if (ports_open.load() == 0) trace_stop();
         return 0;
     }
-    port->fd = fd;
-    port->saved_valid = 1;
-    port->baud = 9600;
-    port->sent_since_drain = 0;
-    port->queue_unseen = 0;
-    port->rx_due = 0;
-    port->line_free_us = 0;
-    snprintf(port->path, sizeof port->path, "%s", path);
-    reset_ring(port);
-    cleanup_handles[index] = cleanup_add(restore_on_signal, port);
+    ++ports_open;
+    port.fd = fd;
+    port.saved_valid = 1;
+    port.baud = 9600;
+    port.sent_since_drain = 0;
+    port.queue_unseen = 0;
+    port.rx_due = 0;
+    port.line_free_us = 0;
+    snprintf(port.path, sizeof port.path, "%s", path);
+    reset_ring(&port);
+    port.cleanup_handle = cleanup_add(restore_on_signal, &port);
     cleanup_signals_install();
     char event[COMM_PATH_SIZE + 16];
     snprintf(event, sizeof event, "open %s", path);
@@ -249,83 +237,82 @@ int comm_open(int port_number) {
     return 1;
 }
 
-int comm_close(int port_number) {
-    int index = index_of_number(port_number);
-    CommPort* port = &comm_ports[index];
-    if (port->fd < 0) {
-        message_box(MSG_ATTRIBUTE, "Failed to Restore initialized Comm Port.", MSG_WAIT,
+CommPort* comm_open(int port_number) {
+    CommPort& port = comm_ports[index_of_number(port_number)];
+    char path[COMM_PATH_SIZE];
+    comm_device_path(port_number, path);
+    return comm_open_device(port, path) ? &port : nullptr;
+}
+
+int comm_close(CommPort& port) {
+    if (port.fd < 0) {
+        // A port never opened has no hooks of its own yet.
+        const LinkHooks hooks = port.hooks.notice != nullptr ? port.hooks : link_default_hooks();
+        link_notice(hooks, 1, "Failed to Restore initialized Comm Port.",
                     "   ERROR:  Interrupts still active     ");
         return 0;
     }
     // The last characters ("G9") leave at the line's speed before the old
     // settings come back; a signal meanwhile still restores the device.
-    wait_for_line(port);
-    serial_close(port->fd, port->saved_valid ? port->saved : nullptr, write_bound_ms(port, 0));
-    port->fd = -1;
-    port->saved_valid = 0;
-    if (cleanup_handles[index] > 0) cleanup_remove(cleanup_handles[index]);
-    cleanup_handles[index] = 0;
+    wait_for_line(&port);
+    serial_close(port.fd, port.saved_valid ? port.saved : nullptr, write_bound_ms(&port, 0));
+    port.fd = -1;
+    port.saved_valid = 0;
+    if (port.cleanup_handle > 0) cleanup_remove(port.cleanup_handle);
+    port.cleanup_handle = 0;
     trace_event("close");
-    bool any_open = false;
-    for (const CommPort& other : comm_ports) any_open = any_open || other.fd >= 0;
-    if (!any_open) trace_stop();
+    if (--ports_open == 0) trace_stop();
     return 1;
 }
 
-void comm_set_line(int port_index, int divisor, int word_length_code, int parity_code,
+void comm_set_line(CommPort& port, int divisor, int word_length_code, int parity_code,
                    int stop_code) {
     // 8 data bits without parity is the only framing the radios use.
     (void)word_length_code;
     (void)parity_code;
-    set_line(port_at(port_index), divisor, stop_code);
+    set_line(&port, divisor, stop_code);
 }
 
-int comm_line_status(int port_index) {
-    CommPort* port = port_at(port_index);
+int comm_line_status(CommPort& port) {
     int status = 0;
-    if (port->fd < 0) return COMM_LSR_TX_EMPTY;
-    if (serial_pending_output(port->fd) == 0) status |= COMM_LSR_TX_EMPTY;
-    if (port->rx_count > 0 || serial_pending_input(port->fd) > 0) status |= COMM_LSR_DATA_READY;
+    if (port.fd < 0) return COMM_LSR_TX_EMPTY;
+    if (serial_pending_output(port.fd) == 0) status |= COMM_LSR_TX_EMPTY;
+    if (port.rx_count > 0 || serial_pending_input(port.fd) > 0) status |= COMM_LSR_DATA_READY;
     return status;
 }
 
-int comm_put_byte(int byte, int port_index) {
+int comm_put_byte(int byte, CommPort& port) {
     uint8_t value = static_cast<uint8_t>(byte);
-    return send(port_at(port_index), &value, 1) == 1 ? 1 : 0;
+    return send(&port, &value, 1) == 1 ? 1 : 0;
 }
 
-int comm_put_string(const char* text, int port_index) {
-    return static_cast<int>(
-        send(port_at(port_index), reinterpret_cast<const uint8_t*>(text), strlen(text)));
+int comm_put_string(const char* text, CommPort& port) {
+    return static_cast<int>(send(&port, reinterpret_cast<const uint8_t*>(text), strlen(text)));
 }
 
-void comm_flush_input(int port_index) {
-    CommPort* port = port_at(port_index);
-    reset_ring(port);
-    port->rx_due = 0;
-    if (port->fd >= 0) serial_flush_input(port->fd);
+void comm_flush_input(CommPort& port) {
+    reset_ring(&port);
+    port.rx_due = 0;
+    if (port.fd >= 0) serial_flush_input(port.fd);
 }
 
-int comm_input_count(int port_index) {
-    CommPort* port = port_at(port_index);
-    if (port->fd >= 0) fill_ring(port, 0);
-    return port->rx_count;
+int comm_input_count(CommPort& port) {
+    if (port.fd >= 0) fill_ring(&port, 0);
+    return port.rx_count;
 }
 
-int comm_take_byte(int port_index) {
-    CommPort* port = port_at(port_index);
-    if (port->rx_count == 0 && port->fd >= 0) fill_ring(port, 0);
-    if (port->rx_count == 0) return 0;
-    int byte = port->rx_buffer[port->rx_tail];
-    port->rx_tail = static_cast<uint16_t>(port->rx_tail + 1);
-    if (port->rx_tail >= port->rx_capacity) port->rx_tail = 0;
-    port->rx_count = static_cast<uint16_t>(port->rx_count - 1);
+int comm_take_byte(CommPort& port) {
+    if (port.rx_count == 0 && port.fd >= 0) fill_ring(&port, 0);
+    if (port.rx_count == 0) return 0;
+    int byte = port.rx_buffer[port.rx_tail];
+    port.rx_tail = static_cast<uint16_t>(port.rx_tail + 1);
+    if (port.rx_tail >= port.rx_capacity) port.rx_tail = 0;
+    port.rx_count = static_cast<uint16_t>(port.rx_count - 1);
     return byte;
 }
 
-int comm_get_byte(int port_index, int timeout_cs) {
-    CommPort* port = port_at(port_index);
-    if (port->rx_count > 0) return comm_take_byte(port_index);
+int comm_get_byte(CommPort& port, int timeout_cs) {
+    if (port.rx_count > 0) return comm_take_byte(port);
     // A reply can only come once what we sent has left: the kernel may still
     // hold several seconds of frames at 9600 baud, and the wait for the
     // answer starts when they are on the wire, as it did with a UART that
@@ -333,39 +320,36 @@ int comm_get_byte(int port_index, int timeout_cs) {
     // written since its queue was last seen empty; where its queue tells
     // less than the line's time for what was written, the wait starts when
     // that time is up (characters that come sooner are taken at once).
-    drain_output(port);
+    drain_output(&port);
     int64_t now = clock_milliseconds();
-    int64_t line_free = (port->line_free_us + 999) / 1000;
+    int64_t line_free = (port.line_free_us + 999) / 1000;
     int64_t from = timeout_cs > 0 && line_free > now ? line_free : now;
     int64_t deadline = from + (timeout_cs > 0 ? timeout_cs * 10L : 0);
     int64_t left = deadline - clock_milliseconds();
     if (left < 0) left = 0;
     // fill_ring returns early only with bytes; else the time is up.
-    if (fill_ring(port, static_cast<int>(left)) > 0) return comm_take_byte(port_index);
+    if (fill_ring(&port, static_cast<int>(left)) > 0) return comm_take_byte(port);
     char text[32];
     snprintf(text, sizeof text, "timeout %d", timeout_cs);
     trace_event(text);
     return -1;
 }
 
-void comm_expect(int port_index, long count) {
-    port_at(port_index)->rx_due = count > 0 ? count : 0;
-}
+void comm_expect(CommPort& port, long count) { port.rx_due = count > 0 ? count : 0; }
 
 void comm_delay(int count) { clock_sleep(count); }
 
-void comm_wake_fast(int port_index) {
-    CommPort* port = port_at(port_index);
-    int effective = set_line(port, COMM_DIVISOR_40, COMM_STOP_1);
+void comm_wake_fast(CommPort& port) {
+    int effective = set_line(&port, COMM_DIVISOR_40, COMM_STOP_1);
     if (effective >= COMM_PULSE_BAUD - COMM_PULSE_BAUD_TOLERANCE &&
         effective <= COMM_PULSE_BAUD + COMM_PULSE_BAUD_TOLERANCE) {
         trace_event("pulse: 00 at 40 baud");
         uint8_t zero = 0;
-        send(port, &zero, 1);
+        send(&port, &zero, 1);
     } else {
         trace_event("pulse: break 250 ms");
-        if (port->fd >= 0) serial_send_break(port->fd, COMM_BREAK_MS);
+        if (port.fd >= 0) serial_send_break(port.fd, COMM_BREAK_MS);
     }
     comm_delay(COMM_PULSE_PAUSE_CS);
-    set_line(port, COMM_DIVISOR_9600, COMM_STOP_1);
+    set_line(&port, COMM_DIVISOR_9600, COMM_STOP_1);
 }

@@ -1,13 +1,15 @@
 #pragma once
-// Serial port driver: one CommPort per COM port, each with a receive ring
-// filled from the device. COM n (1 to 4) is the device named by the
-// environment variable TQ_COMn, else /dev/ttyS<n-1>.
-//
-// comm_open/comm_close take the port number (1-4); every other operation
-// takes the port index (port number - 1). Any other number or index selects
-// COM1.
+// Serial port driver: a CommPort is one open port, with a receive ring
+// filled from the device and the hooks that report what happens on it.
+// COM n (1 to 4) is the device named by the environment variable TQ_COMn,
+// else /dev/ttyS<n-1>; comm_open opens it in the process's table of four
+// (any other number selects COM1), comm_open_device opens any device into
+// a CommPort of the caller's. Every operation takes the open port; two
+// ports may be driven from two threads at once.
 
 #include <cstdint>
+
+#include "link/notice.h"
 
 constexpr int COMM_PORT_COUNT = 4;
 constexpr uint16_t COMM_RX_CAPACITY = 0x3000;   // 12288 bytes
@@ -28,79 +30,88 @@ constexpr int COMM_LSR_TX_EMPTY = 0x60;   // holding register and transmitter em
 // Pause after the wake-up pulse, in hundredths.
 constexpr int COMM_PULSE_PAUSE_CS = 50;
 
+// One port; closed as constructed. Never copied while open.
 struct CommPort {
-    int fd;                       // device descriptor, -1 when closed
-    int baud;                     // line speed now, bits per second
-    uint16_t rx_count;            // bytes received and not yet taken
-    uint16_t rx_head;             // where the next received byte is stored
-    uint16_t rx_tail;             // where the next byte is taken
-    uint16_t rx_capacity;         // 12288: the index at which both wrap
-    uint8_t rx_buffer[COMM_RX_CAPACITY];
-    char path[COMM_PATH_SIZE];    // device path while open
-    unsigned char saved[64];      // the device's settings before comm_open
-    int saved_valid;              // 1 when `saved` holds them
-    int64_t last_write_ms;        // monotonic time of the last write, milliseconds
-    long sent_since_drain;        // characters written since the output queue was seen empty
-    int queue_unseen;             // 1: written since the output queue was last looked at
-    long rx_due;                  // characters of the awaited reply not yet received
-    int64_t line_free_us;         // when the last character written leaves the line, by
+    int fd = -1;                  // device descriptor, -1 when closed
+    int baud = 0;                 // line speed now, bits per second
+    uint16_t rx_count = 0;        // bytes received and not yet taken
+    uint16_t rx_head = 0;         // where the next received byte is stored
+    uint16_t rx_tail = 0;         // where the next byte is taken
+    uint16_t rx_capacity = COMM_RX_CAPACITY;   // the index at which both wrap
+    uint8_t rx_buffer[COMM_RX_CAPACITY] = {};
+    char path[COMM_PATH_SIZE] = {};   // device path while open
+    unsigned char saved[64] = {}; // the device's settings before comm_open
+    int saved_valid = 0;          // 1 when `saved` holds them
+    int64_t last_write_ms = 0;    // monotonic time of the last write, milliseconds
+    long sent_since_drain = 0;    // characters written since the output queue was seen empty
+    int queue_unseen = 0;         // 1: written since the output queue was last looked at
+    long rx_due = 0;              // characters of the awaited reply not yet received
+    int64_t line_free_us = 0;     // when the last character written leaves the line, by
                                   // the line's speed (monotonic microseconds)
+    int cleanup_handle = 0;       // its entry on the clean-up list while open
+    LinkHooks hooks;              // what the port reports to, set when it opens
 };
 
+// COM1 to COM4, as comm_open opens them.
 extern CommPort comm_ports[COMM_PORT_COUNT];
 
-// Opens COM `port_number`: exclusive use (flock and TIOCEXCL), no controlling
-// terminal, no wait for carrier, raw 8N1 without flow control, DTR and RTS
-// on, stale input discarded. Speed is set by comm_set_line afterwards.
-// Returns 1, or 0 after "Failed to initialize Comm Port." (MSG_WAIT) whose
-// second line names the device and the reason.
-int comm_open(int port_number);
+// Opens `path` into `port` (closing it first when open): exclusive use
+// (flock and TIOCEXCL), no controlling terminal, no wait for carrier, raw
+// 8N1 without flow control, DTR and RTS on, stale input discarded; the
+// port's hooks become link_default_hooks(). Speed is set by comm_set_line
+// afterwards. Returns 1, or 0 after the notice "Failed to initialize Comm
+// Port." (wait) whose second line names the device and the reason.
+int comm_open_device(CommPort& port, const char* path);
+
+// Opens COM `port_number` (its comm_device_path) in comm_ports. Returns the
+// port, or nullptr after the notice of comm_open_device.
+CommPort* comm_open(int port_number);
 
 // Waits (bounded) for pending output, restores the device's previous
-// settings, releases exclusivity and closes it. Returns 1, or 0 after
-// "Failed to Restore initialized Comm Port." / "   ERROR:  Interrupts still
-// active     " (MSG_WAIT) when the port was not open.
-int comm_close(int port_number);
+// settings, releases exclusivity and closes it. Returns 1, or 0 after the
+// notice "Failed to Restore initialized Comm Port." / "   ERROR:
+// Interrupts still active     " (wait) when the port was not open.
+int comm_close(CommPort& port);
 
 // Sets speed (115200 / divisor baud) and framing: word length code 3 = 8
 // bits, parity code 0 = none, stop code 0 = 1 stop bit, 1 = 2 stop bits.
 // Waits (bounded) for pending output first so that no queued byte changes
 // speed. Speeds without a standard code use an arbitrary rate when the
 // device takes it.
-void comm_set_line(int port_index, int divisor, int word_length_code, int parity_code,
+void comm_set_line(CommPort& port, int divisor, int word_length_code, int parity_code,
                    int stop_code);
 
 // A line status value: COMM_LSR_TX_EMPTY when nothing waits to be sent,
 // plus COMM_LSR_DATA_READY when received bytes are waiting (ring or device).
-int comm_line_status(int port_index);
+int comm_line_status(CommPort& port);
 
 // Sends one byte. Returns 1, or 0 when the device would not take it within
 // the time the line needs plus a margin (or the port is not open).
-int comm_put_byte(int byte, int port_index);
+int comm_put_byte(int byte, CommPort& port);
 
 // Sends the characters of NUL-terminated `text` in one piece. Returns the
 // number of characters the device took (fewer on failure, as above).
-int comm_put_string(const char* text, int port_index);
+int comm_put_string(const char* text, CommPort& port);
 
 // Discards everything received and not yet taken (ring and device).
-void comm_flush_input(int port_index);
+void comm_flush_input(CommPort& port);
 
 // Bytes in the ring not yet taken.
-int comm_input_count(int port_index);
+int comm_input_count(CommPort& port);
 
 // The oldest byte of the ring (0-255), or 0 when the ring is empty.
-int comm_take_byte(int port_index);
+int comm_take_byte(CommPort& port);
 
 // A received byte (0-255), or -1 when none arrives within `timeout_cs`
 // hundredths on the monotonic clock; 0 checks once without waiting.
 // Blocks in poll(), never spins.
-int comm_get_byte(int port_index, int timeout_cs);
+int comm_get_byte(CommPort& port, int timeout_cs);
 
 // The next `count` characters to arrive are one reply (0: none awaited).
 // While characters of it are due, comm_get_byte sleeps for the line time
 // of a block of them and takes the block in one read, instead of waking
 // for every batch the device hands over.
-void comm_expect(int port_index, long count);
+void comm_expect(CommPort& port, long count);
 
 // Sleeps `count` hundredths of a second.
 void comm_delay(int count);
@@ -108,7 +119,7 @@ void comm_delay(int count);
 // The wake-up pulse: the line at space level for at least nine bit times of
 // 40 baud (0x00 at 40 baud where the device runs at that rate, else a break
 // of 250 ms), the 50-hundredths pause, then 9600 baud 8N1.
-void comm_wake_fast(int port_index);
+void comm_wake_fast(CommPort& port);
 
 // The device path of COM `port_number` (the comm_set_device path, TQ_COMn
 // or /dev/ttyS<n-1>) into `path` of COMM_PATH_SIZE bytes.

@@ -3,9 +3,7 @@
 
 #include <cstdio>
 
-#include "link/comm.h"
 #include "link/progress.h"
-#include "screen/message.h"
 
 namespace {
 
@@ -22,8 +20,8 @@ int digit_value(int c) {
 }
 
 // Takes one hex digit; LINK_BAD_DIGIT on time-out or a non-hex character.
-int take_digit(int port_index, int timeout_cs) {
-    int c = comm_get_byte(port_index, timeout_cs);
+int take_digit(CommPort& port, int timeout_cs) {
+    int c = comm_get_byte(port, timeout_cs);
     if (c < 0) return LINK_BAD_DIGIT;
     return digit_value(c);
 }
@@ -31,24 +29,24 @@ int take_digit(int port_index, int timeout_cs) {
 // Decodes 2 * count characters into bytes[0 .. count-1], reporting progress
 // when `report` is set. Returns 1, or 0 at the first late or bad character
 // (bytes before it stay stored).
-int read_hex(uint8_t* bytes, int count, int port_index, int timeout_cs, bool report) {
+int read_hex(uint8_t* bytes, int count, CommPort& port, int timeout_cs, bool report) {
     for (int i = 0; i < count; ++i) {
-        int high = take_digit(port_index, timeout_cs);
+        int high = take_digit(port, timeout_cs);
         if (high < 0) return 0;
-        int low = take_digit(port_index, timeout_cs);
+        int low = take_digit(port, timeout_cs);
         if (low < 0) return 0;
         bytes[i] = static_cast<uint8_t>(high * 16 + low);
-        if (report) link_progress_report(i + 1, count);
+        if (report) link_progress_report(port.hooks, i + 1, count);
     }
     return 1;
 }
 
 // A reply of `chars` characters read by `read`, the driver told to expect it.
 template <typename Read>
-int read_reply(int port_index, long chars, Read read) {
-    comm_expect(port_index, chars);
+int read_reply(CommPort& port, long chars, Read read) {
+    comm_expect(port, chars);
     int result = read();
-    comm_expect(port_index, 0);
+    comm_expect(port, 0);
     return result;
 }
 
@@ -57,8 +55,8 @@ void put_hex2(char* out, int value) {
     out[1] = HEX_DIGITS[value & 0x0F];
 }
 
-int read_failed() {
-    message_box(MSG_ATTRIBUTE, LINK_READ_FAILED_TEXT, MSG_WAIT, nullptr);
+int read_failed(const CommPort& port) {
+    link_notice(port.hooks, 1, LINK_READ_FAILED_TEXT, nullptr);
     return LINK_READ_FAILED;
 }
 
@@ -88,40 +86,42 @@ const char* link_hex4(unsigned value) {
     return text;
 }
 
-int link_read_id(uint8_t* buffer, int port_index, int timeout_cs) {
-    comm_put_string(LINK_CMD_READ_ID, port_index);
-    int ok = read_reply(port_index, 4, [&] { return read_hex(buffer, 2, port_index, timeout_cs, false); });
+int link_read_id(uint8_t* buffer, CommPort& port, int timeout_cs) {
+    comm_put_string(LINK_CMD_READ_ID, port);
+    int ok = read_reply(port, 4, [&] { return read_hex(buffer, 2, port, timeout_cs, false); });
     return ok ? 2 : LINK_READ_FAILED;
 }
 
-int link_read_hex_block(int address, uint8_t* buffer, int count, int port_index,
+int link_read_hex_block(int address, uint8_t* buffer, int count, CommPort& port,
                         int timeout_cs) {
     if (count < 1 || count > 255 || address < 0 || address + count > LINK_MEMORY_SIZE) return 0;
     char frame[LINK_FRAME_HEADER + 1];
     frame[0] = 'G';
     frame[1] = '4';
     put_hex2(frame + 2, count);
-    snprintf(frame + 4, 5, "%s", link_hex4(static_cast<unsigned>(address)));
-    comm_put_string(frame, port_index);
-    int ok = read_reply(port_index, 2L * count, [&] {
-        return read_hex(buffer + address, count, port_index, timeout_cs, false);
+    put_hex2(frame + 4, (address >> 8) & 0xFF);
+    put_hex2(frame + 6, address & 0xFF);
+    frame[LINK_FRAME_HEADER] = '\0';
+    comm_put_string(frame, port);
+    int ok = read_reply(port, 2L * count, [&] {
+        return read_hex(buffer + address, count, port, timeout_cs, false);
     });
-    if (!ok) return read_failed();
+    if (!ok) return read_failed(port);
     return count;
 }
 
-int link_read_hex_all(uint8_t* buffer, int count, int port_index, int timeout_cs) {
+int link_read_hex_all(uint8_t* buffer, int count, CommPort& port, int timeout_cs) {
     if (count < 1 || count > LINK_MEMORY_SIZE) return 0;
-    comm_put_string(LINK_CMD_READ_ALL, port_index);
-    int ok = read_reply(port_index, 2L * count + 1, [&] {
-        if (!read_hex(buffer, count, port_index, timeout_cs, true)) return 0;
-        comm_get_byte(port_index, timeout_cs);
+    comm_put_string(LINK_CMD_READ_ALL, port);
+    int ok = read_reply(port, 2L * count + 1, [&] {
+        if (!read_hex(buffer, count, port, timeout_cs, true)) return 0;
+        comm_get_byte(port, timeout_cs);
         return 1;
     });
-    if (!ok) return read_failed();
+    if (!ok) return read_failed(port);
     return count;
 }
 
-int link_end(int port_index) {
-    return comm_put_string(LINK_CMD_END, port_index) == 2 ? 1 : 0;
+int link_end(CommPort& port) {
+    return comm_put_string(LINK_CMD_END, port) == 2 ? 1 : 0;
 }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "link/comm.h"
+
 constexpr int LINK_MEMORY_SIZE = 6144;        // the radio's personality memory
 constexpr int LINK_READ_FAILED = -3;          // a character late, missing or not hex
 constexpr int LINK_FAMILY_TQ = 3;             // the radio family code all programs pass
@@ -43,22 +45,22 @@ const char* link_hex4(unsigned value);
 
 // Sends "G2" and decodes 4 hex characters into buffer[0..1].
 // Returns 2, or -3 without a message when a character is late or not hex.
-int link_read_id(uint8_t* buffer, int port_index, int timeout_cs);
+int link_read_id(uint8_t* buffer, CommPort& port, int timeout_cs);
 
 // Sends "G4" NN AAAA and decodes 2 * count characters into
 // buffer[address .. address + count - 1]; `buffer` is a whole memory of
-// LINK_MEMORY_SIZE bytes. Returns count; -3 after "Read failed. Check
-// Connection." (MSG_WAIT) when a character is late or not hex (bytes
+// LINK_MEMORY_SIZE bytes. Returns count; -3 after the notice "Read failed.
+// Check Connection." (wait) when a character is late or not hex (bytes
 // already stored stay); 0 when count is not 1-255 or the block does not lie
 // inside the memory (nothing sent).
-int link_read_hex_block(int address, uint8_t* buffer, int count, int port_index,
+int link_read_hex_block(int address, uint8_t* buffer, int count, CommPort& port,
                         int timeout_cs);
 
 // Sends "G7" and decodes 2 * count characters into buffer[0 .. count - 1],
 // then takes and ignores one more character (a time-out there is ignored).
 // Returns count, -3 as link_read_hex_block, 0 when count is not 1-6144.
-int link_read_hex_all(uint8_t* buffer, int count, int port_index, int timeout_cs);
+int link_read_hex_all(uint8_t* buffer, int count, CommPort& port, int timeout_cs);
 
 // Sends "G9", which ends programming mode. Returns 1, or 0 when the
 // device did not take it.
-int link_end(int port_index);
+int link_end(CommPort& port);

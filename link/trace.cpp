@@ -3,11 +3,15 @@
 
 #include <cstdio>
 
+#include <mutex>
+
 #include "platform/clock.h"
 #include "platform/env.h"
 
 namespace {
 
+// Ports driven from several threads share the one file, a line at a time.
+std::mutex trace_lock;
 FILE* trace_file = nullptr;
 int64_t trace_origin = 0;
 constexpr size_t TRACE_LINE_BYTES = 16;
@@ -21,6 +25,7 @@ void stamp() {
 }  // namespace
 
 int trace_start() {
+    std::lock_guard<std::mutex> hold(trace_lock);
     if (trace_file != nullptr) return 1;
     const char* path = env_lookup("TQ_TRACE");
     if (path == nullptr) return 0;
@@ -31,12 +36,14 @@ int trace_start() {
 }
 
 void trace_stop() {
+    std::lock_guard<std::mutex> hold(trace_lock);
     if (trace_file == nullptr) return;
     fclose(trace_file);
     trace_file = nullptr;
 }
 
 void trace_bytes(char direction, const uint8_t* bytes, size_t count) {
+    std::lock_guard<std::mutex> hold(trace_lock);
     if (trace_file == nullptr) return;
     for (size_t line = 0; line < count; line += TRACE_LINE_BYTES) {
         size_t end = count - line < TRACE_LINE_BYTES ? count : line + TRACE_LINE_BYTES;
@@ -57,6 +64,7 @@ void trace_bytes(char direction, const uint8_t* bytes, size_t count) {
 }
 
 void trace_event(const char* text) {
+    std::lock_guard<std::mutex> hold(trace_lock);
     if (trace_file == nullptr) return;
     stamp();
     fprintf(trace_file, "* %s\n", text);

@@ -5,15 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include <memory>
+
 #include "link/comm.h"
 #include "link/link.h"
 #include "link/progress.h"
-#include "screen/message.h"
-
-LinkIdentity link_identity = {};
-int transfer_answered = 0;
-TransferCheck transfer_check = {};
-int link_frames_sent = 0;
 
 namespace {
 
@@ -23,55 +19,62 @@ constexpr int LINK_READS_MAX = 3;       // reads of one thing until two agree
 constexpr char TEXT_READ_FAILED[] = "Read failed. Check Connection.";
 
 // What is left of a broken answer: discarded until the line is quiet.
-void settle(int port_index) {
-    for (int i = 0; i < LINK_SETTLE_LIMIT && comm_get_byte(port_index, LINK_SETTLE_CS) >= 0; ++i) {
+void settle(CommPort& port) {
+    for (int i = 0; i < LINK_SETTLE_LIMIT && comm_get_byte(port, LINK_SETTLE_CS) >= 0; ++i) {
     }
 }
 
 // Reads of one whole memory, kept until two agree.
-uint8_t read_copies[LINK_READS_MAX][LINK_MEMORY_SIZE];
+struct ReadCopies {
+    uint8_t copy[LINK_READS_MAX][LINK_MEMORY_SIZE];
+};
 
 }  // namespace
 
-int link_set_speed(int port_index, int family) {
+int link_set_speed(CommPort& port, int family) {
     (void)family;
-    comm_set_line(port_index, COMM_DIVISOR_9600, COMM_WORD_8BITS, COMM_PARITY_NONE, COMM_STOP_1);
+    comm_set_line(port, COMM_DIVISOR_9600, COMM_WORD_8BITS, COMM_PARITY_NONE, COMM_STOP_1);
     return 1;
 }
 
-int link_handshake(int port_index, int family) {
+int link_handshake(CommPort& port, int family) {
     (void)family;
-    comm_flush_input(port_index);
+    comm_flush_input(port);
     for (int cycle = 0; cycle < LINK_HANDSHAKE_CYCLES; ++cycle) {
         for (int attempt = 0; attempt < LINK_HANDSHAKE_TRIES; ++attempt) {
-            comm_put_byte(LINK_WAKE_CHAR, port_index);
-            if (comm_get_byte(port_index, LINK_HANDSHAKE_WAIT_CS) == LINK_PROMPT_CHAR) return 1;
+            comm_put_byte(LINK_WAKE_CHAR, port);
+            if (comm_get_byte(port, LINK_HANDSHAKE_WAIT_CS) == LINK_PROMPT_CHAR) return 1;
         }
-        comm_wake_fast(port_index);
-        comm_flush_input(port_index);
+        comm_wake_fast(port);
+        comm_flush_input(port);
     }
     return 0;
 }
 
-int link_check_type(int port_index, int family) {
+void link_set_progress(CommPort& port, LinkProgressHook hook, void* context) {
+    port.hooks.progress = hook;
+    port.hooks.progress_context = context;
+}
+
+int link_check_type(CommPort& port, int family, LinkIdentity* identity) {
     (void)family;
     uint8_t first[2] = {}, second[2] = {};
-    if (link_read_id(first, port_index, LINK_TIMEOUT_CS) != 2 ||
-        link_read_id(second, port_index, LINK_TIMEOUT_CS) != 2) {
+    if (link_read_id(first, port, LINK_TIMEOUT_CS) != 2 ||
+        link_read_id(second, port, LINK_TIMEOUT_CS) != 2) {
         // An answer broken by a bad character goes on arriving: what is left
         // of it must not become the start of the next reply.
-        settle(port_index);
+        settle(port);
         return 1;
     }
     if (first[0] != second[0] || first[1] != second[1]) return 1;
-    snprintf(link_identity.revision_text, sizeof link_identity.revision_text, "%u%u",
-             first[0], first[1]);
+    snprintf(identity->revision_text, sizeof identity->revision_text, "%u%u", first[0],
+             first[1]);
     return 1;
 }
 
-int link_read_image(uint8_t* buffer, int length, int port_index, int family) {
+int link_read_image(uint8_t* buffer, int length, CommPort& port, int family) {
     (void)family;
-    return link_read_hex_all(buffer, length, port_index, LINK_TIMEOUT_CS);
+    return link_read_hex_all(buffer, length, port, LINK_TIMEOUT_CS);
 }
 
 namespace {
@@ -79,26 +82,30 @@ namespace {
 constexpr int AGREED_READ_FAILED = -1;  // a read broke off (its message shown)
 constexpr int AGREED_NONE = -2;         // no two reads agreed ("Read failed. Check Connection." shown)
 
-// Reads the whole memory into read_copies, up to LINK_READS_MAX times (the
+// Reads the whole memory into `copies`, up to LINK_READS_MAX times (the
 // input flushed before each read, or before each but the first), until
 // `take` accepts a copy or a copy equals an earlier one. Returns that copy's
-// index, with *accepted saying which it was; transfer_check counts the reads
-// and marks a line that never agreed.
-int read_until_agreed(int port_index, int family, bool flush_first,
+// index, with *accepted saying which it was; `result` counts the reads and
+// marks a line that never agreed, or the stop flag before a read.
+int read_until_agreed(CommPort& port, int family, bool flush_first, ReadCopies& copies,
                       bool (*take)(int k, const uint8_t* copy, const void* context), const void* context,
-                      bool* accepted) {
+                      bool* accepted, TransferResult* result) {
     for (int k = 0; k < LINK_READS_MAX; ++k) {
-        if (k > 0 || flush_first) comm_flush_input(port_index);
-        const int got = link_read_image(read_copies[k], LINK_MEMORY_SIZE, port_index, family);
-        transfer_check.reads = k + 1;
+        if (k > 0 && link_stopped(port.hooks)) {
+            result->stopped = 1;
+            return AGREED_READ_FAILED;
+        }
+        if (k > 0 || flush_first) comm_flush_input(port);
+        const int got = link_read_image(copies.copy[k], LINK_MEMORY_SIZE, port, family);
+        result->check.reads = k + 1;
         if (got != LINK_MEMORY_SIZE) return AGREED_READ_FAILED;
-        *accepted = take(k, read_copies[k], context);
+        *accepted = take(k, copies.copy[k], context);
         if (*accepted) return k;
         for (int j = 0; j < k; ++j)
-            if (memcmp(read_copies[j], read_copies[k], LINK_MEMORY_SIZE) == 0) return k;
+            if (memcmp(copies.copy[j], copies.copy[k], LINK_MEMORY_SIZE) == 0) return k;
     }
-    transfer_check.corrupt = 1;
-    message_box(MSG_ATTRIBUTE, TEXT_READ_FAILED, MSG_WAIT, nullptr);
+    result->check.corrupt = 1;
+    link_notice(port.hooks, 1, TEXT_READ_FAILED, nullptr);
     return AGREED_NONE;
 }
 
@@ -120,106 +127,135 @@ bool equals_written(int, const uint8_t* copy, const void* context) {
 
 }  // namespace
 
-int link_read_image_checked(uint8_t* buffer, int length, int port_index, int family) {
-    transfer_check = TransferCheck{};
-    if (length != LINK_MEMORY_SIZE) return link_read_image(buffer, length, port_index, family);
+TransferResult link_read_image_checked(uint8_t* buffer, int length, CommPort& port, int family) {
+    TransferResult result = {};
+    if (length != LINK_MEMORY_SIZE) {
+        result.status = link_read_image(buffer, length, port, family);
+        return result;
+    }
+    auto copies = std::make_unique<ReadCopies>();
     bool accepted = false;
-    const int k = read_until_agreed(port_index, family, false, areas_add_up, nullptr, &accepted);
-    if (k < 0) return LINK_READ_FAILED;
-    memcpy(buffer, read_copies[k], LINK_MEMORY_SIZE);
-    transfer_check.areas = image_check(*reinterpret_cast<const RadioImage*>(read_copies[k]));
-    return length;
+    const int k = read_until_agreed(port, family, false, *copies, areas_add_up, nullptr, &accepted,
+                                    &result);
+    if (k < 0) {
+        result.status = LINK_READ_FAILED;
+        return result;
+    }
+    memcpy(buffer, copies->copy[k], LINK_MEMORY_SIZE);
+    result.check.areas = image_check(*reinterpret_cast<const RadioImage*>(copies->copy[k]));
+    result.status = length;
+    return result;
 }
 
-int link_prepare_image(uint8_t* buffer, int length, int port_index, int family) {
+TransferResult link_prepare_image(uint8_t* buffer, int length, CommPort& port, int family) {
     (void)family;
     (void)length;
-    transfer_check = TransferCheck{};
+    TransferResult result = {};
     // Byte 0 and the tracking data of each read, side by side.
     uint8_t reads[LINK_READS_MAX][1 + LINK_PREPARE_COUNT];
-    static uint8_t scratch[LINK_MEMORY_SIZE];
+    auto scratch = std::make_unique<uint8_t[]>(LINK_MEMORY_SIZE);
     for (int k = 0; k < LINK_READS_MAX; ++k) {
-        int result = link_read_hex_block(0, scratch, 1, port_index, LINK_TIMEOUT_CS);
-        if (result == 1)
-            result = link_read_hex_block(LINK_PREPARE_ADDRESS, scratch, LINK_PREPARE_COUNT, port_index,
-                                         LINK_TIMEOUT_TRACKING_CS);
-        transfer_check.reads = k + 1;
-        if (result != LINK_PREPARE_COUNT) return result;
+        int got = link_read_hex_block(0, scratch.get(), 1, port, LINK_TIMEOUT_CS);
+        if (got == 1)
+            got = link_read_hex_block(LINK_PREPARE_ADDRESS, scratch.get(), LINK_PREPARE_COUNT, port,
+                                      LINK_TIMEOUT_TRACKING_CS);
+        result.check.reads = k + 1;
+        if (got != LINK_PREPARE_COUNT) {
+            result.status = got;
+            return result;
+        }
         reads[k][0] = scratch[0];
-        memcpy(reads[k] + 1, scratch + LINK_PREPARE_ADDRESS, LINK_PREPARE_COUNT);
+        memcpy(reads[k] + 1, scratch.get() + LINK_PREPARE_ADDRESS, LINK_PREPARE_COUNT);
         for (int j = 0; j < k; ++j) {
             if (memcmp(reads[j], reads[k], sizeof reads[k]) != 0) continue;
             buffer[0] = reads[k][0];
             memcpy(buffer + LINK_PREPARE_ADDRESS, reads[k] + 1, LINK_PREPARE_COUNT);
-            return LINK_PREPARE_COUNT;
+            result.status = LINK_PREPARE_COUNT;
+            return result;
         }
     }
-    transfer_check.corrupt = 1;
-    message_box(MSG_ATTRIBUTE, TEXT_READ_FAILED, MSG_WAIT, nullptr);
-    return LINK_READ_FAILED;
+    result.check.corrupt = 1;
+    link_notice(port.hooks, 1, TEXT_READ_FAILED, nullptr);
+    result.status = LINK_READ_FAILED;
+    return result;
 }
 
-int link_write_image(const uint8_t* image, int length, int port_index, int family) {
+TransferResult link_write_image(const uint8_t* image, int length, CommPort& port, int family) {
     (void)family;
     (void)length;
+    TransferResult result = {};
     char frame[LINK_FRAME_SIZE];
-    link_frames_sent = 0;
     for (int address = 0; address < LINK_MEMORY_SIZE; address += LINK_WRITE_BLOCK) {
+        if (link_stopped(port.hooks)) {
+            result.stopped = 1;
+            return result;
+        }
         int frame_length =
             link_format_write(image + address, frame, sizeof frame, LINK_WRITE_BLOCK, address);
-        if (comm_put_string(frame, port_index) != frame_length) {
-            message_box(MSG_ATTRIBUTE, "Write failed. Check Connection.", MSG_WAIT, nullptr);
-            return 0;
+        if (comm_put_string(frame, port) != frame_length) {
+            link_notice(port.hooks, 1, "Write failed. Check Connection.", nullptr);
+            return result;
         }
-        ++link_frames_sent;
-        link_progress_report(address + LINK_WRITE_BLOCK, LINK_MEMORY_SIZE);
+        ++result.frames_sent;
+        link_progress_report(port.hooks, address + LINK_WRITE_BLOCK, LINK_MEMORY_SIZE);
     }
-    return 1;
+    result.status = 1;
+    return result;
 }
 
-int link_verify_image(const uint8_t* image, uint8_t* readback, int length, int port_index,
-                      int family) {
-    if (length < 0 || length > LINK_MEMORY_SIZE) return 0;
-    transfer_check = TransferCheck{};
+TransferResult link_verify_image(const uint8_t* image, uint8_t* readback, int length,
+                                 CommPort& port, int family) {
+    TransferResult result = {};
+    if (length < 0 || length > LINK_MEMORY_SIZE) return result;
+    auto copies = std::make_unique<ReadCopies>();
     const Expected expected = {image, length};
     bool accepted = false;
-    const int k = read_until_agreed(port_index, family, true, equals_written, &expected, &accepted);
+    const int k = read_until_agreed(port, family, true, *copies, equals_written, &expected,
+                                    &accepted, &result);
     // The read-back holds the last read the radio answered whole.
-    const int last = k >= 0 ? k : transfer_check.reads - (k == AGREED_READ_FAILED ? 2 : 1);
-    if (last >= 0) memcpy(readback, read_copies[last], LINK_MEMORY_SIZE);
-    if (k < 0) return LINK_READ_FAILED;
-    return accepted ? 1 : 0;
+    const int last = k >= 0 ? k : result.check.reads - (k == AGREED_READ_FAILED ? 2 : 1);
+    if (last >= 0) memcpy(readback, copies->copy[last], LINK_MEMORY_SIZE);
+    result.status = k < 0 ? LINK_READ_FAILED : accepted ? 1 : 0;
+    return result;
 }
 
 namespace {
 
-// Speed, handshake and type check under their messages. Returns 1, or -3
-// after the handshake's failure message.
-int begin(int port_index, int family, const char* what) {
-    transfer_answered = 0;
-    link_set_speed(port_index, family);
-    message_box(MSG_ATTRIBUTE, "Beginning radio handshake sequence.", MSG_STANDBY, nullptr);
-    if (!link_handshake(port_index, family)) {
-        message_box(MSG_ATTRIBUTE, "Error - Check Connections. Recycle power on radio.",
-                    MSG_WAIT, nullptr);
+// Speed, handshake and type check under their notices. Returns 1, or -3
+// after the handshake's failure notice.
+int begin(CommPort& port, int family, const char* what, TransferResult* result) {
+    link_set_speed(port, family);
+    link_notice(port.hooks, 0, "Beginning radio handshake sequence.", nullptr);
+    if (!link_handshake(port, family)) {
+        link_notice(port.hooks, 1, "Error - Check Connections. Recycle power on radio.", nullptr);
         return LINK_READ_FAILED;
     }
-    transfer_answered = 1;
-    link_check_type(port_index, family);
-    message_box(MSG_ATTRIBUTE, what, MSG_STANDBY, nullptr);
+    result->answered = 1;
+    link_check_type(port, family, &result->identity);
+    link_notice(port.hooks, 0, what, nullptr);
     return 1;
+}
+
+// A whole operation after begin, its status and checks in the result.
+TransferResult after_begin(const TransferResult& begun, const TransferResult& done) {
+    TransferResult result = done;
+    result.answered = begun.answered;
+    result.identity = begun.identity;
+    return result;
 }
 
 }  // namespace
 
-int transfer_read(uint8_t* buffer, int length, int family, int port_index) {
-    int result = begin(port_index, family, "Reading radio personality.");
-    if (result != 1) return result;
-    return link_read_image_checked(buffer, length, port_index, family);
+TransferResult transfer_read(uint8_t* buffer, int length, int family, CommPort& port) {
+    TransferResult begun = {};
+    begun.status = begin(port, family, "Reading radio personality.", &begun);
+    if (begun.status != 1) return begun;
+    return after_begin(begun, link_read_image_checked(buffer, length, port, family));
 }
 
-int transfer_prepare(uint8_t* buffer, int length, int family, int port_index) {
-    int result = begin(port_index, family, "Preparing radio personality.");
-    if (result != 1) return result;
-    return link_prepare_image(buffer, length, port_index, family);
+TransferResult transfer_prepare(uint8_t* buffer, int length, int family, CommPort& port) {
+    TransferResult begun = {};
+    begun.status = begin(port, family, "Preparing radio personality.", &begun);
+    if (begun.status != 1) return begun;
+    return after_begin(begun, link_prepare_image(buffer, length, port, family));
 }

@@ -10,6 +10,7 @@
 #include "maint/calibration.h"
 #include "maint/keep.h"
 #include "maint/maint.h"
+#include "maint/session.h"
 #include "screen/field.h"
 #include "screen/form.h"
 #include "screen/keys.h"
@@ -18,7 +19,6 @@
 #include "writer/build.h"
 
 namespace {
-constexpr const char* CALIBRATION_WRITING = "Writing calibration data to radio";
 constexpr const char* CALIBRATION_VERIFYING = "Reading the calibration data back";
 constexpr int TYPE_WIDTH = 10;
 constexpr int TYPE_COUNT = 4;
@@ -157,31 +157,25 @@ int calibration_check_radio() {
 }
 
 int calibration_write() {
-  if (!comm_open(com_port)) return 0;
-  int port = com_port - 1;
-  int written = 0;
-  ProgressBox progress = progress_box(CALIBRATION_WRITING);
-  if (maint_wake_radio(port, MAINT_WRITE_CALIBRATION, CALIBRATION_WRITING,
-                       " Error - Check Connections.  Recycle power on radio.")) {
-    link_set_progress(progress_box_show, &progress);
-    const int sent = link_write_image(maint_image.bytes, IMAGE_SIZE, port, MAINT_FAMILY) > 0;
-    link_set_progress(nullptr, nullptr);
-    if (sent) {
-      maint_keep_written(maint_image.bytes, IMAGE_SIZE, 0);
-      // The whole memory is read back and compared, as radwrite does.
-      static RadioImage readback;
-      progress = progress_box(CALIBRATION_VERIFYING);
-      link_set_progress(progress_box_show, &progress);
-      written = link_verify_image(maint_image.bytes, readback.bytes, IMAGE_SIZE, port, MAINT_FAMILY) == 1;
-      link_set_progress(nullptr, nullptr);
-      if (!written) message_box(MSG_ATTRIBUTE, MAINT_TEXT_VERIFY_FAILED, MSG_WAIT, nullptr);
-      link_end(port);
-    }
-  }
-  maint_keep_finish(written);
-  comm_close(com_port);
-  if (written) maint_say_written("Calibration data written to the radio and read back.");
-  return written;
+  // "G9" follows a write the radio took, whatever its read-back showed.
+  return maint_write_session(MAINT_WRITES_CALIBRATION, [](CommPort& port) {
+    ProgressBox progress = progress_box(MAINT_WRITES[MAINT_WRITES_CALIBRATION].standby);
+    link_set_progress(port, progress_box_show, &progress);
+    const int sent = link_write_image(maint_image.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ).status > 0;
+    link_set_progress(port, nullptr, nullptr);
+    if (!sent) return 0;
+    maint_keep_written(maint_image.bytes, IMAGE_SIZE, 0);
+    // The whole memory is read back and compared, as radwrite does.
+    static RadioImage readback;
+    progress = progress_box(CALIBRATION_VERIFYING);
+    link_set_progress(port, progress_box_show, &progress);
+    const int written =
+        link_verify_image(maint_image.bytes, readback.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ).status == 1;
+    link_set_progress(port, nullptr, nullptr);
+    if (!written) message_box(MSG_ATTRIBUTE, MAINT_TEXT_VERIFY_FAILED, MSG_WAIT, nullptr);
+    link_end(port);
+    return written;
+  });
 }
 
 int calibration_screen() {

@@ -10,6 +10,7 @@
 #include "maint/initialize.h"
 #include "maint/keep.h"
 #include "maint/maint.h"
+#include "maint/session.h"
 #include "screen/form.h"
 #include "screen/keys.h"
 #include "screen/message.h"
@@ -109,11 +110,6 @@ void prepare_fields() {
     std::memcpy(range_value[code], RANGE_TEXTS[code], RANGE_WIDTH);
   }
 }
-
-void send_end(int port) {
-  link_end(port);
-  comm_close(port + 1);
-}
 }  // namespace
 
 void mark_radio_type() {
@@ -167,45 +163,39 @@ int freq_range_handler(Window*, void*, char*, int key, int) {
 int initialize_read() {
   maint_keep_forget();  // a screen starts with no memory of the radio kept
   std::memset(maint_image.bytes, 0, sizeof maint_image.bytes);
-  if (!comm_open(com_port)) return 0;
-  int port = com_port - 1;
-  link_set_speed(port, MAINT_FAMILY);
-  message_box(MSG_ATTRIBUTE, "Beginning radio handshake sequence.", MSG_STANDBY, nullptr);
-  int result = LINK_READ_FAILED;
-  if (!link_handshake(port, MAINT_FAMILY)) {
-    message_box(MSG_ATTRIBUTE, "Error - Check Connections. Recycle power on radio.", MSG_WAIT,
-                nullptr);
-  } else {
-    link_check_type(port, MAINT_FAMILY);
-    result = link_read_hex_block(0, maint_image.bytes, INITIALIZE_READ_COUNT, port,
-                                 LINK_TIMEOUT_CS);
-  }
-  send_end(port);
-  return result;
+  return maint_session([](CommPort& port) {
+    link_set_speed(port, LINK_FAMILY_TQ);
+    message_box(MSG_ATTRIBUTE, "Beginning radio handshake sequence.", MSG_STANDBY, nullptr);
+    int result = LINK_READ_FAILED;
+    if (!link_handshake(port, LINK_FAMILY_TQ)) {
+      message_box(MSG_ATTRIBUTE, "Error - Check Connections. Recycle power on radio.", MSG_WAIT,
+                  nullptr);
+    } else {
+      LinkIdentity identity = {};
+      link_check_type(port, LINK_FAMILY_TQ, &identity);
+      result = link_read_hex_block(0, maint_image.bytes, INITIALIZE_READ_COUNT, port,
+                                   LINK_TIMEOUT_CS);
+    }
+    link_end(port);
+    return result;
+  });
 }
 
 int initialize_write() {
-  if (!comm_open(com_port)) return 0;
-  int port = com_port - 1;
-  int sent = 0;
-  if (maint_wake_radio(port, MAINT_WRITE_INITIALIZE, "Writing initial data to the radio",
-                       "Error - Check Connections. Recycle power on radio.")) {
+  return maint_write_session(MAINT_WRITES_INITIALIZE, [](CommPort& port) {
     uint8_t* b = maint_image.bytes;
     b[IMAGE_TYPE_RANGE] =
         static_cast<uint8_t>(((maint_radio_type + 1) & 0x0F) * 16 + (maint_freq_range & 0x0F));
     b[IMAGE_HEADER_CHECKSUM] = image_checksum(b, IMAGE_HEADER_CHECKSUM);
     static const int FRAME_ADDRESS[3] = {0, 32, 64};
     static const int FRAME_COUNT[3] = {32, 32, 4};
-    sent = 1;
+    int sent = 1;
     for (int i = 0; i < 3 && sent; i++) {
       sent = maint_send_frame(port, b + FRAME_ADDRESS[i], FRAME_COUNT[i], FRAME_ADDRESS[i]);
       comm_delay(FRAME_PAUSE_CS);
     }
-  }
-  maint_keep_finish(sent);
-  send_end(port);
-  if (sent) maint_say_written("Initial data written to the radio and read back.");
-  return sent;
+    return sent;
+  });
 }
 
 int initialize_switch(char*, int, Form*, int) {

@@ -42,13 +42,13 @@ void finish_row(const uint8_t* after_image, const char* outcome, const std::stri
 
 // The same radio as the known memory: its serial number and tracking data,
 // read now, are as known. A failed read counts as another radio.
-int same_radio(int port_index) {
+int same_radio(CommPort& port) {
   static RadioImage now;  // the reads store each byte at its own address
   const uint8_t* serial = now.bytes + IMAGE_SERIAL_NUMBER;
   const uint8_t* tracking = now.bytes + IMAGE_TRACKING;
-  return link_read_hex_block(IMAGE_SERIAL_NUMBER, now.bytes, IMAGE_SERIAL_NUMBER_SIZE, port_index,
+  return link_read_hex_block(IMAGE_SERIAL_NUMBER, now.bytes, IMAGE_SERIAL_NUMBER_SIZE, port,
                              LINK_TIMEOUT_CS) == IMAGE_SERIAL_NUMBER_SIZE &&
-         link_read_hex_block(IMAGE_TRACKING, now.bytes, IMAGE_TRACKING_SIZE, port_index,
+         link_read_hex_block(IMAGE_TRACKING, now.bytes, IMAGE_TRACKING_SIZE, port,
                              LINK_TIMEOUT_CS) == IMAGE_TRACKING_SIZE &&
          std::memcmp(serial, known.bytes + IMAGE_SERIAL_NUMBER, IMAGE_SERIAL_NUMBER_SIZE) == 0 &&
          std::memcmp(tracking, known.bytes + IMAGE_TRACKING, IMAGE_TRACKING_SIZE) == 0;
@@ -68,21 +68,19 @@ void maint_keep_known(const uint8_t* image) {
 
 void maint_keep_forget() { known_valid = 0; }
 
-int maint_keep_before_write(int port_index, MaintWrite what) {
+int maint_keep_before_write(CommPort& port, MaintWrite what) {
   if (!place_set) maint_keep_setup(BackupOptions{nullptr, 0}, nullptr);
-  char device[COMM_PATH_SIZE];
-  comm_device_path(port_index + 1, device);
-  record_begin(&record, place, "radmaint", WRITE_NAMES[what], device, "");
+  record_begin(&record, place, "radmaint", WRITE_NAMES[what], port.path, "");
   writing = 0;
-  if (place.enabled && !(known_valid && same_radio(port_index))) {
+  if (place.enabled && !(known_valid && same_radio(port))) {
     message_box(MSG_ATTRIBUTE, TEXT_READING, MSG_STANDBY, nullptr);
     known_valid = 0;
-    if (link_read_image_checked(known.bytes, IMAGE_SIZE, port_index, MAINT_FAMILY) != IMAGE_SIZE) return 0;
+    if (link_read_image_checked(known.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ).status != IMAGE_SIZE) return 0;
     known_valid = 1;
   }
   if (place.enabled && !record_backup(&record, known.bytes)) {
     message_box(MSG_ATTRIBUTE, TEXT_NO_BACKUP, MSG_WAIT, place.folder);
-    link_end(port_index);
+    link_end(port);
     finish_row(record.before, record.saved.message, "unchanged");
     return 0;
   }

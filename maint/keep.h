@@ -8,6 +8,8 @@
 #include "backup/backup.h"
 
 // The service screens' writes, as the history names them.
+struct CommPort;
+
 enum MaintWrite {
   MAINT_WRITE_RECONFIGURE,
   MAINT_WRITE_CALIBRATION,
@@ -34,7 +36,7 @@ void maint_keep_forget();
 // Returns 1 to write; 0 when the write must not happen: the read failed
 // (its message shown) or the backup could not be saved (an error box names
 // the folder; "G9" has been sent).
-int maint_keep_before_write(int port_index, MaintWrite what);
+int maint_keep_before_write(CommPort& port, MaintWrite what);
 
 // The radio took `count` bytes for `address` (a frame, or a whole image).
 void maint_keep_written(const uint8_t* data, int count, int address);

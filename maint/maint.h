@@ -6,6 +6,7 @@
 
 struct RadioImage;
 struct BackupOptions;
+struct CommPort;
 
 // Header texts of every radmaint screen.
 extern const char MAINT_MAKER_LINE[];   // the maker line over the header frame
@@ -15,9 +16,6 @@ extern const char MAINT_TITLE[];        // "ZAN TQ RADIO PROGRAMMING (3.0)"
 // nibble of image byte 0 less one).
 constexpr int MAINT_RADIO_TYPES = 4;
 extern const char* const MAINT_RADIO_TYPE_TEXTS[MAINT_RADIO_TYPES];
-
-// Radio family code passed to every link operation.
-enum { MAINT_FAMILY = 3 };
 
 // The 9-byte record whose last two bytes are the working radio type and
 // frequency range. Initial value: "ZAN", NUL, 10h, 01h, 01h, 0, 0.
@@ -58,8 +56,8 @@ int maint_menu();
 void maint_end();
 
 // Start-up step 4: reads the settings file `directory`/zantq.ovr into the
-// program-wide com_port (data/settings.h; the link operations take
-// com_port - 1) and the two working codes. Missing or short: com_port = 1,
+// program-wide com_port (data/settings.h; the port the sessions open) and
+// the two working codes. Missing or short: com_port = 1,
 // the codes stay. Otherwise the signature (up to 3 characters and a NUL),
 // maint_freq_range, maint_radio_type and com_port (unchecked) are taken from
 // it. 1 when read, 0 otherwise.
@@ -99,7 +97,7 @@ constexpr int MAINT_FRAME_BYTES_MAX = 32;
 // (a MaintWrite, maint/keep.h). 1 when it answered and the backup is saved;
 // 0 after `handshake_error` (MSG_WAIT) or the backup's own message.
 // "G9" and closing the port stay with the caller, whose rules differ.
-int maint_wake_radio(int port_index, int what, const char* standby, const char* handshake_error);
+int maint_wake_radio(CommPort& port, int what, const char* standby, const char* handshake_error);
 
 // What a service write says when the radio does not hold what it was sent.
 constexpr const char* MAINT_TEXT_VERIFY_FAILED = "Verify Failed";
@@ -110,9 +108,9 @@ constexpr const char* MAINT_TEXT_VERIFY_FAILED = "Verify Failed";
 // Check Connection." (the device did not take the frame), after the read's
 // own "Read failed. Check Connection.", or after "Verify Failed" (the radio
 // holds something else, read twice alike or not at all right).
-int maint_send_frame(int port_index, const uint8_t* data, int count, int address);
+int maint_send_frame(CommPort& port, const uint8_t* data, int count, int address);
 // The read-back of maint_send_frame alone, for bytes already sent.
-int maint_read_back(int port_index, const uint8_t* data, int count, int address);
+int maint_read_back(CommPort& port, const uint8_t* data, int count, int address);
 
 // Tells the user that a service screen's write has finished and read back
 // as written (after "G9"): `text` in a stand-by box, shown for a moment on a

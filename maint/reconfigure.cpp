@@ -15,6 +15,7 @@
 #include "link/transfer.h"
 #include "maint/keep.h"
 #include "maint/maint.h"
+#include "maint/session.h"
 #include "screen/form.h"
 #include "screen/keys.h"
 #include "screen/message.h"
@@ -42,8 +43,6 @@ constexpr const char* RECON_MSG_INVALID_MODE = "Invalid mode entered.";
 constexpr const char* RECON_MSG_NO_MODE = "Mode does not exist.";
 constexpr const char* RECON_MSG_PAGE_UP = "Cannot Page Up.";
 constexpr const char* RECON_MSG_PAGE_DOWN = "Cannot Page Down.";
-constexpr const char* RECON_MSG_WRITING = "Writing reconfigured data to the radio.";
-constexpr const char* RECON_MSG_HANDSHAKE = "Error - Check Connections.  Recycle power on radio.";
 
 
 // ---- Form layout ------------------------------------------------------------------
@@ -399,22 +398,18 @@ int page_handler(char*, int key, Form* form, int) {
 // Reads the whole radio into maint_image. 1 when read (after "G9").
 int read_radio() {
   maint_keep_forget();  // a screen starts with no memory of the radio kept
-  if (!comm_open(com_port)) return 0;
-  const int port = com_port - 1;
-  std::memset(maint_image.bytes, 0, sizeof maint_image.bytes);
-  // The read takes a while at 9600 baud: its box shows how far it is.
-  ProgressBox progress = progress_box(RECON_MSG_READING);
-  link_set_progress(progress_box_show, &progress);
-  const int got = transfer_read(maint_image.bytes, IMAGE_SIZE, MAINT_FAMILY, port);
-  link_set_progress(nullptr, nullptr);
-  if (got != IMAGE_SIZE) {
-    comm_close(com_port);
-    return 0;
-  }
-  link_end(port);
-  comm_close(com_port);
-  maint_keep_known(maint_image.bytes);
-  return 1;
+  return maint_session([](CommPort& port) {
+    std::memset(maint_image.bytes, 0, sizeof maint_image.bytes);
+    // The read takes a while at 9600 baud: its box shows how far it is.
+    ProgressBox progress = progress_box(RECON_MSG_READING);
+    link_set_progress(port, progress_box_show, &progress);
+    const int got = transfer_read(maint_image.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, port).status;
+    link_set_progress(port, nullptr, nullptr);
+    if (got != IMAGE_SIZE) return 0;
+    link_end(port);
+    maint_keep_known(maint_image.bytes);
+    return 1;
+  });
 }
 
 // Writes the channel under the cursor (F5). Nothing happens when the cursor
@@ -427,20 +422,13 @@ void write_current_channel() {
   const int offset = reconfigure_record_offset(maint_image, shown_mode, channel);
   if (work.receive == 0.0 || offset < 0) return;
 
-  if (comm_open(com_port)) {
-    const int port = com_port - 1;
-    int sent = 0;
-    if (maint_wake_radio(port, MAINT_WRITE_RECONFIGURE, RECON_MSG_WRITING, RECON_MSG_HANDSHAKE)) {
-      uint8_t* record = maint_image.bytes + offset;
-      reconfigure_encode_record(record, recon_range, work);
-      sent = maint_send_frame(port, record, RECON_RECORD_SIZE, offset);
-      if (sent) work.written = 1;
-      maint_keep_finish(sent);
-    }
-    link_end(port);
-    comm_close(com_port);
-    if (sent) maint_say_written("Channel levels written to the radio and read back.");
-  }
+  maint_write_session(MAINT_WRITES_RECONFIGURE, [&](CommPort& port) {
+    uint8_t* record = maint_image.bytes + offset;
+    reconfigure_encode_record(record, recon_range, work);
+    const int sent = maint_send_frame(port, record, RECON_RECORD_SIZE, offset);
+    if (sent) work.written = 1;
+    return sent;
+  });
   load_page();
   update_markers();
 }

@@ -8,6 +8,7 @@
 #include "link/transfer.h"
 #include "maint/keep.h"
 #include "maint/maint.h"
+#include "maint/session.h"
 #include "maint/tracking.h"
 #include "screen/form.h"
 #include "screen/keys.h"
@@ -174,21 +175,12 @@ void build_block(uint8_t* block, int count, int levels) {
 
 static_assert(TALKAROUND_WRITE_COUNT <= MAINT_FRAME_BYTES_MAX, "the block is one frame");
 
-int write_block(int count, int levels, const char* handshake_message) {
-  if (!comm_open(com_port)) return 0;
-  int port = com_port - 1;
-  int sent = 0;
-  if (maint_wake_radio(port, MAINT_WRITE_TRACKING, "Writing tracking data to the radio",
-                       handshake_message)) {
+int write_block(int count, int levels, MaintWriteKind kind) {
+  return maint_write_session(kind, [&](CommPort& port) {
     uint8_t block[TALKAROUND_WRITE_COUNT];
     build_block(block, count, levels);
-    sent = maint_send_frame(port, block, count, TRACKING_WRITE_ADDRESS);
-    maint_keep_finish(sent);
-  }
-  link_end(port);
-  comm_close(com_port);
-  if (sent) maint_say_written("Tracking data written to the radio and read back.");
-  return sent;
+    return maint_send_frame(port, block, count, TRACKING_WRITE_ADDRESS);
+  });
 }
 }  // namespace
 
@@ -202,22 +194,20 @@ int tracking_check_1f(Window*, void* value, char*, int, int) {
 
 int tracking_read() {
   maint_keep_forget();  // a screen starts with no memory of the radio kept
-  if (!comm_open(com_port)) return 0;
-  std::memset(maint_image.bytes, 0, sizeof maint_image.bytes);
-  int result = transfer_prepare(maint_image.bytes, IMAGE_SIZE, MAINT_FAMILY, com_port - 1);
-  if (result > 0) link_end(com_port - 1);
-  comm_close(com_port);
-  return result > 0 ? 1 : 0;
+  return maint_session([](CommPort& port) {
+    std::memset(maint_image.bytes, 0, sizeof maint_image.bytes);
+    const int result = transfer_prepare(maint_image.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, port).status;
+    if (result > 0) link_end(port);
+    return result > 0 ? 1 : 0;
+  });
 }
 
 int tracking_write() {
-  return write_block(TRACKING_WRITE_COUNT, TRACKING_LEVELS,
-                     "Error - Check Connections.  Recycle power on radio.");
+  return write_block(TRACKING_WRITE_COUNT, TRACKING_LEVELS, MAINT_WRITES_TRACKING);
 }
 
 int talkaround_write() {
-  return write_block(TALKAROUND_WRITE_COUNT, TALKAROUND_LEVELS,
-                     "Check connections.  Recycle power on radio");
+  return write_block(TALKAROUND_WRITE_COUNT, TALKAROUND_LEVELS, MAINT_WRITES_TALKAROUND);
 }
 
 void tracking_confirm() {

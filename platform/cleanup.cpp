@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -19,6 +20,9 @@ volatile sig_atomic_t running = 0;
 volatile sig_atomic_t current_signal = 0;
 bool atexit_done = false;
 bool signals_done = false;
+// Adds and removes from several threads take turns; a signal handler
+// never waits for it.
+std::mutex list_lock;
 
 void run_at_exit() { cleanup_run(); }
 
@@ -35,6 +39,7 @@ void on_signal(int sig) {
 
 int cleanup_add(void (*fn)(void*), void* arg) {
   if (fn == nullptr) return 0;
+  std::lock_guard<std::mutex> hold(list_lock);
   if (!atexit_done) {
     atexit_done = true;
     atexit(run_at_exit);
@@ -53,6 +58,7 @@ int cleanup_add(void (*fn)(void*), void* arg) {
 
 void cleanup_remove(int handle) {
   if (handle < 1 || handle > CLEANUP_ENTRIES) return;
+  std::lock_guard<std::mutex> hold(list_lock);
   entries[handle - 1].fn = nullptr;
   entries[handle - 1].arg = nullptr;
 }
@@ -72,6 +78,7 @@ void cleanup_run(void) {
 int cleanup_signal(void) { return current_signal; }
 
 void cleanup_signals_install(void) {
+  std::lock_guard<std::mutex> hold(list_lock);
   if (signals_done) return;
   signals_done = true;
   struct sigaction action = {};

@@ -159,6 +159,7 @@ int main(int argc, char** argv) {
   // A terminal that cannot show the screen (smaller than 80x25, unusable)
   // has had its line on standard error; the messages follow as lines.
   screen_start();
+  link_set_notice(message_notice, nullptr);
   // Stopped by a signal, the outcome line still follows the restored screen.
   cleanup_add(say_interrupted, nullptr);
   std::memset(&image_buffer, 0, sizeof image_buffer);
@@ -177,16 +178,16 @@ int main(int argc, char** argv) {
   if (settings_program_directory(directory, sizeof directory) ||
       settings_directory(argv[0], directory, sizeof directory))
     settings_load(directory);
-  const int port = com_port;
-  const int port_index = port - 1;
+  const int port_number = com_port;
 
   char device[COMM_PATH_SIZE];
-  comm_device_path(port, device);
+  comm_device_path(port_number, device);
   keep_begin(directory, device, path);
 
-  if (!comm_open(port)) {
+  CommPort* port = comm_open(port_number);
+  if (port == nullptr) {
     end_screen();
-    std::fprintf(stderr, "radread: cannot open COM%d (%s); nothing read\n", port, device);
+    std::fprintf(stderr, "radread: cannot open COM%d (%s); nothing read\n", port_number, device);
     return finish(CLI_EXIT_PORT);
   }
 
@@ -194,41 +195,41 @@ int main(int argc, char** argv) {
   // (a loop of links, a folder that cannot be written).
   if (!store_check(path)) {
     const int why = errno;
-    comm_close(port);
+    comm_close(*port);
     end_screen();
     std::fprintf(stderr, "radread: cannot write %s: %s; the radio was not read\n", path, std::strerror(why));
     return finish(CLI_EXIT_FILE);
   }
 
   ProgressBox progress = progress_box(READING_TEXT);
-  link_set_progress(progress_box_show, &progress);
-  const int got = transfer_read(image_buffer.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, port_index);
-  link_set_progress(nullptr, nullptr);
-  if (got <= 0) {
-    comm_close(port);
+  link_set_progress(*port, progress_box_show, &progress);
+  const TransferResult read = transfer_read(image_buffer.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, *port);
+  link_set_progress(*port, nullptr, nullptr);
+  if (read.status <= 0) {
+    comm_close(*port);
     end_screen();
-    if (!transfer_answered) {
+    if (!read.answered) {
       say("no answer from the radio; no file written");
       return finish(CLI_EXIT_NO_ANSWER);
     }
-    say(transfer_check.corrupt
+    say(read.check.corrupt
             ? "the radio's memory read differently each time (the line corrupts data); no file written"
             : "the read of the radio failed part way; no file written");
     return finish(CLI_EXIT_INTERRUPTED);
   }
-  link_end(port_index);
+  link_end(*port);
   // The image read is kept as it came, before anything is made of it; a
   // backup that cannot be saved is reported, and the file is still stored.
   record_backup(&read_record, image_buffer.bytes);
 
   ConvertContext context;
-  convert_image(image_buffer, link_identity.revision_text, personality_buffer, context,
+  convert_image(image_buffer, read.identity.revision_text, personality_buffer, context,
                 show_status, nullptr);
   const int stored = store_file(path, personality_bytes(personality_buffer), PERS_SIZE);
   const int store_errno = errno;
   file_stored = stored;
 
-  comm_close(port);
+  comm_close(*port);
   end_screen();
   char outcome[BACKUP_MESSAGE_SIZE];
   if (!stored) {
@@ -239,10 +240,10 @@ int main(int argc, char** argv) {
   }
   std::snprintf(outcome, sizeof outcome, "radio read into %s (%d channels)", path, context.channels);
   say(outcome);
-  if (transfer_check.areas.fails) {
+  if (read.check.areas.fails) {
     // Two reads agreed: this is what the radio holds, checksums and all.
     char areas[128];
-    image_check_text(transfer_check.areas, areas, sizeof areas);
+    image_check_text(read.check.areas, areas, sizeof areas);
     std::fprintf(stderr, "radread: warning: the radio's own checksums fail in: %s (read twice alike)\n", areas);
   }
   return finish(CLI_EXIT_OK);

@@ -131,3 +131,8 @@ int message_box(int attribute, const char* line1, int mode, const char* line2) {
   win_delete(box);
   return win_copy(video_state.work_screen, video_state.screen_image);
 }
+
+void message_notice(int wait, const char* line1, const char* line2, void* context) {
+  (void)context;
+  message_box(MSG_ATTRIBUTE, line1, wait ? MSG_WAIT : MSG_STANDBY, line2);
+}

@@ -51,3 +51,8 @@ int key_bar_draw(Window* window, const char* const* labels);
 // line mode (and when the screen could not start) the box is one line on
 // standard error and MSG_WAIT does not wait.
 int message_box(int attribute, const char* line1, int mode, const char* line2);
+
+// A notice of the link shown as its box: MSG_WAIT when `wait` is 1, else
+// MSG_STANDBY, in MSG_ATTRIBUTE (`context` is not used). The programs
+// install it as the link's notice hook.
+void message_notice(int wait, const char* line1, const char* line2, void* context);

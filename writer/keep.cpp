@@ -113,26 +113,27 @@ int keep_load_image(uint8_t* image, char* outcome, size_t size) {
   return 0;
 }
 
-int keep_before_write(int port_index, LinkProgressHook hook, void* context, char* outcome,
-                      size_t size) {
+int keep_before_write(CommPort& port, LinkProgressHook hook, void* context, char* outcome,
+                      size_t size, int* answered) {
   keep.port_used = 1;
   // A restore reads the radio even without a backup: its questions compare
   // the image with what the radio holds.
   if (!keep.record.place.enabled && keep.image_path == nullptr) return 1;
   std::memset(&radio_memory, 0, sizeof radio_memory);
-  link_set_progress(hook, context);
-  const int got = transfer_read(radio_memory.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, port_index);
-  link_set_progress(nullptr, nullptr);
-  if (got != IMAGE_SIZE) {
+  link_set_progress(port, hook, context);
+  const TransferResult read = transfer_read(radio_memory.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, port);
+  link_set_progress(port, nullptr, nullptr);
+  *answered = read.answered;
+  if (read.status != IMAGE_SIZE) {
     std::snprintf(outcome, size,
-                  !transfer_answered ? "no answer from the radio; nothing written"
-                  : transfer_check.corrupt
+                  !read.answered ? "no answer from the radio; nothing written"
+                  : read.check.corrupt
                       ? "the radio's memory read differently each time (the line corrupts data); no backup, "
                         "nothing written"
                       : "the radio could not be read for its backup; nothing written");
     return 0;
   }
-  link_end(port_index);
+  link_end(port);
   if (!record_backup(&keep.record, radio_memory.bytes)) {
     message_box(MSG_ATTRIBUTE, TEXT_NO_BACKUP, MSG_WAIT, keep.record.place.folder);
     std::snprintf(outcome, size, "%s; nothing written", keep.record.saved.message);

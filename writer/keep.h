@@ -47,9 +47,10 @@ int keep_load_image(uint8_t* image, char* outcome, size_t size);
 // through `hook`), ends programming mode and saves the backup. With
 // --no-backup nothing is read. Returns 1 to go on; 0 when the radio must not
 // be written (the read failed, or the backup could not be saved: an error
-// box names the folder), with the outcome line in `outcome`.
-int keep_before_write(int port_index, LinkProgressHook hook, void* context, char* outcome,
-                      size_t size);
+// box names the folder), with the outcome line in `outcome`; *answered is
+// 1 when the radio answered the read's handshake.
+int keep_before_write(CommPort& port, LinkProgressHook hook, void* context, char* outcome,
+                      size_t size, int* answered);
 
 // A restore of `image` over the radio last read: asks before an image whose
 // serial number, type or range differ from the radio's or whose checksums

@@ -157,26 +157,28 @@ void print_text_messages(const char* path)
 // Everything from the open port to "G9"; the port is open on entry and is
 // closed by the caller. Returns the outcome (a CliStatus) with its line in
 // `outcome`.
-int program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size)
+int program_radio(CommPort& port, BuildContext& ctx, char* outcome, size_t size)
 {
     // First the radio's whole memory is read and kept; a restore then asks
     // before an image that does not fit the radio.
     ProgressBox reading = progress_box(TEXT_READING);
-    if (!keep_before_write(port_index, progress_box_show, &reading, outcome, size))
-        return transfer_answered ? CLI_EXIT_REFUSED : CLI_EXIT_NO_ANSWER;
+    int answered = 0;
+    if (!keep_before_write(port, progress_box_show, &reading, outcome, size, &answered))
+        return answered ? CLI_EXIT_REFUSED : CLI_EXIT_NO_ANSWER;
     const bool restore = keep.image_path != nullptr;
     if (restore && !keep_restore_confirmed(image_buffer.bytes, outcome, size))
         return CLI_EXIT_REFUSED;
 
     // A restore writes its image as it is: the prepared bytes are not used.
     uint8_t* prepared = restore ? readback_buffer.bytes : image_buffer.bytes;
-    if (transfer_prepare(prepared, IMAGE_SIZE, LINK_FAMILY_TQ, port_index) <= 0) {
-        if (!transfer_answered) {
+    const TransferResult prepare = transfer_prepare(prepared, IMAGE_SIZE, LINK_FAMILY_TQ, port);
+    if (prepare.status <= 0) {
+        if (!prepare.answered) {
             std::snprintf(outcome, size, "no answer from the radio; nothing written");
             return CLI_EXIT_NO_ANSWER;
         }
         std::snprintf(outcome, size, "%s",
-                      transfer_check.corrupt
+                      prepare.check.corrupt
                           ? "the radio's type and tracking data read differently each time (the line corrupts "
                             "data); nothing written"
                           : "the radio's type and tracking data could not be read; nothing written");
@@ -186,7 +188,7 @@ int program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size)
     const char* why = nullptr;
     if (!restore && !radio_check(&why)) {
         std::snprintf(outcome, size, "refused: %s; nothing written", why);
-        link_end(port_index);
+        link_end(port);
         return CLI_EXIT_REFUSED;
     }
 
@@ -203,15 +205,15 @@ int program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size)
     write_phase = PHASE_WRITING;
     run_end = KEEP_PARTLY;
     ProgressBox progress = progress_box(TEXT_WRITING);
-    link_set_progress(progress_box_show, &progress);
-    int written = link_write_image(image_buffer.bytes, IMAGE_SIZE, port_index, LINK_FAMILY_TQ);
-    link_set_progress(nullptr, nullptr);
-    if (written <= 0) {
+    link_set_progress(port, progress_box_show, &progress);
+    const TransferResult written = link_write_image(image_buffer.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ);
+    link_set_progress(port, nullptr, nullptr);
+    if (written.status <= 0) {
         std::snprintf(outcome, size,
                       "partly written: the line stopped taking frames after frame %d of %d; the radio's "
                       "memory is incomplete: write the file again",
-                      link_frames_sent, IMAGE_SIZE / LINK_WRITE_BLOCK);
-        link_end(port_index);
+                      written.frames_sent, IMAGE_SIZE / LINK_WRITE_BLOCK);
+        link_end(port);
         return CLI_EXIT_INTERRUPTED;
     }
 
@@ -225,10 +227,11 @@ int program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size)
     } else {
         status(TEXT_VERIFYING);
         progress = progress_box(TEXT_VERIFYING);
-        link_set_progress(progress_box_show, &progress);
-        int same = link_verify_image(image_buffer.bytes, readback_buffer.bytes, IMAGE_SIZE, port_index,
-                                     LINK_FAMILY_TQ);
-        link_set_progress(nullptr, nullptr);
+        link_set_progress(port, progress_box_show, &progress);
+        const TransferResult verify =
+            link_verify_image(image_buffer.bytes, readback_buffer.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ);
+        link_set_progress(port, nullptr, nullptr);
+        const int same = verify.status;
         run_end = same == 1 ? KEEP_VERIFIED : same == 0 ? KEEP_DIFFERS : KEEP_UNREAD;
         if (same == 1) {
             std::snprintf(outcome, size, "written to the radio and verified");
@@ -238,7 +241,7 @@ int program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size)
                 same == 0 && std::memcmp(readback_buffer.bytes + IMAGE_TRACKING, image_buffer.bytes + IMAGE_TRACKING,
                                          IMAGE_TRACKING_SIZE) != 0;
             std::snprintf(outcome, size, "%s",
-                          same != 0 ? (transfer_check.corrupt
+                          same != 0 ? (verify.check.corrupt
                                            ? "written, not verified: the read-back differed each time (the line "
                                              "corrupts data)"
                                            : "written, not verified: the read-back failed (the radio stopped "
@@ -249,7 +252,7 @@ int program_radio(int port_index, BuildContext& ctx, char* outcome, size_t size)
             result = same == 0 ? CLI_EXIT_VERIFY : CLI_EXIT_UNREAD;
         }
     }
-    link_end(port_index);
+    link_end(port);
     return result;
 }
 
@@ -320,6 +323,7 @@ int main(int argc, char** argv)
     // A terminal that cannot show the screen (smaller than 80x25, unusable)
     // has had its line on standard error; the messages follow as lines.
     screen_start();
+    link_set_notice(message_notice, nullptr);
     // Stopped by a signal, the outcome line still follows the restored screen.
     cleanup_add(say_interrupted, nullptr);
 
@@ -342,18 +346,20 @@ int main(int argc, char** argv)
     if (!settings_program_directory(directory, sizeof directory))
         directory[0] = 0;
     settings_load(directory);
-    int port = com_port;
+    const int port_number = com_port;
     char device[COMM_PATH_SIZE];
-    comm_device_path(port, device);
+    comm_device_path(port_number, device);
     keep_begin(directory, device, path, keep_warning, sizeof keep_warning);
 
-    if (!comm_open(port)) {
-        std::snprintf(outcome, sizeof outcome, "cannot open COM%d (%s); nothing written", port, device);
+    CommPort* port = comm_open(port_number);
+    if (port == nullptr) {
+        std::snprintf(outcome, sizeof outcome, "cannot open COM%d (%s); nothing written", port_number,
+                      device);
         return finish(CLI_EXIT_PORT, path, outcome);
     }
     keeping = true;
-    int result = program_radio(port - 1, ctx, outcome, sizeof outcome);
-    comm_close(port);
+    int result = program_radio(*port, ctx, outcome, sizeof outcome);
+    comm_close(*port);
     char outcome_line[PATH_MAX + 600];
     std::snprintf(outcome_line, sizeof outcome_line, "%s: %s", path, outcome);
     return finish(result, path, outcome_line, outcome);

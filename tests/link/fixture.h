@@ -36,7 +36,7 @@ protected:
         ASSERT_EQ(sim_server_start(&server), 1);
         opened = true;
         setenv("TQ_COM1", server.slave_path, 1);
-        ASSERT_EQ(comm_open(1), 1);
+        ASSERT_NE(comm_open(1), nullptr);
     }
 
     static SimOptions unpaced() {
@@ -54,7 +54,7 @@ protected:
     }
 
     void TearDown() override {
-        if (comm_ports[0].fd >= 0) comm_close(1);
+        if (comm_ports[0].fd >= 0) comm_close(comm_ports[0]);
         if (opened) sim_server_close(&server);
         unsetenv("TQ_COM1");
     }

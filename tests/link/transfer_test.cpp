@@ -74,15 +74,15 @@ TEST(Handshake, TriesCyclesAndPulsesAsTheRadioAnswers) {
         ASSERT_TRUE(radio.peer.open_pair());
         radio.script = c.script;
         setenv("TQ_COM1", radio.peer.slave.c_str(), 1);
-        ASSERT_EQ(comm_open(1), 1);
+        ASSERT_NE(comm_open(1), nullptr);
         radio.start();
-        link_set_speed(0, LINK_FAMILY_TQ);
-        EXPECT_EQ(link_handshake(0, LINK_FAMILY_TQ), c.result) << c.name;
+        link_set_speed(comm_ports[0], LINK_FAMILY_TQ);
+        EXPECT_EQ(link_handshake(comm_ports[0], LINK_FAMILY_TQ), c.result) << c.name;
         usleep(50000);
         radio.stop();
         EXPECT_EQ(radio.wakes, c.wakes) << c.name;
         EXPECT_EQ(radio.pulses, c.pulses) << c.name;
-        comm_close(1);
+        comm_close(comm_ports[0]);
         radio.peer.close_pair();
     }
 }
@@ -126,7 +126,7 @@ TEST_F(TransferTest, SilentRadioGetsTwelveWakeUpsAndFourPulses) {
     start(&options, memory);
     uint8_t buffer[SIM_MEMORY_SIZE] = {};
     int result = 0;
-    std::string shown = messages_of([&] { result = transfer_read(buffer, SIM_MEMORY_SIZE, 3, 0); });
+    std::string shown = messages_of([&] { result = transfer_read(buffer, SIM_MEMORY_SIZE, 3, comm_ports[0]).status; });
     EXPECT_EQ(result, LINK_READ_FAILED);
     EXPECT_NE(shown.find("Beginning radio handshake sequence."), std::string::npos);
     EXPECT_NE(shown.find("Error - Check Connections. Recycle power on radio."), std::string::npos)
@@ -141,8 +141,8 @@ TEST_F(TransferTest, RadioThatWaitsForAPulseIsReachedInTheSecondCycle) {
     SimOptions options = unpaced();
     options.answer_after_pulse = 1;
     start(&options, memory);
-    link_set_speed(0, 3);
-    EXPECT_EQ(link_handshake(0, 3), 1);
+    link_set_speed(comm_ports[0], 3);
+    EXPECT_EQ(link_handshake(comm_ports[0], 3), 1);
     SimStats s = stats();
     EXPECT_EQ(s.wakes, 4);
     EXPECT_EQ(s.pulses, 1);
@@ -161,6 +161,7 @@ TEST_F(TransferTest, ReadGivesTheWholeMemoryAndTheRevision) {
         int* calls;
     } seen{&seen_done, &seen_expected, &calls};
     link_set_progress(
+        comm_ports[0],
         [](int done, int expected, void* context) {
             Seen* s = static_cast<Seen*>(context);
             EXPECT_GE(done, *s->done);
@@ -169,10 +170,12 @@ TEST_F(TransferTest, ReadGivesTheWholeMemoryAndTheRevision) {
             ++*s->calls;
         },
         &seen);
-    std::string shown = messages_of([&] { EXPECT_EQ(transfer_read(buffer, SIM_MEMORY_SIZE, 3, 0), 6144); });
-    link_set_progress(nullptr, nullptr);
+    TransferResult read = {};
+    std::string shown = messages_of([&] { read = transfer_read(buffer, SIM_MEMORY_SIZE, 3, comm_ports[0]); });
+    link_set_progress(comm_ports[0], nullptr, nullptr);
+    EXPECT_EQ(read.status, 6144);
     EXPECT_EQ(memcmp(buffer, memory, sizeof buffer), 0);
-    EXPECT_STREQ(link_identity.revision_text, "123");
+    EXPECT_STREQ(read.identity.revision_text, "123");
     EXPECT_NE(shown.find("Reading radio personality.  Please Stand By."), std::string::npos) << shown;
     EXPECT_EQ(seen_done, 6144);
     EXPECT_EQ(seen_expected, 6144);
@@ -183,7 +186,7 @@ TEST_F(TransferTest, PrepareChangesOnlyTheTypeByteAndTrackingData) {
     start(nullptr, memory);
     uint8_t buffer[SIM_MEMORY_SIZE];
     memset(buffer, 0xEE, sizeof buffer);
-    std::string shown = messages_of([&] { EXPECT_EQ(transfer_prepare(buffer, SIM_MEMORY_SIZE, 3, 0), 32); });
+    std::string shown = messages_of([&] { EXPECT_EQ(transfer_prepare(buffer, SIM_MEMORY_SIZE, 3, comm_ports[0]).status, 32); });
     EXPECT_NE(shown.find("Preparing radio personality."), std::string::npos) << shown;
     for (int i = 0; i < SIM_MEMORY_SIZE; ++i) {
         bool read = i == 0 || (i >= 6111 && i <= 6142);
@@ -195,9 +198,9 @@ TEST_F(TransferTest, WriteSends192FramesOf72CharactersInAddressOrder) {
     SimOptions options = unpaced();
     with_log(&options);
     start(&options, nullptr);
-    link_set_speed(0, 3);
-    ASSERT_EQ(link_handshake(0, 3), 1);
-    EXPECT_EQ(link_write_image(memory, SIM_MEMORY_SIZE, 0, 3), 1);
+    link_set_speed(comm_ports[0], 3);
+    ASSERT_EQ(link_handshake(comm_ports[0], 3), 1);
+    EXPECT_EQ(link_write_image(memory, SIM_MEMORY_SIZE, comm_ports[0], 3).status, 1);
     sim_server_wait_idle(&server, 5000);
 
     std::istringstream lines(log_text());
@@ -218,16 +221,16 @@ TEST_F(TransferTest, WriteSends192FramesOf72CharactersInAddressOrder) {
 
 TEST_F(TransferTest, VerifyFindsAnySingleDifference) {
     start(nullptr, nullptr);
-    link_set_speed(0, 3);
-    ASSERT_EQ(link_handshake(0, 3), 1);
-    ASSERT_EQ(link_write_image(memory, SIM_MEMORY_SIZE, 0, 3), 1);
+    link_set_speed(comm_ports[0], 3);
+    ASSERT_EQ(link_handshake(comm_ports[0], 3), 1);
+    ASSERT_EQ(link_write_image(memory, SIM_MEMORY_SIZE, comm_ports[0], 3).status, 1);
     uint8_t readback[SIM_MEMORY_SIZE];
-    EXPECT_EQ(link_verify_image(memory, readback, SIM_MEMORY_SIZE, 0, 3), 1);
+    EXPECT_EQ(link_verify_image(memory, readback, SIM_MEMORY_SIZE, comm_ports[0], 3).status, 1);
     for (int at : {0, 3071, 6143}) {
         uint8_t changed[SIM_MEMORY_SIZE];
         memcpy(changed, memory, sizeof changed);
         changed[at] ^= 0x01;
-        EXPECT_EQ(link_verify_image(changed, readback, SIM_MEMORY_SIZE, 0, 3), 0) << at;
+        EXPECT_EQ(link_verify_image(changed, readback, SIM_MEMORY_SIZE, comm_ports[0], 3).status, 0) << at;
     }
 }
 
@@ -235,11 +238,11 @@ TEST_F(TransferTest, VerifyFailsWhenTheRadioLostAFrame) {
     SimOptions options = unpaced();
     options.drop_write = 100;
     start(&options, nullptr);
-    link_set_speed(0, 3);
-    ASSERT_EQ(link_handshake(0, 3), 1);
-    ASSERT_EQ(link_write_image(memory, SIM_MEMORY_SIZE, 0, 3), 1);
+    link_set_speed(comm_ports[0], 3);
+    ASSERT_EQ(link_handshake(comm_ports[0], 3), 1);
+    ASSERT_EQ(link_write_image(memory, SIM_MEMORY_SIZE, comm_ports[0], 3).status, 1);
     uint8_t readback[SIM_MEMORY_SIZE];
-    EXPECT_EQ(link_verify_image(memory, readback, SIM_MEMORY_SIZE, 0, 3), 0);
+    EXPECT_EQ(link_verify_image(memory, readback, SIM_MEMORY_SIZE, comm_ports[0], 3).status, 0);
     EXPECT_EQ(memcmp(readback, memory, 99 * 32), 0);
     EXPECT_EQ(readback[99 * 32], 0);
 }
@@ -264,10 +267,10 @@ TEST_F(TransferTest, StalledOrCorruptedReplyFailsWithTheMessage) {
         uint8_t buffer[SIM_MEMORY_SIZE] = {};
         int result = 0;
         std::string shown =
-            messages_of([&] { result = transfer_read(buffer, SIM_MEMORY_SIZE, 3, 0); });
+            messages_of([&] { result = transfer_read(buffer, SIM_MEMORY_SIZE, 3, comm_ports[0]).status; });
         EXPECT_EQ(result, LINK_READ_FAILED) << c.name;
         EXPECT_NE(shown.find("Read failed. Check Connection."), std::string::npos) << shown;
-        comm_close(1);
+        comm_close(comm_ports[0]);
         sim_server_close(&server);
         opened = false;
     }
@@ -277,10 +280,11 @@ TEST_F(TransferTest, TypeCheckOfASilentRadioPassesAndKeepsTheIdentity) {
     SimOptions options = unpaced();
     options.silent = 1;
     start(&options, nullptr);
-    strcpy(link_identity.revision_text, "77");
-    std::string shown = messages_of([] { EXPECT_EQ(link_check_type(0, 3), 1); });
+    LinkIdentity identity = {};
+    strcpy(identity.revision_text, "77");
+    std::string shown = messages_of([&] { EXPECT_EQ(link_check_type(comm_ports[0], 3, &identity), 1); });
     EXPECT_EQ(shown, "");
-    EXPECT_STREQ(link_identity.revision_text, "77");
+    EXPECT_STREQ(identity.revision_text, "77");
 }
 
 }  // namespace

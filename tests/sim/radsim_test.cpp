@@ -42,7 +42,7 @@ protected:
         ASSERT_NE(mkdtemp(directory), nullptr);
     }
     void TearDown() override {
-        if (comm_ports[0].fd >= 0) comm_close(1);
+        if (comm_ports[0].fd >= 0) comm_close(comm_ports[0]);
         stop();
         std::string command = std::string("rm -rf ") + directory;
         ASSERT_EQ(system(command.c_str()), 0);
@@ -124,15 +124,15 @@ TEST_F(RadsimTest, ServesAFactoryRadioThroughItsLinkAcrossReopens) {
     setenv("TQ_COM1", link.c_str(), 1);
     for (int round = 0; round < 3; ++round) {
         uint8_t memory[SIM_MEMORY_SIZE] = {};
-        ASSERT_EQ(comm_open(1), 1) << round;
+        ASSERT_NE(comm_open(1), nullptr) << round;
         testing::internal::CaptureStderr();
-        int result = transfer_read(memory, SIM_MEMORY_SIZE, 3, 0);
+        const TransferResult read = transfer_read(memory, SIM_MEMORY_SIZE, 3, comm_ports[0]);
         testing::internal::GetCapturedStderr();
-        EXPECT_EQ(result, SIM_MEMORY_SIZE) << round;
+        EXPECT_EQ(read.status, SIM_MEMORY_SIZE) << round;
         EXPECT_EQ(memory[0], 0x35);
-        EXPECT_STREQ(link_identity.revision_text, "314");
-        link_end(0);
-        ASSERT_EQ(comm_close(1), 1);
+        EXPECT_STREQ(read.identity.revision_text, "314");
+        link_end(comm_ports[0]);
+        ASSERT_EQ(comm_close(comm_ports[0]), 1);
     }
     EXPECT_EQ(stop(), 0);
     struct stat info {};
@@ -151,15 +151,15 @@ TEST_F(RadsimTest, SavesAfterG9AndAtExit) {
     }
     ASSERT_NE(launch({"--baud", "0", "--save", saved, "--log", log, image}), "");
     setenv("TQ_COM1", device.c_str(), 1);
-    ASSERT_EQ(comm_open(1), 1);
-    link_set_speed(0, 3);
-    ASSERT_EQ(link_handshake(0, 3), 1);
+    ASSERT_NE(comm_open(1), nullptr);
+    link_set_speed(comm_ports[0], 3);
+    ASSERT_EQ(link_handshake(comm_ports[0], 3), 1);
     uint8_t bytes[2] = {0xAB, 0xCD};
     char frame[LINK_FRAME_SIZE];
     link_format_write(bytes, frame, sizeof frame, 2, 0x0100);
-    comm_put_string(frame, 0);
-    link_end(0);
-    comm_close(1);
+    comm_put_string(frame, comm_ports[0]);
+    link_end(comm_ports[0]);
+    comm_close(comm_ports[0]);
     unsetenv("TQ_COM1");
     std::string contents;
     for (int i = 0; i < 200 && contents.size() != static_cast<size_t>(SIM_MEMORY_SIZE); ++i) {
