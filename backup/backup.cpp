@@ -20,30 +20,6 @@ constexpr int BACKUP_SAME_NAME_TRIES = 99;  // "-2" ... "-99" after the plain na
 
 int fits(int length, size_t size) { return length >= 0 && static_cast<size_t>(length) < size; }
 
-// Makes `path` and the folders above it (like mkdir -p). Returns 1 when it
-// is a folder at the end, 0 with errno set.
-int make_folders(const char* path) {
-  char partial[BACKUP_PATH_SIZE];
-  if (!fits(std::snprintf(partial, sizeof partial, "%s", path), sizeof partial)) {
-    errno = ENAMETOOLONG;
-    return 0;
-  }
-  for (char* p = partial + 1;; ++p) {
-    const char c = *p;
-    if (c != '/' && c != '\0') continue;
-    *p = '\0';
-    if (mkdir(partial, 0777) != 0 && errno != EEXIST) return 0;
-    *p = c;
-    if (c == '\0') break;
-  }
-  struct stat info;
-  if (stat(path, &info) != 0) return 0;
-  if (!S_ISDIR(info.st_mode)) {
-    errno = ENOTDIR;
-    return 0;
-  }
-  return 1;
-}
 
 // "$NAME/rest", or "$HOME/fallback/rest" when NAME is unset; 0 when neither
 // is known or it does not fit.
@@ -260,7 +236,7 @@ int backup_save(const BackupPlace& place, const uint8_t* image, time_t when, con
     char folder[BACKUP_PATH_SIZE];
     std::snprintf(folder, sizeof folder, "%s", path);
     *std::strrchr(folder, '/') = '\0';
-    ok = make_folders(folder);
+    ok = store_make_folders(folder);
   }
   if (ok) {
     const size_t stem = std::strlen(path) - 4;  // before ".img"

@@ -241,8 +241,7 @@ std::string history_time_text(int64_t seconds_since_epoch) {
 std::string history_path(const std::string& folder) { return folder + "/" + BACKUP_HISTORY_NAME; }
 
 int history_add(const std::string& folder, const HistoryRow& row, std::string* message) {
-  struct stat info;
-  if (stat(folder.c_str(), &info) != 0 && mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+  if (!store_make_folders(folder.c_str())) {
     *message = "history " + history_path(folder) + ": " + std::strerror(errno);
     return 0;
   }
@@ -255,8 +254,7 @@ int history_add(const std::string& folder, const HistoryRow& row, std::string* m
 
 int history_pending_save(const std::string& folder, const HistoryRow& row, std::string* path) {
   const std::string pending = folder + "/" + PENDING_FOLDER;
-  mkdir(folder.c_str(), 0777);
-  if (mkdir(pending.c_str(), 0777) != 0 && errno != EEXIST) return 0;
+  if (!store_make_folders(pending.c_str())) return 0;
   std::string text;
   for (const Column& c : COLUMNS) text += std::string(c.name) + "=" + escaped(row.*c.field) + "\n";
   *path = pending + "/" + std::to_string(getpid()) + "." + std::to_string(time(nullptr)) + ".row";

@@ -250,3 +250,23 @@ int store_read_file(const char* path, size_t max_size, std::string& bytes) {
   }
   return 1;
 }
+
+int store_make_folders(const char* path) {
+  std::string partial = path;
+  if (partial.empty()) {
+    errno = ENOENT;
+    return 0;
+  }
+  for (size_t at = 1; at <= partial.size(); ++at) {
+    if (at < partial.size() && partial[at] != '/') continue;
+    const std::string folder = partial.substr(0, at);
+    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return 0;
+  }
+  struct stat info;
+  if (stat(path, &info) != 0) return 0;
+  if (!S_ISDIR(info.st_mode)) {
+    errno = ENOTDIR;
+    return 0;
+  }
+  return 1;
+}

@@ -25,6 +25,10 @@ int store_new_file(const char* path, const void* data, size_t size);
 // set as store_file would fail.
 int store_check(const char* path);
 
+// Makes the folder `path` and the folders above it (as mkdir -p does).
+// Returns 1 when `path` is a folder at the end, 0 with errno set.
+int store_make_folders(const char* path);
+
 // Reads the whole of `path`, a regular file of at most `max_size` bytes, into
 // `bytes`. It is opened without blocking, so a FIFO or a device given by
 // mistake is refused, never waited on. Returns 1, or 0 with errno set

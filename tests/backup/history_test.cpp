@@ -75,6 +75,14 @@ TEST_F(History, ListsNewestFirstAndFilters) {
   EXPECT_EQ(message, "");
 }
 
+TEST_F(History, TheFirstRowMakesTheFoldersAboveIt) {
+  // A fresh home: neither the data folder nor the backups folder exists
+  // (a write with --no-backup makes no backup to make them first).
+  folder = tmp / "share/zantq/backups";
+  add(make_row("2026-01-01T00:00:00Z", "1", "write"));
+  EXPECT_EQ(ids(HistoryFilter{}).size(), 1u);
+}
+
 TEST_F(History, RowsAreNeverChangedOrRemoved) {
   add(make_row("2026-12-01T10:00:00Z", "SN1", "write"));
   sqlite3* db = nullptr;
