@@ -7,7 +7,6 @@
 #include "link/comm.h"
 #include "link/link.h"
 #include "link/transfer.h"
-#include "platform/term.h"
 
 namespace {
 
@@ -27,12 +26,6 @@ void arrive(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool started = false;
-  if (!started) {
-    term_select(TERM_HEADLESS);
-    started = true;
-  }
-  term_headless_reset();
   if (size < 3) return 0;
   // The first three bytes choose the read and its size and address.
   int which = data[0] % 5;
@@ -40,16 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static uint8_t memory[LINK_MEMORY_SIZE];
   arrive(data + 3, size - 3);
   switch (which) {
-    case 0: link_read_id(memory, 0, 0); break;
-    case 1: link_read_hex_block(count, memory, count % 256, 0, 0); break;
-    case 2: link_read_hex_all(memory, count, 0, 0); break;
+    case 0: link_read_id(memory, comm_ports[0], 0); break;
+    case 1: link_read_hex_block(count, memory, count % 256, comm_ports[0], 0); break;
+    case 2: link_read_hex_all(memory, count, comm_ports[0], 0); break;
     // The checks on what a radio answers: the revision read twice, the type
     // and tracking data read until two reads agree.
-    case 3: link_check_type(0, 3); break;
+    case 3: {
+      LinkIdentity identity = {};
+      link_check_type(comm_ports[0], LINK_FAMILY_TQ, &identity);
+      break;
+    }
     default: {
       uint8_t before[LINK_MEMORY_SIZE];
       std::memcpy(before, memory, sizeof before);
-      const int got = link_prepare_image(memory, LINK_MEMORY_SIZE, 0, 3);
+      const int got = link_prepare_image(memory, LINK_MEMORY_SIZE, comm_ports[0], LINK_FAMILY_TQ).status;
       // Only byte 0 and the tracking data may change, and only when taken.
       for (int i = 1; i < LINK_MEMORY_SIZE; ++i)
         if ((i < LINK_PREPARE_ADDRESS || i >= LINK_PREPARE_ADDRESS + LINK_PREPARE_COUNT || got != LINK_PREPARE_COUNT) &&
