@@ -184,7 +184,7 @@ void show_help(Edit& e, int key) {
 void flip_toggle(Edit& e) {
   uint8_t* value = static_cast<uint8_t*>(e.field->value);
   *value = static_cast<uint8_t>(*value ^ (1u << (e.field->limit & 7)));
-  form_toggle_text(e.field);
+  field_toggle_text(e.field);
   e.length = static_cast<int>(strlen(e.field->edit));
   if (e.position > e.length) e.position = e.length;
   draw_field(e, e.attribute);
@@ -265,9 +265,9 @@ int field_read_key(const Field* field) {
   }
 }
 
-int field_edit(Form* form, Field* field, int index) {
+int field_edit(Form* form, Field* field, int index, int last_move) {
   if (!form || !field || !form->window || !field->edit || (field->flags & (FIELD_LABEL | FIELD_SKIP))) {
-    return form_last_move();
+    return last_move;
   }
   Edit e{form, field, form->window, index, (field->attribute & 0x07) << 4, field->width, 0, 0, false};
   bool toggle = field->flags & FIELD_TOGGLE;
@@ -276,7 +276,7 @@ int field_edit(Form* form, Field* field, int index) {
 
   if (toggle) {
     win_text_at(e.window, FIELD_PROMPT_ATTRIBUTE, prompt_row, FIELD_PROMPT_COLUMN, FIELD_TOGGLE_PROMPT);
-    form_toggle_text(field);
+    field_toggle_text(field);
   } else if (field->label) {
     win_text_at(e.window, FIELD_PROMPT_ATTRIBUTE, prompt_row, FIELD_PROMPT_COLUMN, field->label);
   }
@@ -366,8 +366,27 @@ void field_cycle_choice(Form* form, int index, uint8_t* choice, const char* cons
   *choice = static_cast<uint8_t>(at);
   Field* field = form->fields[index];
   if (!field || !field->edit) return;
+  field_put_text(field, list[at], field->width);
+}
+
+void field_put_text(Field* field, const char* text, size_t available) {
   size_t width = field->width;
-  size_t n = strnlen(list[at], width);
-  memcpy(field->edit, list[at], n);
+  size_t n = strnlen(text, available < width ? available : width);
+  memcpy(field->edit, text, n);
   memset(field->edit + n, 0, width + 1 - n);
+}
+
+void field_toggle_text(Field* field) {
+  const uint8_t* value = static_cast<const uint8_t*>(field->value);
+  bool set = value && (*value >> (field->limit & 7) & 1);
+  const char* label = field->label ? field->label : "";
+  size_t width = field->width;
+  size_t length = strlen(label);
+  if (set) {
+    field_put_text(field, label, length);
+  } else if (length > width) {
+    field_put_text(field, label + width + 1, length - width - 1);
+  } else {
+    field_put_text(field, "", 0);
+  }
 }

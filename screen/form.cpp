@@ -17,8 +17,6 @@ constexpr int FORM_FRAME_INACTIVE = 0x02;  // single green line
 constexpr int FORM_FRAME_ACTIVE = 0x0B;    // double light-cyan line
 constexpr int FORM_TEXT_MAX = 64;          // longest formatted value
 
-int form_move = KC_RIGHT;
-
 bool enterable(const Field* field) {
   return field && !(field->flags & (FIELD_LABEL | FIELD_SKIP));
 }
@@ -29,42 +27,14 @@ char type_letter(char type) {
   return type;
 }
 
-// Copies at most width characters of text into the edit buffer and fills the
-// rest of it up to width (and the byte after) with NUL bytes.
-void put_edit(Field* field, const char* text, size_t available) {
-  size_t width = field->width;
-  size_t n = strnlen(text, available < width ? available : width);
-  memcpy(field->edit, text, n);
-  memset(field->edit + n, 0, width + 1 - n);
-}
-
 void frame(Window* window, int attribute, int style) {
   win_box(window, attribute, style, 0, window->rows - 1, 0, window->columns - 1);
 }
 
-}  // namespace
-
-void form_toggle_text(Field* field) {
-  const uint8_t* value = static_cast<const uint8_t*>(field->value);
-  bool set = value && (*value >> (field->limit & 7) & 1);
-  const char* label = field->label ? field->label : "";
-  size_t width = field->width;
-  size_t length = strlen(label);
-  if (set) {
-    put_edit(field, label, length);
-  } else if (length > width) {
-    put_edit(field, label + width + 1, length - width - 1);
-  } else {
-    put_edit(field, "", 0);
-  }
-}
-
-namespace {
-
 void load_field(Field* field) {
   if (!field->value) return;
   if (field->flags & FIELD_TOGGLE) {
-    form_toggle_text(field);
+    field_toggle_text(field);
     return;
   }
   char text[FORM_TEXT_MAX] = "";
@@ -76,7 +46,7 @@ void load_field(Field* field) {
       break;
     }
     case 'c':
-      put_edit(field, static_cast<const char*>(v), field->width);
+      field_put_text(field, static_cast<const char*>(v), field->width);
       return;
     case 'd': {
       double x = *static_cast<const double*>(v);
@@ -110,7 +80,7 @@ void load_field(Field* field) {
     default:
       return;  // no conversion: the edit buffer stays as it is
   }
-  put_edit(field, text, sizeof text);
+  field_put_text(field, text, sizeof text);
 }
 
 bool exit_key(int key) {
@@ -255,8 +225,6 @@ int form_frame(Form* inactive, Form* active) {
   return 1;
 }
 
-int form_last_move() { return form_move; }
-
 int form_run(Form* form, int first) {
   if (!form || !form->window || !has_enterable(form)) {
     message_box(MSG_ATTRIBUTE, "Get: NULL Pointer ERROR", MSG_WAIT, nullptr);
@@ -273,8 +241,7 @@ int form_run(Form* form, int first) {
       current = backwards ? previous_index(form, current) : next_index(form, current);
     }
     if (last != KC_UP && last != KC_DOWN) goal = f[current]->column;
-    form_move = last;
-    int key = field_edit(form, f[current], current);
+    int key = field_edit(form, f[current], current, last);
     last = key;
     int row = f[current]->row;
     if (key == KC_LEFT) {

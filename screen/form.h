@@ -34,37 +34,40 @@ typedef int (*KeyAction)(char* edit, int key, Form* form, int index);
 // non-zero ends the edit, reported to form_run as KC_HOME.
 typedef int (*FormHandler)(char* edit, int key, Form* form, int index);
 
+// Members left out of an initialiser are zero or null: a row names only what
+// it sets.
 struct Field {
-  uint8_t flags;       // FIELD_* bits
-  uint8_t reserved;    // 0; not read
-  uint8_t row;         // window row of the first character
-  uint8_t column;      // window column of the first character
-  uint8_t minimum;     // leaving keys are ignored while the position is below this
-  uint8_t width;       // characters shown, and the most that can be typed
-  uint8_t limit;       // toggle: bit number 0-7 in the value byte; else equal to width
-  char type;           // 'b' 'c' 'd' 'f' 'i' 'u' 'z' 's' 'l' (upper case alike)
-  uint8_t attribute;   // PC text attribute
-  uint8_t highlight;   // ORed into attribute when painted and when the cursor leaves
-  void* value;         // variable shown and set; may be null
-  const char* help_file;  // field help file name; may be null
-  const char* label;   // label text, toggle alternatives "A/B", or prompt; may be null
-  char* edit;          // edit buffer, at least width + 1 bytes
-  FieldHandler handler;  // may be null (always accepts)
+  uint8_t flags = 0;              // FIELD_* bits
+  uint8_t reserved = 0;           // 0; not read
+  uint8_t row = 0;                // window row of the first character
+  uint8_t column = 0;             // window column of the first character
+  uint8_t minimum = 0;            // leaving keys are ignored while the position is below this
+  uint8_t width = 0;              // characters shown, and the most that can be typed
+  uint8_t limit = 0;              // toggle: bit number 0-7 in the value byte; else equal to width
+  char type = 0;                  // 'b' 'c' 'd' 'f' 'i' 'u' 'z' 's' 'l' (upper case alike)
+  uint8_t attribute = 0;          // PC text attribute
+  uint8_t highlight = 0;          // ORed into attribute when painted and when the cursor leaves
+  void* value = nullptr;          // variable shown and set; may be null
+  const char* help_file = nullptr;  // field help file name; may be null
+  const char* label = nullptr;    // label text, toggle alternatives "A/B", or prompt; may be null
+  char* edit = nullptr;           // edit buffer, at least width + 1 bytes
+  FieldHandler handler = nullptr;  // may be null (always accepts)
 };
 
 struct Form {
-  Window* window;        // null until form_open, null again after form_close
-  Window* frame_window;  // null; when equal to window no active frame is drawn
-  uint8_t top;           // screen row of the frame's top line
-  uint8_t left;          // screen column of the frame's left side
-  uint8_t bottom;        // screen row of the last interior row (frame line below it)
-  uint8_t right;         // screen column of the frame's right side
-  uint16_t field_count;  // entries in fields
-  const char* const* key_labels;  // FORM_KEY_COUNT labels for F1-F10; null/empty = empty slot
-  const KeyAction* key_actions;   // FORM_KEY_COUNT actions; entries may be null
-  Field* const* fields;  // reading order: row by row, left to right; null when none
-  const char* help_file;  // form help file name; may be null
-  FormHandler handler;   // PgUp/PgDn handler; may be null
+  Window* window = nullptr;        // null until form_open, null again after form_close
+  Window* frame_window = nullptr;  // null; when equal to window no active frame is drawn
+  uint8_t top = 0;                 // screen row of the frame's top line
+  uint8_t left = 0;                // screen column of the frame's left side
+  uint8_t bottom = 0;              // screen row of the last interior row (frame line below it)
+  uint8_t right = 0;               // screen column of the frame's right side
+  uint16_t field_count = 0;        // entries in fields
+  // FORM_KEY_COUNT labels for F1-F10; a null or empty label is an empty slot
+  const char* const* key_labels = nullptr;
+  const KeyAction* key_actions = nullptr;   // FORM_KEY_COUNT actions; entries may be null
+  Field* const* fields = nullptr;  // reading order: row by row, left to right; null when none
+  const char* help_file = nullptr;  // form help file name; may be null
+  FormHandler handler = nullptr;   // PgUp/PgDn handler; may be null
 };
 
 // Creates the window (rows top to bottom + 1, columns left to right) and draws
@@ -101,13 +104,3 @@ int form_frame(Form* inactive, Form* active);
 // "Get: NULL Pointer ERROR" and returns 0; so does a form with no enterable
 // field (nothing would ever end it).
 int form_run(Form* form, int first);
-
-// Sets a toggle field's edit buffer from bit `limit` of its value byte: the
-// first alternative of the label (its first width characters) when the bit is
-// set, the second (the width characters after the first and one separator)
-// when it is clear or the value is null.
-void form_toggle_text(Field* field);
-
-// The key that last moved the cursor in the running form (KC_RIGHT at the
-// start of a run); field_edit returns it for a field it does not edit.
-int form_last_move();

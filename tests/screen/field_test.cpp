@@ -289,8 +289,12 @@ TEST_F(FieldTest, LabelAndSkippedFieldsAreNotEdited) {
   Form* form = t.finish();
   ASSERT_EQ(form_open(form), 1);
   feed({'A'});
-  EXPECT_EQ(field_edit(form, &t.field(label), label), form_last_move());
-  EXPECT_EQ(field_edit(form, &t.field(skip), skip), form_last_move());
+  // Such a field answers with the move that brought the cursor to it.
+  EXPECT_EQ(field_edit(form, &t.field(label), label), KC_RIGHT);
+  for (int move : {KC_RIGHT, KC_UP, KC_LEFT}) {
+    EXPECT_EQ(field_edit(form, &t.field(label), label, move), move);
+    EXPECT_EQ(field_edit(form, &t.field(skip), skip, move), move);
+  }
   EXPECT_EQ(term_headless_keys_left(), 1);
   form_close(form);
 }
