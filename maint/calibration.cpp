@@ -8,6 +8,7 @@
 #include "link/link.h"
 #include "link/transfer.h"
 #include "maint/calibration.h"
+#include "maint/forms.h"
 #include "maint/keep.h"
 #include "maint/maint.h"
 #include "maint/session.h"
@@ -35,40 +36,38 @@ char setup_type_value[TYPE_WIDTH + 1];
 char setup_type_edit[TYPE_WIDTH + 1];
 char setup_range_edit[3];
 
-constexpr Field label(uint8_t row, uint8_t column, uint8_t attribute, const char* text) {
-  return Field{FIELD_LABEL, 0, row, column, 0, 0, 0, 'c', attribute, 0,
-               nullptr, nullptr, text, nullptr, nullptr};
-}
-
 Field warning_fields[] = {
-    label(2, 11, 0x04, "* *  W A R N I N G  * *"),
-    label(4, 6, 0x02, "You are about to calibrate the"),
-    label(5, 6, 0x02, "radio. This action will result"),
-    label(6, 6, 0x02, "in loss of the personality within"),
-    label(7, 6, 0x02, "the radio. After calibration is"),
-    label(8, 6, 0x02, "completed, use the reconfigure"),
-    label(9, 6, 0x02, "option to adjust power, modulation,"),
-    label(10, 6, 0x02, "and squelch levels."),
-    {0, 0, 10, 25, 0, 1, 1, 'c', 0x00, 0x00, nullptr, nullptr, nullptr, warning_edit, nullptr},
-    label(12, 6, 0x02, "Are you sure?   Yes - Press F1"),
-    label(13, 22, 0x02, "No  - Press F2"),
+    maint_label(2, 11, 0x04, "* *  W A R N I N G  * *"),
+    maint_label(4, 6, 0x02, "You are about to calibrate the"),
+    maint_label(5, 6, 0x02, "radio. This action will result"),
+    maint_label(6, 6, 0x02, "in loss of the personality within"),
+    maint_label(7, 6, 0x02, "the radio. After calibration is"),
+    maint_label(8, 6, 0x02, "completed, use the reconfigure"),
+    maint_label(9, 6, 0x02, "option to adjust power, modulation,"),
+    maint_label(10, 6, 0x02, "and squelch levels."),
+    maint_cursor(10, 25, warning_edit),
+    maint_label(12, 6, 0x02, "Are you sure?   Yes - Press F1"),
+    maint_label(13, 22, 0x02, "No  - Press F2"),
 };
 
 Field setup_fields[] = {
-    label(1, 17, 0x04, "Calibration"),
-    label(3, 11, 0x02, "Radio Type :"),
-    {FIELD_CHOICE, 0, 3, 24, 0, TYPE_WIDTH, TYPE_WIDTH, 'c', 0x06, 0x08, setup_type_value,
-     "cal_rad.hlp", "Press TAB to toggle, F9 for help.", setup_type_edit,
-     calibration_type_handler},
-    label(5, 6, 0x02, "Frequency Range :"),
-    {0, 0, 5, 24, 0, 2, 2, 'b', 0x06, 0x08, &maint_record.freq_range, "cal_rng.hlp",
-     "Enter the frequency range for this radio", setup_range_edit, calibration_range_handler},
-    label(8, 6, 0x02, "1. 136 - 160       7. 450 - 470"),
-    label(9, 6, 0x02, "2. 150 - 174       8. 470 - 488"),
-    label(10, 6, 0x02, "3. 403 - 423       9. 482 - 500"),
-    label(11, 6, 0x02, "4. 410 - 430      10. 494 - 512"),
-    label(12, 6, 0x02, "5. 420 - 440      11. 806 - 870"),
-    label(13, 6, 0x02, "6. 440 - 460"),
+    maint_label(1, 17, 0x04, "Calibration"),
+    maint_label(3, 11, 0x02, "Radio Type :"),
+    {.flags = FIELD_CHOICE, .row = 3, .column = 24, .width = TYPE_WIDTH, .limit = TYPE_WIDTH,
+     .type = 'c', .attribute = 0x06, .highlight = 0x08, .value = setup_type_value,
+     .help_file = "cal_rad.hlp", .label = "Press TAB to toggle, F9 for help.",
+     .edit = setup_type_edit, .handler = calibration_type_handler},
+    maint_label(5, 6, 0x02, "Frequency Range :"),
+    {.row = 5, .column = 24, .width = 2, .limit = 2, .type = 'b', .attribute = 0x06,
+     .highlight = 0x08, .value = &maint_record.freq_range, .help_file = "cal_rng.hlp",
+     .label = "Enter the frequency range for this radio", .edit = setup_range_edit,
+     .handler = calibration_range_handler},
+    maint_label(8, 6, 0x02, "1. 136 - 160       7. 450 - 470"),
+    maint_label(9, 6, 0x02, "2. 150 - 174       8. 470 - 488"),
+    maint_label(10, 6, 0x02, "3. 403 - 423       9. 482 - 500"),
+    maint_label(11, 6, 0x02, "4. 410 - 430      10. 494 - 512"),
+    maint_label(12, 6, 0x02, "5. 420 - 440      11. 806 - 870"),
+    maint_label(13, 6, 0x02, "6. 440 - 460"),
 };
 constexpr int SETUP_TYPE_FIELD = 2;
 
@@ -76,23 +75,19 @@ constexpr int WARNING_FIELD_COUNT = sizeof warning_fields / sizeof warning_field
 constexpr int SETUP_FIELD_COUNT = sizeof setup_fields / sizeof setup_fields[0];
 static_assert(WARNING_FIELD_COUNT == 11, "eleven warning fields");
 static_assert(SETUP_FIELD_COUNT == 11, "eleven setup fields");
+static_assert(WARNING_FIELD_COUNT <= MAINT_CONFIRM_FIELDS_MAX, "the warning fits its form");
 
-Field* warning_list[WARNING_FIELD_COUNT];
 Field* setup_list[SETUP_FIELD_COUNT];
 
-const char* const WARNING_KEY_LABELS[FORM_KEY_COUNT] = {
-    " Yes  ", " No   ", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, " Help ", " Back "};
 const char* const SETUP_KEY_LABELS[FORM_KEY_COUNT] = {
     " Yes  ", "  No  ", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, " Help ", " Back "};
-const KeyAction NO_KEY_ACTIONS[FORM_KEY_COUNT] = {};
 
-Form warning_form = {nullptr, nullptr, 5, 17, 20, 62, WARNING_FIELD_COUNT, WARNING_KEY_LABELS,
-                     NO_KEY_ACTIONS, warning_list, nullptr, nullptr};
-Form setup_form = {nullptr, nullptr, 5, 17, 20, 62, SETUP_FIELD_COUNT, SETUP_KEY_LABELS,
-                   NO_KEY_ACTIONS, setup_list, "cal_set.hlp", nullptr};
+Form setup_form = {.top = 5, .left = 17, .bottom = 20, .right = 62,
+                   .field_count = SETUP_FIELD_COUNT, .key_labels = SETUP_KEY_LABELS,
+                   .key_actions = MAINT_NO_KEY_ACTIONS, .fields = setup_list,
+                   .help_file = "cal_set.hlp"};
 
 void fill_field_lists() {
-  for (int i = 0; i < WARNING_FIELD_COUNT; i++) warning_list[i] = &warning_fields[i];
   for (int i = 0; i < SETUP_FIELD_COUNT; i++) setup_list[i] = &setup_fields[i];
 }
 }  // namespace
@@ -184,21 +179,12 @@ int calibration_screen() {
   if (tracking_read() && calibration_check_radio()) {
     calibration_fill_table();
     maint_header("Calibration", "L1-A");
-    if (form_open(&warning_form)) {
-      form_load(&warning_form);
-      form_paint(&warning_form);
-      key_table_set(KC_ENTRY_F1, KC_DO);
-      key_table_set(KC_ENTRY_F2, KC_DONT);
-      int key = form_run(&warning_form, 0);
-      form_close(&warning_form);
-      if (key == KC_DO) {
-        build_calibration_personality();
-        calibration_write();
-      }
-      key_table_set(KC_ENTRY_F1, KC_F1);
-      key_table_set(KC_ENTRY_F2, KC_F2);
-      ran = 1;
+    const int key = maint_confirm(warning_fields, WARNING_FIELD_COUNT);
+    if (key == KC_DO) {
+      build_calibration_personality();
+      calibration_write();
     }
+    ran = key != 0;
   }
   maint_header_menu();
   return ran;

@@ -7,6 +7,7 @@
 #include "link/comm.h"
 #include "link/link.h"
 #include "link/transfer.h"
+#include "maint/forms.h"
 #include "maint/initialize.h"
 #include "maint/keep.h"
 #include "maint/maint.h"
@@ -33,25 +34,23 @@ char type_edit[INITIALIZE_TYPES][TYPE_WIDTH + 1];
 char range_value[INITIALIZE_RANGES][RANGE_WIDTH + 1];
 char range_edit[INITIALIZE_RANGES][RANGE_WIDTH + 1];
 
-constexpr Field label(uint8_t row, uint8_t column, uint8_t attribute, uint8_t highlight,
-                      const char* text) {
-  return Field{FIELD_LABEL, 0, row, column, 0, 0, 0, 'c', attribute, highlight,
-               nullptr, nullptr, text, nullptr, nullptr};
-}
-
 constexpr Field type_field(uint8_t row, int code) {
-  return Field{FIELD_CHOICE, 0, row, 10, 0, TYPE_WIDTH, TYPE_WIDTH, 'c', 0x06, 0x08,
-               type_value[code], "radtyp.hlp", "Use cursor keys to select type",
-               type_edit[code], radio_type_handler};
+  return Field{.flags = FIELD_CHOICE, .row = row, .column = 10, .width = TYPE_WIDTH,
+               .limit = TYPE_WIDTH, .type = 'c', .attribute = 0x06, .highlight = 0x08,
+               .value = type_value[code], .help_file = "radtyp.hlp",
+               .label = "Use cursor keys to select type", .edit = type_edit[code],
+               .handler = radio_type_handler};
 }
 
 constexpr Field range_field(uint8_t row, int code) {
-  return Field{FIELD_CHOICE, 0, row, 17, 0, RANGE_WIDTH, RANGE_WIDTH, 'c', RANGE_ATTRIBUTE, 0x08,
-               range_value[code], "freq_rng.hlp", nullptr, range_edit[code], freq_range_handler};
+  return Field{.flags = FIELD_CHOICE, .row = row, .column = 17, .width = RANGE_WIDTH,
+               .limit = RANGE_WIDTH, .type = 'c', .attribute = RANGE_ATTRIBUTE, .highlight = 0x08,
+               .value = range_value[code], .help_file = "freq_rng.hlp", .edit = range_edit[code],
+               .handler = freq_range_handler};
 }
 
 Field type_fields[] = {
-    label(1, 14, 0x04, 0, "Radio Type"),
+    maint_label(1, 14, 0x04, "Radio Type"),
     type_field(4, 0),
     type_field(6, 1),
     type_field(8, 2),
@@ -59,11 +58,11 @@ Field type_fields[] = {
 };
 
 Field range_fields[] = {
-    label(1, 12, 0x04, 0, "Frequency Range"),
-    label(3, 11, 0x06, 0x08, "VHF -"),
+    maint_label(1, 12, 0x04, "Frequency Range"),
+    maint_label(3, 11, 0x06, "VHF -", 0x08),
     range_field(3, 0),
     range_field(4, 1),
-    label(5, 11, 0x06, 0x08, "UHF -"),
+    maint_label(5, 11, 0x06, "UHF -", 0x08),
     range_field(5, 2),
     range_field(6, 3),
     range_field(7, 4),
@@ -72,9 +71,9 @@ Field range_fields[] = {
     range_field(10, 7),
     range_field(11, 8),
     range_field(12, 9),
-    label(13, 11, 0x06, 0x08, "800 -"),
+    maint_label(13, 11, 0x06, "800 -", 0x08),
     range_field(13, 10),
-    label(15, 4, 0x04, 0, "Use cursor keys to select range"),
+    maint_label(15, 4, 0x04, "Use cursor keys to select range"),
 };
 
 constexpr int TYPE_FIELD_COUNT = sizeof type_fields / sizeof type_fields[0];
@@ -93,10 +92,12 @@ const char* const KEY_LABELS[FORM_KEY_COUNT] = {
     "Switch", nullptr, nullptr, nullptr, " Prog ", nullptr, nullptr, nullptr, " Help ", " Back "};
 const KeyAction KEY_ACTIONS[FORM_KEY_COUNT] = {initialize_switch};
 
-Form type_form = {nullptr, nullptr, 5, 0, 20, 38, TYPE_FIELD_COUNT, KEY_LABELS, KEY_ACTIONS,
-                  type_list, "setup.hlp", nullptr};
-Form range_form = {nullptr, nullptr, 5, 39, 20, 79, RANGE_FIELD_COUNT, KEY_LABELS, KEY_ACTIONS,
-                   range_list, "setup.hlp", nullptr};
+Form type_form = {.top = 5, .left = 0, .bottom = 20, .right = 38, .field_count = TYPE_FIELD_COUNT,
+                  .key_labels = KEY_LABELS, .key_actions = KEY_ACTIONS, .fields = type_list,
+                  .help_file = "setup.hlp"};
+Form range_form = {.top = 5, .left = 39, .bottom = 20, .right = 79,
+                   .field_count = RANGE_FIELD_COUNT, .key_labels = KEY_LABELS,
+                   .key_actions = KEY_ACTIONS, .fields = range_list, .help_file = "setup.hlp"};
 
 void prepare_fields() {
   for (int i = 0; i < TYPE_FIELD_COUNT; i++) type_list[i] = &type_fields[i];

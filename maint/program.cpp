@@ -3,6 +3,7 @@
 
 #include "data/image.h"
 #include "data/settings.h"
+#include "maint/forms.h"
 #include "maint/keep.h"
 #include "maint/maint.h"
 #include "screen/form.h"
@@ -57,29 +58,21 @@ const KeyAction MENU_KEY_ACTIONS[FORM_KEY_COUNT] = {
     menu_reconfigure, menu_calibration, menu_tracking, menu_initialize,
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
-constexpr Field menu_label(uint8_t row, uint8_t column, uint8_t attribute, uint8_t highlight,
-                           const char* text) {
-  return Field{FIELD_LABEL, 0, row, column, 0, 0, 0, 'c', attribute, highlight,
-               nullptr, nullptr, text, nullptr, nullptr};
-}
-
-// flags, reserved, row, column, minimum, width, limit, type, attribute,
-// highlight, value, help, label, edit, handler
 Field menu_fields[] = {
-    {FIELD_SKIP, 0, 2, 22, 0, 33, 33, 'c', 0x04, 0x00, warning_title_value, nullptr, nullptr,
-     edit_warning_title, nullptr},
-    menu_label(4, 18, 0x02, 0, "This program modifies critical data areas"),
-    menu_label(5, 18, 0x02, 0, "within the radio's personality.  Improper"),
-    menu_label(6, 18, 0x02, 0, "handling could result in an inoperative or"),
-    menu_label(7, 18, 0x02, 0, "malfunctioning radio.  Use extreme care."),
-    {FIELD_SKIP, 0, 9, 19, 0, 37, 37, 'c', 0x04, 0x00, warning_personnel_value, nullptr, nullptr,
-     edit_warning_personnel, nullptr},
-    menu_label(11, 18, 0x02, 0, "Please ensure the radio is connected to"),
-    menu_label(12, 18, 0x06, 0x08, "COM"),
-    {FIELD_SKIP, 0, 12, 21, 0, 1, 1, 'b', 0x06, 0x08, &menu_com_port, nullptr, nullptr,
-     edit_com_port, nullptr},
-    menu_label(12, 23, 0x02, 0, "before processing."),
-    {0, 0, 12, 41, 0, 1, 1, 'c', 0x00, 0x00, nullptr, "maint1.hlp", nullptr, edit_cursor, nullptr},
+    {.flags = FIELD_SKIP, .row = 2, .column = 22, .width = 33, .limit = 33, .type = 'c',
+     .attribute = 0x04, .value = warning_title_value, .edit = edit_warning_title},
+    maint_label(4, 18, 0x02, "This program modifies critical data areas"),
+    maint_label(5, 18, 0x02, "within the radio's personality.  Improper"),
+    maint_label(6, 18, 0x02, "handling could result in an inoperative or"),
+    maint_label(7, 18, 0x02, "malfunctioning radio.  Use extreme care."),
+    {.flags = FIELD_SKIP, .row = 9, .column = 19, .width = 37, .limit = 37, .type = 'c',
+     .attribute = 0x04, .value = warning_personnel_value, .edit = edit_warning_personnel},
+    maint_label(11, 18, 0x02, "Please ensure the radio is connected to"),
+    maint_label(12, 18, 0x06, "COM", 0x08),
+    {.flags = FIELD_SKIP, .row = 12, .column = 21, .width = 1, .limit = 1, .type = 'b',
+     .attribute = 0x06, .highlight = 0x08, .value = &menu_com_port, .edit = edit_com_port},
+    maint_label(12, 23, 0x02, "before processing."),
+    maint_cursor(12, 41, edit_cursor, "maint1.hlp"),
 };
 constexpr int MENU_FIELD_COUNT = sizeof menu_fields / sizeof menu_fields[0];
 static_assert(MENU_FIELD_COUNT == 11, "the menu has eleven fields");
@@ -89,8 +82,9 @@ Field* const MENU_FIELD_LIST[MENU_FIELD_COUNT] = {
     &menu_fields[4], &menu_fields[5], &menu_fields[6], &menu_fields[7],
     &menu_fields[8], &menu_fields[9], &menu_fields[10]};
 
-Form menu_form = {nullptr, nullptr, 5, 0, 20, 79, MENU_FIELD_COUNT, MENU_KEY_LABELS,
-                  MENU_KEY_ACTIONS, MENU_FIELD_LIST, "maint.hlp", nullptr};
+Form menu_form = {.top = 5, .left = 0, .bottom = 20, .right = 79, .field_count = MENU_FIELD_COUNT,
+                  .key_labels = MENU_KEY_LABELS, .key_actions = MENU_KEY_ACTIONS,
+                  .fields = MENU_FIELD_LIST, .help_file = "maint.hlp"};
 }  // namespace
 
 int maint_read_settings(const char* directory) {

@@ -13,6 +13,7 @@
 #include "link/comm.h"
 #include "link/link.h"
 #include "link/transfer.h"
+#include "maint/forms.h"
 #include "maint/keep.h"
 #include "maint/maint.h"
 #include "maint/session.h"
@@ -159,30 +160,23 @@ constexpr const char* RECON_HEADER =
     "Ch    Tx  Freq   Rx  Freq   Hi  Pwr Hgh  Pwr Low   Mod   Sq Opn  Sq Cls";
 constexpr const char* RECON_HEADER2 = "Offset";
 
-constexpr uint8_t text_width(const char* text) {
-  return static_cast<uint8_t>(std::char_traits<char>::length(text));
-}
-
-constexpr Field label_field(uint8_t row, uint8_t column, uint8_t attribute, const char* text) {
-  const uint8_t width = text_width(text);
-  return Field{FIELD_LABEL, 0, row, column, 0, width, width, 'c', attribute, 0x08,
-               nullptr, nullptr, text, nullptr, nullptr};
-}
-
 constexpr std::array<Field, RECON_FIELD_COUNT> recon_make_fields() {
   std::array<Field, RECON_FIELD_COUNT> f{};
-  f[RECON_FIELD_TITLE] = label_field(1, 30, 0x03, RECON_TITLE);
-  f[RECON_FIELD_MODE_LABEL] = Field{FIELD_SKIP, 0, 2, 21, 0, 12, 12, 'c', 0x02, 0x08,
-                                    recon_mode_label, nullptr, nullptr,
-                                    recon_edit[RECON_FIELD_MODE_LABEL], nullptr};
-  f[RECON_FIELD_MODE] = Field{0, 0, 2, 34, 0, 1, 1, 'i', 0x06, 0x08, &current_mode,
-                              "mode.hlp", "Enter mode number", recon_edit[RECON_FIELD_MODE],
-                              mode_handler};
-  f[RECON_FIELD_RADIO_TYPE] = Field{FIELD_SKIP, 0, 2, 43, 0, 19, 19, 'c', 0x03, 0x08,
-                                    recon_radio_type, nullptr, nullptr,
-                                    recon_edit[RECON_FIELD_RADIO_TYPE], nullptr};
-  f[RECON_FIELD_HEADER] = label_field(4, 3, 0x02, RECON_HEADER);
-  f[RECON_FIELD_HEADER2] = label_field(5, 68, 0x02, RECON_HEADER2);
+  f[RECON_FIELD_TITLE] = maint_label(1, 30, 0x03, RECON_TITLE, 0x08);
+  f[RECON_FIELD_MODE_LABEL] = {.flags = FIELD_SKIP, .row = 2, .column = 21, .width = 12,
+                               .limit = 12, .type = 'c', .attribute = 0x02, .highlight = 0x08,
+                               .value = recon_mode_label,
+                               .edit = recon_edit[RECON_FIELD_MODE_LABEL]};
+  f[RECON_FIELD_MODE] = {.row = 2, .column = 34, .width = 1, .limit = 1, .type = 'i',
+                         .attribute = 0x06, .highlight = 0x08, .value = &current_mode,
+                         .help_file = "mode.hlp", .label = "Enter mode number",
+                         .edit = recon_edit[RECON_FIELD_MODE], .handler = mode_handler};
+  f[RECON_FIELD_RADIO_TYPE] = {.flags = FIELD_SKIP, .row = 2, .column = 43, .width = 19,
+                               .limit = 19, .type = 'c', .attribute = 0x03, .highlight = 0x08,
+                               .value = recon_radio_type,
+                               .edit = recon_edit[RECON_FIELD_RADIO_TYPE]};
+  f[RECON_FIELD_HEADER] = maint_label(4, 3, 0x02, RECON_HEADER, 0x08);
+  f[RECON_FIELD_HEADER2] = maint_label(5, 68, 0x02, RECON_HEADER2, 0x08);
   for (int r = 0; r < RECON_ROWS; ++r) {
     ReconRow& row = recon_rows[r];
     void* values[RECON_ROW_FIELDS] = {&row.channel,  &row.transmit, &row.receive, &row.high,
@@ -191,9 +185,10 @@ constexpr std::array<Field, RECON_FIELD_COUNT> recon_make_fields() {
     for (int c = 0; c < RECON_ROW_FIELDS; ++c) {
       const ColumnLayout& s = RECON_COLUMNS[c];
       const int index = RECON_FIELD_ROWS + RECON_ROW_FIELDS * r + c;
-      f[index] = Field{s.flags, 0, static_cast<uint8_t>(6 + r), s.column, 0, s.width, s.limit,
-                       s.type, s.attribute, s.highlight, values[c], s.help_file, s.label,
-                       recon_edit[index], s.handler};
+      f[index] = {.flags = s.flags, .row = static_cast<uint8_t>(6 + r), .column = s.column,
+                  .width = s.width, .limit = s.limit, .type = s.type, .attribute = s.attribute,
+                  .highlight = s.highlight, .value = values[c], .help_file = s.help_file,
+                  .label = s.label, .edit = recon_edit[index], .handler = s.handler};
     }
   }
   return f;
@@ -209,14 +204,10 @@ constexpr std::array<Field*, RECON_FIELD_COUNT> recon_make_list() {
 
 constinit std::array<Field*, RECON_FIELD_COUNT> recon_field_list = recon_make_list();
 
-constexpr const char* RECON_KEY_LABELS[FORM_KEY_COUNT] = {
-    nullptr, nullptr, nullptr, nullptr, " Prog ", nullptr, nullptr, nullptr, " Help ", " Back "};
-constexpr KeyAction RECON_KEY_ACTIONS[FORM_KEY_COUNT] = {};
-
-Form recon_form = {nullptr,           nullptr,           5,           0,
-                   20,                79,                RECON_FIELD_COUNT,
-                   RECON_KEY_LABELS,  RECON_KEY_ACTIONS, recon_field_list.data(),
-                   "recon.hlp",       page_handler};
+Form recon_form = {.top = 5, .left = 0, .bottom = 20, .right = 79,
+                   .field_count = RECON_FIELD_COUNT, .key_labels = MAINT_PROG_KEY_LABELS,
+                   .key_actions = MAINT_NO_KEY_ACTIONS, .fields = recon_field_list.data(),
+                   .help_file = "recon.hlp", .handler = page_handler};
 
 // ---- Pages ------------------------------------------------------------------------
 // The work entry shown on `row` of the page; an empty entry for a place

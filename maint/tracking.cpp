@@ -6,6 +6,7 @@
 #include "link/comm.h"
 #include "link/link.h"
 #include "link/transfer.h"
+#include "maint/forms.h"
 #include "maint/keep.h"
 #include "maint/maint.h"
 #include "maint/session.h"
@@ -37,90 +38,83 @@ char confirm_edit[2];
 constexpr const char PROMPT_FF[] = "Enter value 00 to FF. Press F9 for help.";
 constexpr const char PROMPT_1F[] = "Enter value 00 to 1F. Press F9 for help.";
 
-constexpr Field label(uint8_t row, uint8_t column, uint8_t attribute, const char* text) {
-  return Field{FIELD_LABEL, 0, row, column, 0, 0, 0, 'c', attribute, 0,
-               nullptr, nullptr, text, nullptr, nullptr};
-}
-
 // A level field showing tracking_text[slot]; `modulation` selects the 00-1F
 // check.
 constexpr Field level(uint8_t row, uint8_t column, int slot, const char* help, bool modulation) {
-  return Field{FIELD_UPPER, 0, row, column, 0, 2, 2, 'c', 0x06, 0x08,
-               tracking_text[slot], help, modulation ? PROMPT_1F : PROMPT_FF,
-               tracking_edit[slot], modulation ? tracking_check_1f : tracking_check_ff};
+  return Field{.flags = FIELD_UPPER, .row = row, .column = column, .width = 2, .limit = 2,
+               .type = 'c', .attribute = 0x06, .highlight = 0x08, .value = tracking_text[slot],
+               .help_file = help, .label = modulation ? PROMPT_1F : PROMPT_FF,
+               .edit = tracking_edit[slot],
+               .handler = modulation ? tracking_check_1f : tracking_check_ff};
 }
 
-const char* const TRACKING_KEY_LABELS[FORM_KEY_COUNT] = {
-    nullptr, nullptr, nullptr, nullptr, " Prog ", nullptr, nullptr, nullptr, " Help ", " Back "};
-const KeyAction NO_KEY_ACTIONS[FORM_KEY_COUNT] = {};
-
 Field tracking_fields[] = {
-    label(1, 16, 0x04, "Tracking Data"),
-    label(4, 18, 0x02, "Low     Medium    High"),
-    label(6, 6, 0x02, "Pwr-High"),
+    maint_label(1, 16, 0x04, "Tracking Data"),
+    maint_label(4, 18, 0x02, "Low     Medium    High"),
+    maint_label(6, 6, 0x02, "Pwr-High"),
     level(6, 19, 0, "pwr_hi.hlp", false),
     level(6, 28, 1, "pwr_hi.hlp", false),
     level(6, 37, 2, "pwr_hi.hlp", false),
-    label(8, 6, 0x02, "Pwr-Low"),
+    maint_label(8, 6, 0x02, "Pwr-Low"),
     level(8, 19, 3, "pwr_low.hlp", false),
     level(8, 28, 4, "pwr_low.hlp", false),
     level(8, 37, 5, "pwr_low.hlp", false),
-    label(10, 6, 0x02, "TX Mod"),
+    maint_label(10, 6, 0x02, "TX Mod"),
     level(10, 19, 6, "tx_mod.hlp", true),
     level(10, 28, 7, "tx_mod.hlp", true),
     level(10, 37, 8, "tx_mod.hlp", true),
-    label(12, 6, 0x02, "Sqlch Op"),
+    maint_label(12, 6, 0x02, "Sqlch Op"),
     level(12, 19, 9, "sq_op.hlp", false),
     level(12, 28, 10, "sq_op.hlp", false),
     level(12, 37, 11, "sq_op.hlp", false),
 };
 
 Field talkaround_fields[] = {
-    label(1, 16, 0x04, "Tracking Data"),
-    label(3, 18, 0x02, "Low     Medium    High"),
-    label(4, 6, 0x02, "Pwr-High"),
+    maint_label(1, 16, 0x04, "Tracking Data"),
+    maint_label(3, 18, 0x02, "Low     Medium    High"),
+    maint_label(4, 6, 0x02, "Pwr-High"),
     level(4, 19, 0, "pwr_hi.hlp", false),
     level(4, 28, 1, "pwr_hi.hlp", false),
     level(4, 37, 2, "pwr_hi.hlp", false),
-    label(5, 6, 0x02, "Pwr-Low"),
+    maint_label(5, 6, 0x02, "Pwr-Low"),
     level(5, 19, 3, "pwr_low.hlp", false),
     level(5, 28, 4, "pwr_low.hlp", false),
     level(5, 37, 5, "pwr_low.hlp", false),
-    label(6, 6, 0x02, "TX Mod"),
+    maint_label(6, 6, 0x02, "TX Mod"),
     level(6, 19, 6, "tx_mod.hlp", true),
     level(6, 28, 7, "tx_mod.hlp", true),
     level(6, 37, 8, "tx_mod.hlp", true),
-    label(7, 6, 0x02, "Sqlch Op"),
+    maint_label(7, 6, 0x02, "Sqlch Op"),
     level(7, 19, 9, "sq_op.hlp", false),
     level(7, 28, 10, "sq_op.hlp", false),
     level(7, 37, 11, "sq_op.hlp", false),
-    label(9, 4, 0x04, "Talkaround: (800 band radios only)"),
-    label(10, 6, 0x02, "Pwr-High"),
+    maint_label(9, 4, 0x04, "Talkaround: (800 band radios only)"),
+    maint_label(10, 6, 0x02, "Pwr-High"),
     level(10, 19, 12, "pwr_hi.hlp", false),
     level(10, 28, 13, "pwr_hi.hlp", false),
     level(10, 37, 14, "pwr_hi.hlp", false),
-    label(11, 6, 0x02, "Pwr-Low"),
+    maint_label(11, 6, 0x02, "Pwr-Low"),
     level(11, 19, 15, "pwr_low.hlp", false),
     level(11, 28, 16, "pwr_low.hlp", false),
     level(11, 37, 17, "pwr_low.hlp", false),
-    label(12, 6, 0x02, "TX Mod"),
+    maint_label(12, 6, 0x02, "TX Mod"),
     level(12, 19, 18, "tx_mod.hlp", true),
     level(12, 28, 19, "tx_mod.hlp", true),
     level(12, 37, 20, "tx_mod.hlp", true),
 };
 
 Field confirm_fields[] = {
-    label(2, 9, 0x04, "* *   W A R N I N G   * *"),
-    label(4, 3, 0x02, "You are about to program the tracking"),
-    label(5, 3, 0x02, "data in the radio. This does not update"),
-    label(6, 3, 0x02, "the power, modulation, or squelch levels"),
-    label(7, 3, 0x02, "on each channel. In order to update each"),
-    label(8, 3, 0x02, "channel write a saved personality to the"),
-    label(9, 3, 0x02, "radio or read the personality and write"),
-    label(10, 3, 0x02, "it back to the radio."),
-    {0, 0, 10, 24, 0, 1, 1, 'c', 0x00, 0x00, nullptr, nullptr, nullptr, confirm_edit, nullptr},
-    label(12, 7, 0x02, "Are you sure?  Yes - Press F1"),
-    label(13, 22, 0x02, "No  - Press F2"),
+    maint_label(2, 9, 0x04, "* *   W A R N I N G   * *"),
+    maint_label(4, 3, 0x02, "You are about to program the tracking"),
+    maint_label(5, 3, 0x02, "data in the radio. This does not update"),
+    maint_label(6, 3, 0x02, "the power, modulation, or squelch levels"),
+    maint_label(7, 3, 0x02, "on each channel. In order to update each"),
+    maint_label(8, 3, 0x02, "channel write a saved personality to the"),
+    maint_label(9, 3, 0x02, "radio or read the personality and write"),
+    maint_label(10, 3, 0x02, "it back to the radio."),
+    maint_cursor(10, 24, confirm_edit),
+    maint_label(12, 7, 0x02, "Are you sure?  Yes - Press F1"),
+    maint_label(13, 22, 0x02, "No  - Press F2"),
 };
 
 constexpr int TRACKING_FIELD_COUNT = sizeof tracking_fields / sizeof tracking_fields[0];
@@ -130,25 +124,23 @@ static_assert(TRACKING_FIELD_COUNT == 18, "eighteen tracking fields");
 static_assert(TALKAROUND_FIELD_COUNT == 31, "thirty-one talkaround fields");
 static_assert(CONFIRM_FIELD_COUNT == 11, "eleven confirmation fields");
 
+static_assert(CONFIRM_FIELD_COUNT <= MAINT_CONFIRM_FIELDS_MAX, "the warning fits its form");
+
 Field* tracking_list[TRACKING_FIELD_COUNT];
 Field* talkaround_list[TALKAROUND_FIELD_COUNT];
-Field* confirm_list[CONFIRM_FIELD_COUNT];
 
-const char* const CONFIRM_KEY_LABELS[FORM_KEY_COUNT] = {
-    " Yes  ", " No   ", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, " Help ", " Back "};
-
-Form tracking_form = {nullptr, nullptr, 5, 17, 20, 62, TRACKING_FIELD_COUNT, TRACKING_KEY_LABELS,
-                      NO_KEY_ACTIONS, tracking_list, "track.hlp", nullptr};
-Form talkaround_form = {nullptr, nullptr, 5, 17, 20, 62, TALKAROUND_FIELD_COUNT,
-                        TRACKING_KEY_LABELS, NO_KEY_ACTIONS, talkaround_list, "track.hlp",
-                        nullptr};
-Form confirm_form = {nullptr, nullptr, 5, 17, 20, 62, CONFIRM_FIELD_COUNT, CONFIRM_KEY_LABELS,
-                     NO_KEY_ACTIONS, confirm_list, nullptr, nullptr};
+Form tracking_form = {.top = 5, .left = 17, .bottom = 20, .right = 62,
+                      .field_count = TRACKING_FIELD_COUNT, .key_labels = MAINT_PROG_KEY_LABELS,
+                      .key_actions = MAINT_NO_KEY_ACTIONS, .fields = tracking_list,
+                      .help_file = "track.hlp"};
+Form talkaround_form = {.top = 5, .left = 17, .bottom = 20, .right = 62,
+                        .field_count = TALKAROUND_FIELD_COUNT,
+                        .key_labels = MAINT_PROG_KEY_LABELS, .key_actions = MAINT_NO_KEY_ACTIONS,
+                        .fields = talkaround_list, .help_file = "track.hlp"};
 
 void fill_field_lists() {
   for (int i = 0; i < TRACKING_FIELD_COUNT; i++) tracking_list[i] = &tracking_fields[i];
   for (int i = 0; i < TALKAROUND_FIELD_COUNT; i++) talkaround_list[i] = &talkaround_fields[i];
-  for (int i = 0; i < CONFIRM_FIELD_COUNT; i++) confirm_list[i] = &confirm_fields[i];
 }
 
 int range_of_image() { return maint_image.bytes[IMAGE_TYPE_RANGE] & 0x0F; }
@@ -211,17 +203,7 @@ int talkaround_write() {
 }
 
 void tracking_confirm() {
-  fill_field_lists();
-  if (!form_open(&confirm_form)) return;
-  form_load(&confirm_form);
-  form_paint(&confirm_form);
-  key_table_set(KC_ENTRY_F1, KC_DO);
-  key_table_set(KC_ENTRY_F2, KC_DONT);
-  int key = form_run(&confirm_form, 0);
-  form_close(&confirm_form);
-  key_table_set(KC_ENTRY_F1, KC_F1);
-  key_table_set(KC_ENTRY_F2, KC_F2);
-  if (key == KC_DO) {
+  if (maint_confirm(confirm_fields, CONFIRM_FIELD_COUNT) == KC_DO) {
     if (range_of_image() < RANGE_800) {
       tracking_write();
     } else {

@@ -29,7 +29,7 @@ const char* const help_labels[FORM_KEY_COUNT] = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, " Back "};
 
 // The one form all help is shown in; left and right are set before each use.
-Form help_form = {nullptr, nullptr, 5, 0, 20, 79, 0, help_labels, nullptr, nullptr, nullptr, nullptr};
+Form help_form = {.top = 5, .left = 0, .bottom = 20, .right = 79, .key_labels = help_labels};
 
 Form* help_active = &help_form;  // the form help_notice draws around its box
 
