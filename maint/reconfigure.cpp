@@ -1,7 +1,7 @@
 // The Reconfigure screen ("Channel Data Screen"): reads the whole radio,
 // shows the channels of one mode eight at a time with their levels, and on
 // F5 writes the channel record under the cursor back in one "G1" frame.
-#include "maint/reconfigure.h"
+#include "maint/recon_model.h"
 
 #include <array>
 #include <cstring>
@@ -24,18 +24,6 @@
 
 namespace {
 
-// ---- Band limits -------------------------------------------------------------
-struct BandLimits {
-  double lower;  // MHz, inclusive
-  double upper;  // MHz, inclusive
-};
-
-constexpr BandLimits RECON_BAND_LIMITS[FREQ_RANGE_COUNT] = {
-    {126.0, 170.0}, {140.0, 184.0}, {393.0, 433.0}, {400.0, 440.0},
-    {410.0, 450.0}, {430.0, 470.0}, {440.0, 480.0}, {460.0, 498.0},
-    {472.0, 510.0}, {484.0, 522.0}, {796.0, 880.0},
-};
-
 // ---- Messages ------------------------------------------------------------------
 constexpr const char* RECON_MSG_CORRUPTED = "Radio contains corrupted data.";
 constexpr const char* RECON_MSG_READING = "Reading radio personality.";  // the transfer's own stand-by line
@@ -55,43 +43,13 @@ enum {
   RECON_FIELD_HEADER = 4,
   RECON_FIELD_HEADER2 = 5,
   RECON_FIELD_ROWS = 6,  // first field of row 0
-  RECON_ROW_FIELDS = 10,
+  RECON_ROW_FIELDS = RECON_COLUMNS_PER_ROW,
   RECON_FIELD_COUNT = RECON_FIELD_ROWS + RECON_ROWS * RECON_ROW_FIELDS,
   RECON_FIELD_FIRST_HIGH = RECON_FIELD_ROWS + 3,  // the high field of row 0
   RECON_EDIT_SIZE = 24,  // edit buffer of every field (widest field 19)
   RECON_LAST_PAGE_TOP = RECON_CHANNELS - RECON_ROWS + 1,  // 57
 };
 static_assert(RECON_RECORD_SIZE <= MAINT_FRAME_BYTES_MAX, "a channel record is one frame");
-
-// Columns of a channel row, in field order.
-enum Column {
-  COL_CHANNEL,
-  COL_TRANSMIT,
-  COL_RECEIVE,
-  COL_HIGH,
-  COL_HIGH_POWER,
-  COL_LOW_POWER,
-  COL_MODULATION,
-  COL_SQUELCH_OPEN,
-  COL_SQUELCH_CLOSE,
-  COL_MARKER,
-};
-
-// The five level columns: index COL_HIGH_POWER - COL_HIGH_POWER onward.
-enum { RECON_LEVELS = 5 };
-
-struct LevelColumn {
-  unsigned maximum;     // largest value accepted
-  const char* message;  // shown for a value above it
-};
-
-constexpr LevelColumn RECON_LEVEL_COLUMNS[RECON_LEVELS] = {
-    {LEVEL_POWER_MAX, "TX high power level is out of range  00-FF"},
-    {LEVEL_POWER_MAX, "TX low power level is out of range  00-FF"},
-    {LEVEL_MODULATION_MAX, "TX modulation level is out of range  00-1F"},
-    {LEVEL_SQUELCH_MAX, "Squelch opening level is out of range  00-FF"},
-    {LEVEL_SQUELCH_CLOSE_MAX, "Squelch closing offset is out of range  00-0F"},
-};
 
 // One displayed channel row: the values of its fields.
 struct ReconRow {
@@ -245,16 +203,8 @@ void load_page() {
     row.transmit = w.transmit;
     row.receive = w.receive;
     row.high = w.high;
-    const uint16_t levels[RECON_LEVELS] = {w.high_power, w.low_power, w.modulation,
-                                           w.squelch_open, w.squelch_close};
-    for (int k = 0; k < RECON_LEVELS; ++k) std::strcpy(row.level[k], hex_byte_text(levels[k]));
+    for (int k = 0; k < RECON_LEVELS; ++k) std::strcpy(row.level[k], reconfigure_level_text(w, k));
   }
-}
-
-// Takes a level text back; a text out of the column's range keeps the old value.
-void store_level(uint16_t* level, const char* text, int k) {
-  const unsigned value = hex_text_value(text);
-  if (value <= RECON_LEVEL_COLUMNS[k].maximum) *level = static_cast<uint16_t>(value);
 }
 
 // Copies the rows back into the work table of the mode they show.
@@ -266,9 +216,7 @@ void store_page() {
     if (row.transmit != 0.0) w.transmit = row.transmit;
     w.receive = row.receive;
     w.high = row.high & 1;
-    uint16_t* levels[RECON_LEVELS] = {&w.high_power, &w.low_power, &w.modulation,
-                                      &w.squelch_open, &w.squelch_close};
-    for (int k = 0; k < RECON_LEVELS; ++k) store_level(levels[k], row.level[k], k);
+    for (int k = 0; k < RECON_LEVELS; ++k) reconfigure_store_level(w, k, row.level[k]);
   }
 }
 
@@ -281,33 +229,6 @@ void repaint(Form* form) {
 void show_error(const char* text) { message_box(MSG_ATTRIBUTE, text, MSG_WAIT, nullptr); }
 
 // ---- Handlers -----------------------------------------------------------------------
-bool is_next_field_key(int key) {
-  return key == KC_RIGHT || key == KC_ENTER || key == KC_TAB || key == KC_BACKTAB ||
-         key == KC_CTRL_E;
-}
-
-// The row the form engine moves the cursor to when `key` leaves the field of
-// `column` in `row`, or -1 when it stays in the row or reaches the mode field
-// (on a sixteen-key radio the rows wrap through the mode field, not round).
-int row_move_target(int column, int row, int key) {
-  const int above = row > 0 ? row - 1 : (sixteen_key ? -1 : RECON_ROWS - 1);
-  const int below = row < RECON_ROWS - 1 ? row + 1 : (sixteen_key ? -1 : 0);
-  if (key == KC_UP) return above;
-  if (key == KC_DOWN) return below;
-  if (key == KC_LEFT) return column == COL_HIGH ? above : -1;
-  if (is_next_field_key(key)) return column == COL_SQUELCH_CLOSE ? below : -1;
-  if (key == KC_END) return RECON_ROWS - 1;
-  if (key == KC_HOME) return sixteen_key ? -1 : 0;
-  return -1;
-}
-
-// The row reached from the mode field, or -1 when the cursor stays there.
-int mode_move_target(int key) {
-  if (key == KC_DOWN || is_next_field_key(key)) return 0;
-  if (key == KC_UP || key == KC_LEFT || key == KC_END) return RECON_ROWS - 1;
-  return -1;
-}
-
 int mode_handler(Window*, void*, char*, int key, int) {
   cursor_on_row = false;
   if (key == KC_F10) {
@@ -328,7 +249,7 @@ int mode_handler(Window*, void*, char*, int key, int) {
   load_page();
   update_markers();
   repaint(&recon_form);
-  const int target = mode_move_target(key);
+  const int target = reconfigure_mode_move(key);
   if (target >= 0 && !row_has_channel(shown_mode, target)) {
     show_error(RECON_MSG_NO_CHANNEL);
     return 0;
@@ -343,7 +264,7 @@ int row_handler(Window*, void*, char* edit, int key, int index) {
   current_field = index;
   current_row = row;
   cursor_on_row = true;
-  const int target = row_move_target(column, row, key);
+  const int target = reconfigure_row_move(column, row, key, sixteen_key);
   if (target >= 0 && !row_has_channel(shown_mode, target)) {
     show_error(RECON_MSG_NO_CHANNEL);
     return 0;
@@ -351,10 +272,9 @@ int row_handler(Window*, void*, char* edit, int key, int index) {
   // A row without a channel holds nothing to check (nor to store or write);
   // checking its empty levels would keep the cursor there for good.
   if (!row_has_channel(shown_mode, row)) return 1;
-  if (column >= COL_HIGH_POWER && column <= COL_SQUELCH_CLOSE) {
-    const LevelColumn& level = RECON_LEVEL_COLUMNS[column - COL_HIGH_POWER];
-    if (hex_text_value(edit) > level.maximum) {
-      show_error(level.message);
+  if (column >= RECON_COL_HIGH_POWER && column <= RECON_COL_SQUELCH_CLOSE) {
+    if (const char* refusal = reconfigure_level_refusal(column - RECON_COL_HIGH_POWER, edit)) {
+      show_error(refusal);
       return 0;
     }
   }
@@ -444,88 +364,7 @@ void set_radio_type(int type_nibble) {
   std::strcpy(recon_radio_type, MAINT_RADIO_TYPE_TEXTS[text]);
 }
 
-// The step of reference index `reference` applied to `mhz`, as a divider.
-Divider divider_on_step(double mhz, int reference) {
-  return Divider{reference, trunc_low_bits(mhz / FREQ_REFERENCE_STEPS[reference] + 0.5, 17)};
-}
-
-// The divider of an oscillator frequency when a record is re-encoded: the
-// reference index chosen again on ranges 0-9, kept as read on range 10.
-Divider reencoded_divider(int range, double oscillator, int read_reference) {
-  if (range == FREQ_RANGE_800 && read_reference >= 0 && read_reference < FREQ_REFERENCE_COUNT)
-    return divider_on_step(oscillator, read_reference);
-  return divider_of_frequency(range, oscillator);
-}
-
-bool inside_band(double mhz, const BandLimits& band) {
-  return mhz == 0.0 || (mhz >= band.lower && mhz <= band.upper);
-}
-
 }  // namespace
-
-int reconfigure_band_limits(int range, double* lower, double* upper) {
-  if (!freq_range_valid(range)) return 0;
-  *lower = RECON_BAND_LIMITS[range].lower;
-  *upper = RECON_BAND_LIMITS[range].upper;
-  return 1;
-}
-
-int reconfigure_record_offset(const RadioImage& image, int mode, int channel) {
-  if (mode < 0 || mode >= RECON_MODES || channel < 0 || channel >= RECON_CHANNELS) return -1;
-  if (channel >= image_mode_channels(image, mode)) return -1;
-  return image_record_offset(image, mode, channel);
-}
-
-int reconfigure_decode(const RadioImage& image, ReconTable& table) {
-  std::memset(&table, 0, sizeof table);
-  const int range = image_frequency_range(image.bytes[IMAGE_TYPE_RANGE]);
-  if (!freq_range_valid(range)) return 0;
-  const BandLimits& band = RECON_BAND_LIMITS[range];
-  for (int mode = 0; mode < RECON_MODES; ++mode) {
-    const int count = image_mode_channels(image, mode);
-    if (count == 0) break;
-    if (count > RECON_CHANNELS) return 0;
-    for (int channel = 0; channel < count; ++channel) {
-      const int offset = reconfigure_record_offset(image, mode, channel);
-      if (offset < 0) return 0;
-      const uint8_t* record = image.bytes + offset;
-      const Divider tx = chrec_tx_divider(record);
-      const Divider rx = chrec_rx_divider(record);
-      if (tx.reference >= FREQ_REFERENCE_COUNT || rx.reference >= FREQ_REFERENCE_COUNT) return 0;
-      ChannelWork& w = table[mode][channel];
-      w.transmit = frequency_of_divider(tx.reference, tx.n);
-      w.receive = frequency_of_receive_oscillator(range, frequency_of_divider(rx.reference, rx.n));
-      if (!inside_band(w.transmit, band) || !inside_band(w.receive, band)) return 0;
-      w.high = static_cast<uint8_t>(bits_get(record, CHREC_HI));
-      w.high_power = static_cast<uint16_t>(bits_get(record, CHREC_TX_HIGH_POWER));
-      w.low_power = static_cast<uint16_t>(bits_get(record, CHREC_TX_LOW_POWER));
-      w.modulation = static_cast<uint16_t>(bits_get(record, CHREC_TX_MODULATION));
-      w.squelch_open = static_cast<uint16_t>(bits_get(record, CHREC_SQUELCH_OPEN));
-      w.squelch_close = static_cast<uint16_t>(bits_get(record, CHREC_SQUELCH_CLOSE));
-    }
-  }
-  return 1;
-}
-
-void reconfigure_encode_record(uint8_t* record, int range, const ChannelWork& work) {
-  if (work.transmit > 0.0 && work.receive > 0.0) {
-    const Divider read = chrec_tx_divider(record);
-    chrec_put_tx_divider(record, reencoded_divider(range, work.transmit, read.reference));
-  }
-  if (work.receive > 0.0) {
-    const Divider read = chrec_rx_divider(record);
-    chrec_put_rx_divider(record,
-                         reencoded_divider(range, receive_oscillator(range, work.receive),
-                                           read.reference));
-  }
-  bits_put(record, CHREC_HI, work.high & 1);
-  bits_put(record, CHREC_TX_HIGH_POWER, work.high_power);
-  bits_put(record, CHREC_TX_LOW_POWER, work.low_power);
-  bits_put(record, CHREC_TX_MODULATION, work.modulation);
-  bits_put(record, CHREC_SQUELCH_OPEN, work.squelch_open);
-  bits_put(record, CHREC_SQUELCH_CLOSE, work.squelch_close);
-  record[CHREC_CHECKSUM] = image_checksum(record, CHREC_CHECKSUM);
-}
 
 int reconfigure_screen() {
   std::memset(&recon_table, 0, sizeof recon_table);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "data/image.h"
-#include "maint/reconfigure.h"
+#include "maint/recon_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static RadioImage image;

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "data/image.h"
-#include "maint/reconfigure.h"
+#include "maint/recon_model.h"
 #include "tests/maint/recon_fixture.h"
 
 namespace {

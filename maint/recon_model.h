@@ -1,5 +1,7 @@
-// The Reconfigure screen ("Channel Data Screen"): the channel work table and
-// the steps the screen is built from. The screen itself, reconfigure_screen,
+// The channels as the Reconfigure screen ("Channel Data Screen") edits them:
+// the work table, its decoding from an image and the re-encoding of one
+// record, the five levels and their limits, and the rules of a channel row
+// (which row a key moves the cursor to). The screen itself, reconfigure_screen,
 // is declared with the other service screens in maint/maint.h.
 #pragma once
 
@@ -28,6 +30,49 @@ struct ChannelWork {
 };
 
 typedef ChannelWork ReconTable[RECON_MODES][RECON_CHANNELS];
+
+// The columns of a channel row, left to right.
+enum ReconColumn {
+  RECON_COL_CHANNEL,
+  RECON_COL_TRANSMIT,
+  RECON_COL_RECEIVE,
+  RECON_COL_HIGH,
+  RECON_COL_HIGH_POWER,  // the first of the five level columns
+  RECON_COL_LOW_POWER,
+  RECON_COL_MODULATION,
+  RECON_COL_SQUELCH_OPEN,
+  RECON_COL_SQUELCH_CLOSE,  // the last level column
+  RECON_COL_MARKER,
+};
+constexpr int RECON_COLUMNS_PER_ROW = RECON_COL_MARKER + 1;
+
+// The five levels of a channel, in the order of their columns.
+enum { RECON_LEVELS = 5 };
+static_assert(RECON_COL_SQUELCH_CLOSE - RECON_COL_HIGH_POWER + 1 == RECON_LEVELS,
+              "one column per level");
+
+// A level as two hex digits ("00"-"FF"), in a static buffer that the next
+// call overwrites. `level` is 0 to RECON_LEVELS - 1.
+const char* reconfigure_level_text(const ChannelWork& work, int level);
+
+// What is shown for `text` typed into level column `level`: nullptr when it
+// is a hex number the level takes, otherwise the column's own message
+// ("TX high power level is out of range  00-FF", ...).
+const char* reconfigure_level_refusal(int level, const char* text);
+
+// Takes a level text back into `work`; a text the level does not take keeps
+// the value it had.
+void reconfigure_store_level(ChannelWork& work, int level, const char* text);
+
+// The row (0 to RECON_ROWS - 1) the cursor reaches when `key` leaves column
+// `column` of row `row`, or -1 when it stays in the row or reaches the mode
+// field. Rows wrap round on a four-key radio; on a sixteen-key radio they
+// wrap through the mode field instead.
+int reconfigure_row_move(int column, int row, int key, bool sixteen_key);
+
+// The row the cursor reaches when `key` leaves the mode field, or -1 when it
+// stays there.
+int reconfigure_mode_move(int key);
 
 // Image offset of the record of `channel` (0-63) of `mode` (0-7) through the
 // image's mode table, or -1 when the mode table does not place a whole record
