@@ -16,3 +16,13 @@ tq_test(screen_help_files_test
   LABELS screen)
 add_dependencies(screen_help_files_test tq_help)
 target_compile_definitions(screen_help_files_test PRIVATE FORMS_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+# screen/keys.h included after <curses.h>: the test compiles only while the
+# key names stay clear of the ones curses defines.
+set(CURSES_NEED_WIDE TRUE)
+find_package(Curses REQUIRED)
+tq_test(screen_keys_curses_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/keys_curses_test.cpp
+  LABELS screen)
+target_include_directories(screen_keys_curses_test PRIVATE ${CURSES_INCLUDE_DIRS})
+target_compile_options(screen_keys_curses_test PRIVATE ${CURSES_CFLAGS})
