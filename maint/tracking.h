@@ -20,8 +20,9 @@ extern char tracking_text[TALKAROUND_LEVELS][3];
 // Image byte shown by each level text.
 extern const int TRACKING_TEXT_BYTES[TALKAROUND_LEVELS];
 
-// Runs the confirmation form; on F1 ("Yes") writes the block of the form in
-// use. Any other key writes nothing. F1 and F2 are restored afterwards.
+// Runs the confirmation form (maint_confirm); on F1 ("Yes") writes the block
+// of the form in use. Any other key writes nothing. F1 and F2 have their own
+// codes again before anything is written.
 void tracking_confirm();
 
 // Write the 18 bytes of the tracking form / the 31 bytes of the talkaround
