@@ -31,23 +31,27 @@ constexpr int SETUP_RANGE_LAST = 11;
 const char* const SETUP_TYPE_TEXTS[TYPE_COUNT + 1] = {"Lom Scan", "Lom System", "Rxn Scan",
                                                        "Rxn System", ""};
 
-char warning_edit[2];
 char setup_type_value[TYPE_WIDTH + 1];
 char setup_type_edit[TYPE_WIDTH + 1];
 char setup_range_edit[3];
 
-Field warning_fields[] = {
-    maint_label(2, 11, 0x04, "* *  W A R N I N G  * *"),
-    maint_label(4, 6, 0x02, "You are about to calibrate the"),
-    maint_label(5, 6, 0x02, "radio. This action will result"),
-    maint_label(6, 6, 0x02, "in loss of the personality within"),
-    maint_label(7, 6, 0x02, "the radio. After calibration is"),
-    maint_label(8, 6, 0x02, "completed, use the reconfigure"),
-    maint_label(9, 6, 0x02, "option to adjust power, modulation,"),
-    maint_label(10, 6, 0x02, "and squelch levels."),
-    maint_cursor(10, 25, warning_edit),
-    maint_label(12, 6, 0x02, "Are you sure?   Yes - Press F1"),
-    maint_label(13, 22, 0x02, "No  - Press F2"),
+char warning_edit[2];
+
+const MaintWarning WARNING = {
+    .title_column = 11,
+    .title = "* *  W A R N I N G  * *",
+    .line_column = 6,
+    .lines = {"You are about to calibrate the",
+              "radio. This action will result",
+              "in loss of the personality within",
+              "the radio. After calibration is",
+              "completed, use the reconfigure",
+              "option to adjust power, modulation,",
+              "and squelch levels."},
+    .cursor_column = 25,
+    .cursor_edit = warning_edit,
+    .question_column = 6,
+    .question = "Are you sure?   Yes - Press F1",
 };
 
 Field setup_fields[] = {
@@ -71,11 +75,8 @@ Field setup_fields[] = {
 };
 constexpr int SETUP_TYPE_FIELD = 2;
 
-constexpr int WARNING_FIELD_COUNT = sizeof warning_fields / sizeof warning_fields[0];
 constexpr int SETUP_FIELD_COUNT = sizeof setup_fields / sizeof setup_fields[0];
-static_assert(WARNING_FIELD_COUNT == 11, "eleven warning fields");
 static_assert(SETUP_FIELD_COUNT == 11, "eleven setup fields");
-static_assert(WARNING_FIELD_COUNT <= MAINT_CONFIRM_FIELDS_MAX, "the warning fits its form");
 
 Field* setup_list[SETUP_FIELD_COUNT];
 
@@ -179,7 +180,7 @@ int calibration_screen() {
   if (tracking_read() && calibration_check_radio()) {
     calibration_fill_table();
     maint_header("Calibration", "L1-A");
-    const int key = maint_confirm(warning_fields, WARNING_FIELD_COUNT);
+    const int key = maint_confirm(WARNING);
     if (key == KC_DO) {
       build_calibration_personality();
       calibration_write();

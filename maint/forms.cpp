@@ -13,17 +13,31 @@ namespace {
 const char* const CONFIRM_KEY_LABELS[FORM_KEY_COUNT] = {
     " Yes  ", " No   ", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, " Help ", " Back "};
 
+// The title, the lines, the cursor, the question and the way to say no.
+constexpr int CONFIRM_FIELDS = 1 + MAINT_WARNING_LINES + 3;
+
 }  // namespace
 
-int maint_confirm(Field* fields, int count) {
-  if (!fields || count <= 0 || count > MAINT_CONFIRM_FIELDS_MAX) return 0;
-  Field* list[MAINT_CONFIRM_FIELDS_MAX];
-  for (int i = 0; i < count; i++) list[i] = &fields[i];
+int maint_confirm(const MaintWarning& warning) {
+  if (!warning.cursor_edit) return 0;
+  Field fields[CONFIRM_FIELDS];
+  int n = 0;
+  fields[n++] = maint_label(2, warning.title_column, 0x04, warning.title);
+  for (int i = 0; i < MAINT_WARNING_LINES; i++) {
+    fields[n++] = maint_label(static_cast<uint8_t>(4 + i), warning.line_column, 0x02,
+                              warning.lines[i] ? warning.lines[i] : "");
+  }
+  fields[n++] = maint_cursor(10, warning.cursor_column, warning.cursor_edit);
+  fields[n++] = maint_label(12, warning.question_column, 0x02, warning.question);
+  fields[n++] = maint_label(13, 22, 0x02, "No  - Press F2");
+  Field* list[CONFIRM_FIELDS];
+  for (int i = 0; i < CONFIRM_FIELDS; i++) list[i] = &fields[i];
+
   Form form = {.top = 5,
                .left = 17,
                .bottom = 20,
                .right = 62,
-               .field_count = static_cast<uint16_t>(count),
+               .field_count = CONFIRM_FIELDS,
                .key_labels = CONFIRM_KEY_LABELS,
                .key_actions = MAINT_NO_KEY_ACTIONS,
                .fields = list};

@@ -31,13 +31,24 @@ extern const KeyAction MAINT_NO_KEY_ACTIONS[FORM_KEY_COUNT];
 // The key bar of a screen that writes on F5: " Prog ", " Help ", " Back ".
 extern const char* const MAINT_PROG_KEY_LABELS[FORM_KEY_COUNT];
 
-// Most rows of a warning form: its labels and one maint_cursor field.
-constexpr int MAINT_CONFIRM_FIELDS_MAX = 16;
+// The texts of a Yes/No warning and where they stand; the form places them:
+// the title on row 2 in red, the lines from row 4 on, the cursor on row 10,
+// the question (which names F1) on row 12 over "No  - Press F2".
+constexpr int MAINT_WARNING_LINES = 7;
+struct MaintWarning {
+  uint8_t title_column;
+  const char* title;
+  uint8_t line_column;
+  const char* lines[MAINT_WARNING_LINES];
+  uint8_t cursor_column;
+  char* cursor_edit;  // its edit buffer (2 bytes), the screen's own from one warning to the next
+  uint8_t question_column;
+  const char* question;
+};
 
-// Shows the warning form `fields` (`count` of them, at most
-// MAINT_CONFIRM_FIELDS_MAX) in the middle of the screen with F1 " Yes  " and
+// Shows `warning` in the middle of the screen with F1 " Yes  " and
 // F2 " No   ", F1 and F2 standing for KC_DO and KC_DONT while it runs.
 // Returns the key that ended it (KC_DO for Yes, KC_DONT for No, KC_F10 to go
 // back), after closing it and giving F1 and F2 back their own codes; 0 when
 // the form could not open (its message shown; nothing changed).
-int maint_confirm(Field* fields, int count);
+int maint_confirm(const MaintWarning& warning);

@@ -33,7 +33,6 @@ constexpr unsigned LIMIT_FF = 256;
 constexpr unsigned LIMIT_1F = 32;
 
 char tracking_edit[TALKAROUND_LEVELS][3];
-char confirm_edit[2];
 
 constexpr const char PROMPT_FF[] = "Enter value 00 to FF. Press F9 for help.";
 constexpr const char PROMPT_1F[] = "Enter value 00 to 1F. Press F9 for help.";
@@ -103,28 +102,29 @@ Field talkaround_fields[] = {
     level(12, 37, 20, "tx_mod.hlp", true),
 };
 
-Field confirm_fields[] = {
-    maint_label(2, 9, 0x04, "* *   W A R N I N G   * *"),
-    maint_label(4, 3, 0x02, "You are about to program the tracking"),
-    maint_label(5, 3, 0x02, "data in the radio. This does not update"),
-    maint_label(6, 3, 0x02, "the power, modulation, or squelch levels"),
-    maint_label(7, 3, 0x02, "on each channel. In order to update each"),
-    maint_label(8, 3, 0x02, "channel write a saved personality to the"),
-    maint_label(9, 3, 0x02, "radio or read the personality and write"),
-    maint_label(10, 3, 0x02, "it back to the radio."),
-    maint_cursor(10, 24, confirm_edit),
-    maint_label(12, 7, 0x02, "Are you sure?  Yes - Press F1"),
-    maint_label(13, 22, 0x02, "No  - Press F2"),
+char confirm_edit[2];
+
+const MaintWarning CONFIRM = {
+    .title_column = 9,
+    .title = "* *   W A R N I N G   * *",
+    .line_column = 3,
+    .lines = {"You are about to program the tracking",
+              "data in the radio. This does not update",
+              "the power, modulation, or squelch levels",
+              "on each channel. In order to update each",
+              "channel write a saved personality to the",
+              "radio or read the personality and write",
+              "it back to the radio."},
+    .cursor_column = 24,
+    .cursor_edit = confirm_edit,
+    .question_column = 7,
+    .question = "Are you sure?  Yes - Press F1",
 };
 
 constexpr int TRACKING_FIELD_COUNT = sizeof tracking_fields / sizeof tracking_fields[0];
 constexpr int TALKAROUND_FIELD_COUNT = sizeof talkaround_fields / sizeof talkaround_fields[0];
-constexpr int CONFIRM_FIELD_COUNT = sizeof confirm_fields / sizeof confirm_fields[0];
 static_assert(TRACKING_FIELD_COUNT == 18, "eighteen tracking fields");
 static_assert(TALKAROUND_FIELD_COUNT == 31, "thirty-one talkaround fields");
-static_assert(CONFIRM_FIELD_COUNT == 11, "eleven confirmation fields");
-
-static_assert(CONFIRM_FIELD_COUNT <= MAINT_CONFIRM_FIELDS_MAX, "the warning fits its form");
 
 Field* tracking_list[TRACKING_FIELD_COUNT];
 Field* talkaround_list[TALKAROUND_FIELD_COUNT];
@@ -203,7 +203,7 @@ int talkaround_write() {
 }
 
 void tracking_confirm() {
-  if (maint_confirm(confirm_fields, CONFIRM_FIELD_COUNT) == KC_DO) {
+  if (maint_confirm(CONFIRM) == KC_DO) {
     if (range_of_image() < RANGE_800) {
       tracking_write();
     } else {
