@@ -81,36 +81,31 @@ int mode_handler(Window* window, void* value, char* edit, int key, int index);
 int row_handler(Window* window, void* value, char* edit, int key, int index);
 int page_handler(char* edit, int key, Form* form, int index);
 
-// What a channel-row column looks like.
-struct ColumnLayout {
-  uint8_t flags;
-  uint8_t column;
-  uint8_t width;
-  uint8_t limit;
-  char type;
-  uint8_t attribute;
-  uint8_t highlight;
-  const char* help_file;
-  const char* label;
-  FieldHandler handler;
-};
+// A level column: two hex digits, typed in upper case.
+constexpr Field level_column(uint8_t column, const char* help_file, const char* prompt) {
+  return Field{.flags = FIELD_UPPER, .column = column, .width = 2, .limit = 2, .type = 'c',
+               .attribute = 0x06, .highlight = 0x08, .help_file = help_file, .label = prompt,
+               .handler = row_handler};
+}
 
-constexpr ColumnLayout RECON_COLUMNS[RECON_ROW_FIELDS] = {
-    {FIELD_SKIP, 3, 2, 2, 'i', 0x02, 0x08, nullptr, nullptr, nullptr},
-    {FIELD_SKIP, 9, 9, 9, 'd', 0x06, 0x08, nullptr, "Enter frequency in MHz", nullptr},
-    {FIELD_SKIP, 20, 9, 9, 'd', 0x06, 0x08, nullptr, "Enter frequency in MHz", nullptr},
-    {FIELD_TOGGLE, 32, 1, 0, 'c', 0x06, 0x08, "high.hlp", "Y/N", row_handler},
-    {FIELD_UPPER, 37, 2, 2, 'c', 0x06, 0x08, "pwr_hi.hlp",
-     "Enter TX high power level, press F9 for help", row_handler},
-    {FIELD_UPPER, 46, 2, 2, 'c', 0x06, 0x08, "pwr_low.hlp",
-     "Enter TX low power level, press F9 for help", row_handler},
-    {FIELD_UPPER, 54, 2, 2, 'c', 0x06, 0x08, "tx_mod.hlp",
-     "Enter TX modulation level, press F9 for help", row_handler},
-    {FIELD_UPPER, 62, 2, 2, 'c', 0x06, 0x08, "sq_op.hlp",
-     "Enter squelch opening level, press F9 for help", row_handler},
-    {FIELD_UPPER, 70, 2, 2, 'c', 0x06, 0x08, "sq_cl.hlp",
-     "Enter squelch closing offset, press F9 for help", row_handler},
-    {FIELD_SKIP, 75, 3, 3, 'c', 0x04, 0x08, nullptr, nullptr, nullptr},
+// The fields of a channel row, column by column; each row's copy gets its
+// screen row, its value and its edit buffer.
+constexpr Field RECON_COLUMNS[RECON_ROW_FIELDS] = {
+    {.flags = FIELD_SKIP, .column = 3, .width = 2, .limit = 2, .type = 'i', .attribute = 0x02,
+     .highlight = 0x08},
+    {.flags = FIELD_SKIP, .column = 9, .width = 9, .limit = 9, .type = 'd', .attribute = 0x06,
+     .highlight = 0x08, .label = "Enter frequency in MHz"},
+    {.flags = FIELD_SKIP, .column = 20, .width = 9, .limit = 9, .type = 'd', .attribute = 0x06,
+     .highlight = 0x08, .label = "Enter frequency in MHz"},
+    {.flags = FIELD_TOGGLE, .column = 32, .width = 1, .limit = 0, .type = 'c', .attribute = 0x06,
+     .highlight = 0x08, .help_file = "high.hlp", .label = "Y/N", .handler = row_handler},
+    level_column(37, "pwr_hi.hlp", "Enter TX high power level, press F9 for help"),
+    level_column(46, "pwr_low.hlp", "Enter TX low power level, press F9 for help"),
+    level_column(54, "tx_mod.hlp", "Enter TX modulation level, press F9 for help"),
+    level_column(62, "sq_op.hlp", "Enter squelch opening level, press F9 for help"),
+    level_column(70, "sq_cl.hlp", "Enter squelch closing offset, press F9 for help"),
+    {.flags = FIELD_SKIP, .column = 75, .width = 3, .limit = 3, .type = 'c', .attribute = 0x04,
+     .highlight = 0x08},
 };
 
 constexpr const char* RECON_TITLE = "Channel Data Screen";
@@ -141,12 +136,11 @@ constexpr std::array<Field, RECON_FIELD_COUNT> recon_make_fields() {
                                       row.level[0],  row.level[1],  row.level[2], row.level[3],
                                       row.level[4],  row.marker};
     for (int c = 0; c < RECON_ROW_FIELDS; ++c) {
-      const ColumnLayout& s = RECON_COLUMNS[c];
       const int index = RECON_FIELD_ROWS + RECON_ROW_FIELDS * r + c;
-      f[index] = {.flags = s.flags, .row = static_cast<uint8_t>(6 + r), .column = s.column,
-                  .width = s.width, .limit = s.limit, .type = s.type, .attribute = s.attribute,
-                  .highlight = s.highlight, .value = values[c], .help_file = s.help_file,
-                  .label = s.label, .edit = recon_edit[index], .handler = s.handler};
+      f[index] = RECON_COLUMNS[c];
+      f[index].row = static_cast<uint8_t>(6 + r);
+      f[index].value = values[c];
+      f[index].edit = recon_edit[index];
     }
   }
   return f;
