@@ -14,8 +14,9 @@
 
 #include "platform/clock.h"
 #include "platform/serial_baud.h"
+#include "platform/tty.h"
 
-static_assert(sizeof(termios) <= SERIAL_SAVED_SIZE);
+static_assert(SERIAL_SAVED_SIZE == TTY_SAVED_SIZE);
 
 namespace {
 
@@ -100,14 +101,13 @@ int serial_open(const char* path, unsigned char* saved, SerialError* error, char
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) return fail_open(fd, errno, error);
     if (ioctl(fd, TIOCEXCL) != 0) return fail_open(fd, errno, error);
 
-    termios settings{};
-    if (tcgetattr(fd, &settings) != 0) {
+    if (!tty_save(fd, saved)) {
         int code = errno;
         ioctl(fd, TIOCNXCL);
         return fail_open(fd, code, error);
     }
-    memset(saved, 0, SERIAL_SAVED_SIZE);
-    memcpy(saved, &settings, sizeof settings);
+    termios settings{};
+    memcpy(&settings, saved, sizeof settings);
 
     cfmakeraw(&settings);
     settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
@@ -132,11 +132,7 @@ int serial_open(const char* path, unsigned char* saved, SerialError* error, char
 void serial_close(int fd, const unsigned char* saved, int drain_ms) {
     if (fd < 0) return;
     serial_drain(fd, drain_ms);
-    if (saved != nullptr) {
-        termios settings{};
-        memcpy(&settings, saved, sizeof settings);
-        tcsetattr(fd, TCSANOW, &settings);
-    }
+    if (saved != nullptr) tty_restore(fd, saved);
     ioctl(fd, TIOCNXCL);
     flock(fd, LOCK_UN);
     close(fd);
@@ -243,11 +239,7 @@ void serial_abandon(int fd, const unsigned char* saved) {
     // wait for the queue to drain, up to the driver's closing wait.
     tcflush(fd, TCIOFLUSH);
     ioctl(fd, TIOCCBRK);
-    if (saved != nullptr) {
-        termios settings{};
-        memcpy(&settings, saved, sizeof settings);
-        tcsetattr(fd, TCSANOW, &settings);
-    }
+    if (saved != nullptr) tty_restore(fd, saved);
     ioctl(fd, TIOCNXCL);
     close(fd);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Serial devices through termios: open for exclusive use, raw 8N1 without
+// Serial devices: open for exclusive use, raw 8N1 without
 // flow control, speed (standard or arbitrary), break, bounded writes and
 // poll-based reads. The device's own settings are kept by the caller as an
 // opaque block and put back on close.

@@ -1,5 +1,6 @@
-// Line speeds that termios has no code for, through termios2 (this file
-// cannot include <termios.h>, whose definitions clash with the kernel's).
+// Line speeds that have no standard speed code, through the kernel's own
+// settings ioctl (this file cannot include the C library's terminal header,
+// whose definitions clash with the kernel's).
 #include "platform/serial_baud.h"
 
 #include "platform/clock.h"

@@ -1,5 +1,6 @@
 #pragma once
-// Arbitrary line speeds (termios2); used by serial.cpp only.
+// Arbitrary line speeds (the kernel's own settings ioctl); used by serial.cpp
+// only.
 
 // Sets input and output speed to `baud` bits per second, keeping the rest
 // of the settings. Returns the output rate the device reports afterwards,

@@ -7,7 +7,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <curses.h>
@@ -15,6 +14,7 @@
 #include "platform/cleanup.h"
 #include "platform/term.h"
 #include "platform/term_backend.h"
+#include "platform/tty.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ struct CursesState {
   int error_reads;
   int ctrl_left_code;
   int ctrl_right_code;
-  struct termios shell_termios;
+  unsigned char shell_settings[TTY_SAVED_SIZE];
   char restore[RESTORE_BYTES];  // written by the emergency restore
   size_t restore_length;
   uint8_t last[TERM_IMAGE_BYTES];
@@ -84,7 +84,7 @@ void emergency_restore(void*) {
   cs.active = false;
   ssize_t ignored = write(STDOUT_FILENO, cs.restore, cs.restore_length);
   (void)ignored;
-  tcsetattr(STDIN_FILENO, TCSANOW, &cs.shell_termios);
+  tty_restore(STDIN_FILENO, cs.shell_settings);
 }
 
 const char* string_capability(const char* name) {
@@ -377,7 +377,7 @@ int curses_open(void) {
   if (small_policy == TERM_SMALL_RESIZE && window_size(&rows, &columns) &&
       (rows < TERM_ROWS || columns < TERM_COLUMNS))
     resized = request_screen_size(rows, columns);
-  tcgetattr(STDIN_FILENO, &cs.shell_termios);
+  tty_save(STDIN_FILENO, cs.shell_settings);
   // Only the character type: numbers keep their C formatting.
   setlocale(LC_CTYPE, "");
   cs.utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;

@@ -4,12 +4,12 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include "platform/cleanup.h"
 #include "platform/term.h"
 #include "platform/term_backend.h"
+#include "platform/tty.h"
 
 namespace {
 
@@ -19,27 +19,23 @@ bool input_ended = false;
 // A key from a terminal is taken as it is pressed, without Enter and without
 // echo, as a key read is everywhere else; the terminal's settings come back
 // after the key, and on every way out while one is awaited.
-struct termios key_saved;
+unsigned char key_saved[TTY_SAVED_SIZE];
 volatile sig_atomic_t key_raw = 0;
 int key_cleanup = 0;
 
 void restore_keys(void*) {
   if (!key_raw) return;
-  tcsetattr(STDIN_FILENO, TCSANOW, &key_saved);
+  tty_restore(STDIN_FILENO, key_saved);
   key_raw = 0;
 }
 
 // One byte of standard input: from a terminal, the next key pressed.
 ssize_t read_key_byte(unsigned char* c) {
   bool raw = false;
-  if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &key_saved) == 0) {
-    struct termios keys = key_saved;
-    keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    keys.c_cc[VMIN] = 1;
-    keys.c_cc[VTIME] = 0;
+  if (isatty(STDIN_FILENO) && tty_save(STDIN_FILENO, key_saved)) {
     if (key_cleanup == 0) key_cleanup = cleanup_add(restore_keys, nullptr);
     key_raw = 1;
-    raw = tcsetattr(STDIN_FILENO, TCSANOW, &keys) == 0;
+    raw = tty_keys_at_once(STDIN_FILENO, key_saved);
     if (!raw) key_raw = 0;
   }
   const ssize_t got = read(STDIN_FILENO, c, 1);

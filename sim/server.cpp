@@ -8,11 +8,11 @@
 #include <initializer_list>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "platform/clock.h"
+#include "platform/tty.h"
 #include "sim/sim.h"
 
 namespace {
@@ -91,14 +91,7 @@ int sim_server_open(SimServer* server, const SimOptions* options, const uint8_t*
     // close and reopen it.
     server->slave_fd = open(server->slave_path, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (server->slave_fd < 0) return fail("cannot open the pseudo-terminal");
-    termios settings{};
-    if (tcgetattr(server->slave_fd, &settings) == 0) {
-        cfmakeraw(&settings);
-        settings.c_cflag |= CLOCAL | CREAD;
-        cfsetispeed(&settings, B9600);
-        cfsetospeed(&settings, B9600);
-        tcsetattr(server->slave_fd, TCSANOW, &settings);
-    }
+    tty_make_raw(server->slave_fd);
     int flags = fcntl(server->master_fd, F_GETFL);
     fcntl(server->master_fd, F_SETFL, flags | O_NONBLOCK);
     if (pipe2(server->stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return fail("cannot create a pipe");
@@ -249,7 +242,7 @@ int sim_server_run(SimServer* server) {
                 // Held before the prompt leaves: nothing the program sends
                 // after it gets through.
                 if (radio->hold_due && !server->held && server->slave_fd >= 0 &&
-                    tcflow(server->slave_fd, TCOOFF) == 0)
+                    tty_hold_output(server->slave_fd, 1))
                     server->held = 1;
             }
             pthread_mutex_unlock(&server->lock);
@@ -319,7 +312,7 @@ void sim_server_release(SimServer* server) {
     radio->hold_due = 0;
     radio->options.hold_from_prompt = 0;
     radio->options.hold_after_reads = 0;
-    if (server->held && server->slave_fd >= 0 && tcflow(server->slave_fd, TCOON) == 0) {
+    if (server->held && server->slave_fd >= 0 && tty_hold_output(server->slave_fd, 0)) {
         server->held = 0;
         if (radio->log != nullptr) {
             fputs("release\n", radio->log);
