@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+
+#include "platform/store.h"
 
 namespace {
 
@@ -50,46 +50,21 @@ int personality_total_channels(const PersonalityFile &pf) {
 int personality_load(const char *path, PersonalityFile &pf, long *bytes_read) {
   personality_clear(pf);
   if (bytes_read) *bytes_read = 0;
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  uint8_t *p = personality_bytes(pf);
   size_t got = 0;
-  while (got < sizeof pf) {
-    ssize_t n = read(fd, p + got, sizeof pf - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int saved = errno;
-      close(fd);
-      personality_clear(pf);
-      errno = saved;
-      return 0;
-    }
-    if (n == 0) break;
-    got += size_t(n);
+  const int read = store_read_start(path, personality_bytes(pf), sizeof pf, &got);
+  if (read == 0) return 0;
+  if (read < 0) {
+    int saved = errno;
+    personality_clear(pf);
+    errno = saved;
+    return 0;
   }
-  close(fd);
   if (bytes_read) *bytes_read = long(got);
   return 1;
 }
 
 int personality_store(const char *path, const PersonalityFile &pf) {
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return 0;
-  const uint8_t *p = personality_bytes(pf);
-  size_t put = 0;
-  while (put < sizeof pf) {
-    ssize_t n = write(fd, p + put, sizeof pf - put);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int saved = errno;
-      close(fd);
-      errno = saved;
-      return 0;
-    }
-    put += size_t(n);
-  }
-  if (close(fd) != 0) return 0;
-  return 1;
+  return store_write_in_place(path, personality_bytes(pf), sizeof pf);
 }
 
 const char *const RADIO_TYPE_NAMES[RADIO_TYPE_COUNT] = {"LOM Scan (4 Key)", "LOM System (16 Key)",

@@ -9,6 +9,7 @@
 
 #include "platform/env.h"
 #include "platform/progdir.h"
+#include "platform/store.h"
 
 int com_port = 1;
 int skip_verify = 0;
@@ -90,14 +91,12 @@ int read_place(const char* path, SettingsRecord* record) {
         warn(path, "is not a regular file");
         return 0;
     }
-    FILE* file = fopen(path, "rb");
-    if (file == nullptr) {
+    unsigned char bytes[SETTINGS_RECORD_SIZE];
+    size_t got = 0;
+    if (store_read_start(path, bytes, sizeof bytes, &got) == 0) {
         warn(path, "cannot be read: ", strerror(errno));
         return 0;
     }
-    unsigned char bytes[SETTINGS_RECORD_SIZE];
-    size_t got = fread(bytes, 1, sizeof bytes, file);
-    fclose(file);
     if (got != sizeof bytes) {
         char counts[48];
         snprintf(counts, sizeof counts, "holds %zu bytes, not %d", got, SETTINGS_RECORD_SIZE);

@@ -1,4 +1,5 @@
-// Atomic store of a file: temporary file, fsync, rename.
+// Files read and written whole; the atomic store through a temporary file,
+// fsync and rename.
 #include "platform/store.h"
 
 #include <cerrno>
@@ -35,6 +36,20 @@ int write_all(int fd, const unsigned char* bytes, size_t count) {
     }
     bytes += n;
     count -= static_cast<size_t>(n);
+  }
+  return 1;
+}
+
+// Reads from `fd` until `size` bytes are in or the file ends; `*got` counts
+// them. 1, or 0 with errno set when a read failed.
+int read_all(int fd, unsigned char* buffer, size_t size, size_t* got) {
+  *got = 0;
+  while (*got < size) {
+    const ssize_t n = read(fd, buffer + *got, size - *got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return 0;
+    if (n == 0) break;
+    *got += static_cast<size_t>(n);
   }
   return 1;
 }
@@ -230,16 +245,7 @@ int store_read_file(const char* path, size_t max_size, std::string& bytes) {
   if (why == 0) {
     bytes.resize(size_t(info.st_size));
     size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = read(fd, &bytes[got], bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        why = errno;
-        break;
-      }
-      if (n == 0) break;
-      got += size_t(n);
-    }
+    if (!read_all(fd, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), &got)) why = errno;
     bytes.resize(got);
   }
   close(fd);
@@ -269,4 +275,27 @@ int store_make_folders(const char* path) {
     return 0;
   }
   return 1;
+}
+
+int store_read_start(const char* path, void* buffer, size_t size, size_t* got) {
+  *got = 0;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const int ok = read_all(fd, static_cast<unsigned char*>(buffer), size, got);
+  const int why = errno;
+  close(fd);
+  errno = why;
+  return ok ? 1 : -1;
+}
+
+int store_write_in_place(const char* path, const void* data, size_t size) {
+  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return 0;
+  if (!write_all(fd, static_cast<const unsigned char*>(data), size)) {
+    const int why = errno;
+    close(fd);
+    errno = why;
+    return 0;
+  }
+  return close(fd) == 0;
 }

@@ -1,6 +1,7 @@
-// Storing a file so that a failed or interrupted store never leaves a
-// partial file and never destroys the file that was there.
 #pragma once
+// Files read and written whole: storing a file so that a failed or
+// interrupted store never leaves a partial file and never destroys the file
+// that was there, and the plain reads and writes of a whole file.
 
 #include <cstddef>
 #include <string>
@@ -34,3 +35,16 @@ int store_make_folders(const char* path);
 // mistake is refused, never waited on. Returns 1, or 0 with errno set
 // (EISDIR, EINVAL for what is not a regular file, EFBIG when it is larger).
 int store_read_file(const char* path, size_t max_size, std::string& bytes);
+
+// Reads `path` from its start into `buffer`: `size` bytes, or fewer when the
+// file is shorter, the count in `*got`. The file is opened read-only as it
+// is (nothing is asked of its kind). Returns 1 when read; 0 when it cannot be
+// opened and -1 when a read failed, both with errno set (after a failed
+// read `*got` counts the bytes that came before).
+int store_read_start(const char* path, void* buffer, size_t size, size_t* got);
+
+// Writes `size` bytes to `path` in place: the file is created (0666 less the
+// umask) or truncated, and written through to its end. Not atomic: for a
+// device, or a file nothing else reads meanwhile. Returns 1 when every byte
+// was written and the file closed; 0 with errno set.
+int store_write_in_place(const char* path, const void* data, size_t size);

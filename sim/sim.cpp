@@ -5,11 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "link/link.h"
+#include "platform/store.h"
 
 static_assert(SIM_MEMORY_SIZE == LINK_MEMORY_SIZE);
 
@@ -329,16 +327,14 @@ int sim_factory_memory(uint8_t* memory, int type, int range) {
 }
 
 int sim_load_image(const char* path, uint8_t* memory) {
-    FILE* file = fopen(path, "rb");
-    if (file == nullptr) {
+    uint8_t bytes[SIM_MEMORY_SIZE + 1];
+    size_t got = 0;
+    const int read = store_read_start(path, bytes, sizeof bytes, &got);
+    if (read == 0) {
         fprintf(stderr, "radsim: cannot open %s: %s\n", path, strerror(errno));
         return 0;
     }
-    uint8_t bytes[SIM_MEMORY_SIZE + 1];
-    size_t got = fread(bytes, 1, sizeof bytes, file);
-    int failed = ferror(file);
-    fclose(file);
-    if (failed || got != SIM_MEMORY_SIZE) {
+    if (read < 0 || got != SIM_MEMORY_SIZE) {
         fprintf(stderr, "radsim: %s is not a %d-byte radio image (%zu bytes%s)\n", path,
                 SIM_MEMORY_SIZE, got == sizeof bytes ? static_cast<size_t>(SIM_MEMORY_SIZE) + 1 : got,
                 got == sizeof bytes ? " or more" : "");
@@ -349,28 +345,7 @@ int sim_load_image(const char* path, uint8_t* memory) {
 }
 
 int sim_save_image(const char* path, const uint8_t* memory) {
-    char temporary[SIM_PATH_SIZE + 16];
-    if (snprintf(temporary, sizeof temporary, "%s.tmpXXXXXX", path) >= static_cast<int>(sizeof temporary))
-        return 0;
-    int fd = mkstemp(temporary);
-    if (fd < 0) {
-        fprintf(stderr, "radsim: cannot save %s: %s\n", path, strerror(errno));
-        return 0;
-    }
-    size_t done = 0;
-    while (done < SIM_MEMORY_SIZE) {
-        ssize_t written = write(fd, memory + done, SIM_MEMORY_SIZE - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        done += static_cast<size_t>(written);
-    }
-    int ok = done == SIM_MEMORY_SIZE && fsync(fd) == 0;
-    fchmod(fd, 0644);
-    if (close(fd) != 0) ok = 0;
-    if (ok && rename(temporary, path) != 0) ok = 0;
-    if (!ok) {
-        fprintf(stderr, "radsim: cannot save %s: %s\n", path, strerror(errno));
-        unlink(temporary);
-    }
-    return ok;
+    if (store_file(path, memory, SIM_MEMORY_SIZE)) return 1;
+    fprintf(stderr, "radsim: cannot save %s: %s\n", path, strerror(errno));
+    return 0;
 }
