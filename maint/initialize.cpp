@@ -2,6 +2,7 @@
 // side by side.
 #include <cstring>
 
+#include "data/encoding.h"
 #include "data/image.h"
 #include "data/settings.h"
 #include "link/comm.h"
@@ -25,9 +26,7 @@ constexpr int FRAME_PAUSE_CS = 30;
 
 static_assert(INITIALIZE_TYPES == MAINT_RADIO_TYPES, "one type field per radio type");
 const char* const* const TYPE_TEXTS = MAINT_RADIO_TYPE_TEXTS;
-const char* const RANGE_TEXTS[INITIALIZE_RANGES] = {
-    "136 - 160", "150 - 174", "403 - 423", "410 - 430", "420 - 440", "440 - 460",
-    "450 - 470", "470 - 488", "482 - 500", "494 - 512", "806 - 870"};
+static_assert(INITIALIZE_RANGES == FREQ_RANGE_COUNT, "one range field per frequency range");
 
 char type_value[INITIALIZE_TYPES][TYPE_WIDTH + 1];
 char type_edit[INITIALIZE_TYPES][TYPE_WIDTH + 1];
@@ -108,7 +107,7 @@ void prepare_fields() {
   }
   for (int code = 0; code < INITIALIZE_RANGES; code++) {
     std::memset(range_value[code], 0, sizeof range_value[code]);
-    std::memcpy(range_value[code], RANGE_TEXTS[code], RANGE_WIDTH);
+    std::memcpy(range_value[code], FREQ_RANGES[code].text, RANGE_WIDTH);
   }
 }
 }  // namespace

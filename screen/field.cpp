@@ -18,11 +18,6 @@ constexpr const char FIELD_TOGGLE_PROMPT[] = "Press TAB to toggle, F9 for help";
 
 bool printable(int key) { return key >= 0x20 && key <= 0x7E; }
 
-char type_letter(char type) {
-  if ((type >= 'B' && type <= 'U') || type == 'Z') return static_cast<char>(type - 'A' + 'a');
-  return type;
-}
-
 bool text_field(const Field* field) { return type_letter(field->type) == 'c'; }
 
 // Converts the edit buffer into the value by the field's type letter.

@@ -11,6 +11,11 @@
 #include "screen/message.h"
 #include "screen/window.h"
 
+char type_letter(char type) {
+  if ((type >= 'B' && type <= 'U') || type == 'Z') return static_cast<char>(type - 'A' + 'a');
+  return type;
+}
+
 namespace {
 
 constexpr int FORM_FRAME_INACTIVE = 0x02;  // single green line
@@ -19,12 +24,6 @@ constexpr int FORM_TEXT_MAX = 64;          // longest formatted value
 
 bool enterable(const Field* field) {
   return field && !(field->flags & (FIELD_LABEL | FIELD_SKIP));
-}
-
-// The letters B to U and Z mean the same as their lower-case forms.
-char type_letter(char type) {
-  if ((type >= 'B' && type <= 'U') || type == 'Z') return static_cast<char>(type - 'A' + 'a');
-  return type;
 }
 
 void frame(Window* window, int attribute, int style) {

@@ -54,6 +54,10 @@ struct Field {
   FieldHandler handler = nullptr;  // may be null (always accepts)
 };
 
+// A field's type letter in lower case: the letters B to U and Z mean the
+// same as their lower-case forms; any other character comes back as it is.
+char type_letter(char type);
+
 struct Form {
   Window* window = nullptr;        // null until form_open, null again after form_close
   Window* frame_window = nullptr;  // null; when equal to window no active frame is drawn
