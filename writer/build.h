@@ -5,8 +5,7 @@
 // process can build any number of images; one build_image call gives what
 // one run of the writer program builds. No function here shows anything:
 // refusals come back as text in the context.
-#ifndef TQ_WRITER_BUILD_H
-#define TQ_WRITER_BUILD_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -115,5 +114,3 @@ int build_has_tracking_data(const RadioImage& image);
 // byte 0 minus 1 against file byte 11750), then the range (low nibble
 // against file byte 11749).
 int build_radio_check(const RadioImage& image, const PersonalityFile& file);
-
-#endif

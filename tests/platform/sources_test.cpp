@@ -1,7 +1,8 @@
-// Terminal settings are handled in two files only: the serial driver and the
-// small file that saves, restores and sets the settings of a terminal. Every
-// other source reaches them through those, so the word termios appears
-// nowhere else (the tests aside).
+// Rules of the source tree. Terminal settings are handled in two files only:
+// the serial driver and the small file that saves, restores and sets the
+// settings of a terminal. Every other source reaches them through those, so
+// the word termios appears nowhere else (the tests aside). Every header has
+// #pragma once.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -32,27 +33,45 @@ bool source_file(const fs::path& path) {
   return extension == ".cpp" || extension == ".h";
 }
 
-// The C++ sources under the source tree, relative to it, that name `word`;
-// the tests, build trees and hidden folders left out.
-std::set<std::string> sources_naming(const std::string& word) {
+// The C++ sources under the source tree, relative to it, that `pick` takes;
+// the build trees (build*, out) and hidden folders left out, and the tests unless
+// `with_tests`.
+template <typename Pick>
+std::set<std::string> sources_where(bool with_tests, Pick pick) {
   const fs::path root = TQ_TEST_SOURCE_DIR;
   std::set<std::string> found;
   for (const fs::directory_entry& top : fs::directory_iterator(root)) {
     const std::string name = top.path().filename().string();
-    if (!top.is_directory() || name == "tests" || name.rfind("build", 0) == 0 || name[0] == '.')
+    const bool built = name.rfind("build", 0) == 0 || name == "out";
+    if (!top.is_directory() || (name == "tests" && !with_tests) || built || name[0] == '.')
       continue;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(top.path())) {
       if (!entry.is_regular_file() || !source_file(entry.path())) continue;
-      if (names_word(tq_test::read_text(entry.path().string()), word))
+      if (pick(entry.path(), tq_test::read_text(entry.path().string())))
         found.insert(fs::relative(entry.path(), root).string());
     }
   }
   return found;
 }
 
+std::set<std::string> sources_naming(const std::string& word) {
+  return sources_where(
+      false, [&](const fs::path&, const std::string& text) { return names_word(text, word); });
+}
+
 TEST(PlatformSources, TermiosOnlyInTheSerialDriverAndTheTerminalSettings) {
   const std::set<std::string> expected = {"platform/serial.cpp", "platform/tty.cpp"};
   EXPECT_EQ(sources_naming("termios"), expected);
+}
+
+// Every header is included once the same way.
+TEST(PlatformSources, EveryHeaderHasPragmaOnce) {
+  const std::set<std::string> without =
+      sources_where(true, [](const fs::path& path, const std::string& text) {
+        return path.extension() == ".h" && text.find("\n#pragma once\n") == std::string::npos &&
+               text.rfind("#pragma once\n", 0) != 0;
+      });
+  EXPECT_EQ(without, std::set<std::string>{});
 }
 
 TEST(PlatformSources, WordsAreFoundWholeOnly) {

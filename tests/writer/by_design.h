@@ -1,8 +1,7 @@
 // The fields of a personality that do not come back from its radio image
 // by design, listed once for the round-trip tests: build then convert, and
 // file -> radio -> file.
-#ifndef TQ_TESTS_WRITER_BY_DESIGN_H
-#define TQ_TESTS_WRITER_BY_DESIGN_H
+#pragma once
 
 #include <cmath>
 #include <cstdio>
@@ -211,5 +210,3 @@ inline std::string first_difference(const PersonalityFile& want, const Personali
 }
 
 }  // namespace by_design
-
-#endif

@@ -1,6 +1,5 @@
 // Small personalities and prepared radio images for the builder tests.
-#ifndef TQ_TESTS_WRITER_FIXTURE_H
-#define TQ_TESTS_WRITER_FIXTURE_H
+#pragma once
 
 #include <cstring>
 
@@ -61,5 +60,3 @@ inline unsigned area_sum(const RadioImage& image, int first, int last)
 constexpr int record(int j) { return IMAGE_CHANNEL_AREA + IMAGE_RECORD_SIZE * j; }
 
 }  // namespace fixture
-
-#endif
