@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "link/link.h"
 #include "platform/store.h"
-
-static_assert(SIM_MEMORY_SIZE == LINK_MEMORY_SIZE);
 
 namespace {
 
+constexpr char SIM_WAKE_CHAR = 'W';
+constexpr char SIM_PROMPT_CHAR = '>';
+constexpr int SIM_FRAME_HEADER = 8;  // "G1" NN AAAA, "G4" NN AAAA
 constexpr uint8_t SIM_PULSE_BYTE = 0x00;
 constexpr char SIM_CORRUPT_CHAR = 'X';
 constexpr uint8_t SIM_NOISE_BYTE = 0xFF;
@@ -138,9 +138,9 @@ int command_size(const SimRadio* radio) {
         if (radio->command_length < 4) return 4;
         {
             int count = command_byte(radio, 2);
-            return LINK_FRAME_HEADER + 2 * (count == 0 ? 256 : count);
+            return SIM_FRAME_HEADER + 2 * (count == 0 ? 256 : count);
         }
-    case '4': return LINK_FRAME_HEADER;
+    case '4': return SIM_FRAME_HEADER;
     case '2':
     case '7':
     case '9': return 2;
@@ -179,7 +179,7 @@ void obey(SimRadio* radio) {
         for (int i = 0; i < bytes; ++i) {
             int at = address + i;
             if (at < SIM_MEMORY_SIZE) radio->memory[at] =
-                static_cast<uint8_t>(command_byte(radio, LINK_FRAME_HEADER + 2 * i));
+                static_cast<uint8_t>(command_byte(radio, SIM_FRAME_HEADER + 2 * i));
         }
         if (bytes > 0) radio->dirty = 1;
         snprintf(text, sizeof text, "G1 %.2s %.4s len=%d", command + 2, command + 4,
@@ -233,7 +233,7 @@ void wake(SimRadio* radio) {
     drop_output(radio);
     if (radio->options.silent || radio->stalled) return;
     if (radio->options.answer_after_pulse && !radio->pulsed) return;
-    queue_raw(radio, static_cast<uint8_t>(LINK_PROMPT_CHAR));
+    queue_raw(radio, static_cast<uint8_t>(SIM_PROMPT_CHAR));
     ++radio->stats.prompts;
     radio->programming = 1;
     log_event(radio, "prompt");
@@ -256,7 +256,7 @@ void receive_byte(SimRadio* radio, uint8_t c) {
     }
     // A character that cannot continue the command starts over.
     if (radio->command_length > 0 && hex_value(c) < 0) radio->command_length = 0;
-    if (radio->command_length == 0 && c == static_cast<uint8_t>(LINK_WAKE_CHAR)) {
+    if (radio->command_length == 0 && c == static_cast<uint8_t>(SIM_WAKE_CHAR)) {
         wake(radio);
         return;
     }

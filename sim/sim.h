@@ -9,6 +9,13 @@
 #include <cstdio>
 #include <pthread.h>
 
+// The simulated radio keeps every constant of the radio's side of its own:
+// the memory size and layout, the characters and frame sizes of the
+// commands, the checksum places, the factory levels. It is the peer the
+// programs are tested against, so it takes nothing from the link or data
+// layers: a value shared with them would agree with itself when it is wrong,
+// and the tests could not see it. Where both sides must hold the same value,
+// the tests compare the two.
 constexpr int SIM_MEMORY_SIZE = 6144;
 constexpr int SIM_PATH_SIZE = 4096;
 constexpr int SIM_OUTPUT_SIZE = 32768;        // pending reply characters

@@ -12,6 +12,9 @@
 #include "link/link.h"
 #include "sim/sim.h"
 
+// The radio and the link hold their memory sizes each of its own.
+static_assert(SIM_MEMORY_SIZE == LINK_MEMORY_SIZE);
+
 namespace {
 
 class RadioTest : public ::testing::Test {
