@@ -18,13 +18,18 @@ namespace {
 
 constexpr size_t STORE_PATH_SIZE = PATH_MAX + 32;
 
-// The temporary file while it exists, for removal when the program is
-// interrupted (the removal runs from the exit and signal clean-up).
-char pending_temp[STORE_PATH_SIZE];
+// The temporary file of one store while it exists (`path` "" once it is
+// in place), for removal when the program is interrupted: the removal runs
+// from the exit and signal clean-up. Each store has its own, so that
+// threads may store at once.
+struct PendingTemp {
+  char path[STORE_PATH_SIZE];
+};
 
-void remove_pending(void*) {
-  if (pending_temp[0] != '\0') unlink(pending_temp);
-  pending_temp[0] = '\0';
+void remove_pending(void* arg) {
+  PendingTemp* pending = static_cast<PendingTemp*>(arg);
+  if (pending->path[0] != '\0') unlink(pending->path);
+  pending->path[0] = '\0';
 }
 
 int write_all(int fd, const unsigned char* bytes, size_t count) {
@@ -172,8 +177,9 @@ int store(const char* path, const void* data, size_t size, int keep_existing) {
 
   const int fd = mkstemp(temp);
   if (fd < 0) return 0;
-  std::snprintf(pending_temp, sizeof pending_temp, "%s", temp);
-  const int handle = cleanup_add(remove_pending, nullptr);
+  PendingTemp pending;
+  std::snprintf(pending.path, sizeof pending.path, "%s", temp);
+  const int handle = cleanup_add(remove_pending, &pending);
 
   // The owner and group of a replaced file stay where the program may set
   // them (root, or a group the user is in); otherwise the user's own.
@@ -192,10 +198,10 @@ int store(const char* path, const void* data, size_t size, int keep_existing) {
     saved_errno = errno;
   }
   if (ok) {
-    pending_temp[0] = '\0';
+    pending.path[0] = '\0';
     fsync_directory(temp);
   } else {
-    remove_pending(nullptr);
+    remove_pending(&pending);
   }
   if (handle != 0) cleanup_remove(handle);
   errno = saved_errno;
