@@ -45,6 +45,12 @@ void record_pending(OperationRecord* record, const std::string& state) {
   history_pending_save(record->place.folder, row, &record->pending);
 }
 
+void record_pending_write(OperationRecord* record) {
+  const char* backup = record->saved.path;
+  record_pending(record, backup[0] != '\0' ? std::string("may be partly written: restore from ") + backup
+                                            : std::string("may be partly written"));
+}
+
 std::string record_partly_written(const OperationRecord& record) {
   if (record.saved.path[0] != '\0') return std::string("partly written: restore from ") + record.saved.path;
   return "partly written: no backup taken";
@@ -68,4 +74,25 @@ int record_finish(OperationRecord* record, const uint8_t* after, const char* out
   history_pending_drop(record->pending);
   record->pending.clear();
   return added;
+}
+
+std::string record_end_state(const OperationRecord& record, RecordEnd end) {
+  const std::string restore = record.saved.path[0] != '\0'
+                                  ? std::string(": restore from ") + record.saved.path
+                                  : ": no backup taken";
+  switch (end) {
+    case RECORD_UNCHANGED: return "unchanged";
+    case RECORD_PARTLY: return record_partly_written(record);
+    case RECORD_VERIFIED: return "holds the image written";
+    case RECORD_DIFFERS: return "does not read back as written" + restore;
+    case RECORD_UNREAD: return "written, not verified (the read-back failed)" + restore;
+    case RECORD_UNVERIFIED: return "written, not read back";
+  }
+  return "";
+}
+
+const uint8_t* record_end_after(const OperationRecord& record, RecordEnd end, const uint8_t* written) {
+  if (end == RECORD_VERIFIED) return written;
+  if (end == RECORD_UNCHANGED && record.have_before) return record.before;
+  return nullptr;
 }

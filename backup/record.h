@@ -34,9 +34,31 @@ int record_backup(OperationRecord* record, const uint8_t* image);
 // opens the history to add should this one never finish.
 void record_pending(OperationRecord* record, const std::string& state);
 
+// record_pending before a write: the radio "may be partly written" (and
+// which backup restores it).
+void record_pending_write(OperationRecord* record);
+
 // The state words for a radio whose memory may be partly changed: "partly
 // written: restore from BACKUP" (or "... no backup taken").
 std::string record_partly_written(const OperationRecord& record);
+
+// How an operation that may change the radio ended, as far as it knows.
+enum RecordEnd {
+  RECORD_UNCHANGED,    // nothing was written
+  RECORD_PARTLY,       // a write began and did not complete
+  RECORD_VERIFIED,     // written and read back equal
+  RECORD_DIFFERS,      // written; the read-back differed
+  RECORD_UNREAD,       // written; the read-back failed
+  RECORD_UNVERIFIED,   // written; the verify was skipped
+};
+
+// The state words of the history for an operation that ended so
+// ("unchanged", "partly written: restore from BACKUP", ...).
+std::string record_end_state(const OperationRecord& record, RecordEnd end);
+
+// The memory the radio is known to hold after it: `written` when verified,
+// the memory before when unchanged (when it was read), else nullptr.
+const uint8_t* record_end_after(const OperationRecord& record, RecordEnd end, const uint8_t* written);
 
 // Adds the history row: the outcome line, what the radio is known to hold
 // (`state`) and the hash of `after` (nullptr when unknown). Returns 1, or 0

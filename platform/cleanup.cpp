@@ -23,12 +23,15 @@ bool signals_done = false;
 // Adds and removes from several threads take turns; a signal handler
 // never waits for it.
 std::mutex list_lock;
+std::atomic<int>* interrupt_flag = nullptr;
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may set it");
 
 void run_at_exit() { cleanup_run(); }
 
 void on_signal(int sig) {
   // A signal during the clean-up at exit lets that clean-up finish.
   if (running) return;
+  if (sig == SIGINT && interrupt_flag != nullptr && interrupt_flag->exchange(1) == 0) return;
   current_signal = sig;
   cleanup_run();
   signal(sig, SIG_DFL);
@@ -76,6 +79,8 @@ void cleanup_run(void) {
 }
 
 int cleanup_signal(void) { return current_signal; }
+
+void cleanup_interrupt_flag(std::atomic<int>* flag) { interrupt_flag = flag; }
 
 void cleanup_signals_install(void) {
   std::lock_guard<std::mutex> hold(list_lock);

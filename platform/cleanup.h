@@ -3,6 +3,7 @@
 // return from main), and the signals SIGINT, SIGTERM, SIGHUP and SIGQUIT. The
 // terminal backend registers its restore here; the serial layer registers
 // the restore of its device the same way.
+#include <atomic>
 
 // Adds fn(arg) to the list. Returns a handle (1 or more) for cleanup_remove,
 // or 0 when the list (16 entries) is full. The first call also registers the
@@ -21,6 +22,12 @@ void cleanup_run(void);
 // The signal whose handler is running the clean-up, or 0 (a normal exit), so
 // that an entry can tell the user the program was interrupted.
 int cleanup_signal(void);
+
+// From now on a first SIGINT (Ctrl-C) only sets *flag to 1 and the program
+// goes on to stop at a safe point of its own; a SIGINT while *flag is set
+// (a second Ctrl-C) and every other signal run the clean-up as before.
+// nullptr goes back to that for every SIGINT.
+void cleanup_interrupt_flag(std::atomic<int>* flag);
 
 // Installs handlers for SIGINT, SIGTERM, SIGHUP and SIGQUIT that run cleanup_run and
 // then end the program by the same signal. Calling it again does nothing.

@@ -139,9 +139,7 @@ int keep_before_write(CommPort& port, LinkProgressHook hook, void* context, char
     std::snprintf(outcome, size, "%s; nothing written", keep.record.saved.message);
     return 0;
   }
-  record_pending(&keep.record, "may be partly written" + std::string(backup_or_none() != nullptr
-                                                                     ? std::string(": restore from ") + backup_or_none()
-                                                                     : ""));
+  record_pending_write(&keep.record);
   return 1;
 }
 
@@ -169,31 +167,9 @@ void keep_finish(KeepEnd end, const uint8_t* written, const char* outcome) {
   if (!keep.port_used) return;
   OperationRecord& record = keep.record;
   const char* backup = backup_or_none();
-  const std::string restore = backup != nullptr ? std::string(": restore from ") + backup : ": no backup taken";
-  const uint8_t* after = nullptr;
-  std::string state;
-  switch (end) {
-    case KEEP_UNCHANGED:
-      state = "unchanged";
-      after = record.have_before ? record.before : nullptr;
-      break;
-    case KEEP_PARTLY:
-      state = record_partly_written(record);
-      break;
-    case KEEP_VERIFIED:
-      state = "holds the image written";
-      after = written;
-      break;
-    case KEEP_DIFFERS:
-      state = "does not read back as written" + restore;
-      break;
-    case KEEP_UNREAD:
-      state = "written, not verified (the read-back failed)" + restore;
-      break;
-    case KEEP_UNVERIFIED:
-      state = "written, not read back";
-      break;
-  }
+  const RecordEnd how = static_cast<RecordEnd>(end);
+  const uint8_t* after = record_end_after(record, how, written);
+  const std::string state = record_end_state(record, how);
   if (backup != nullptr) std::fprintf(stderr, "radwrite: the radio's memory before the write is kept in %s\n", backup);
   std::string message;
   if (!record_finish(&record, after, outcome, state, &message))

@@ -11,12 +11,12 @@
 
 // What the radio was left with, as the run knows it.
 enum KeepEnd {
-  KEEP_UNCHANGED,     // nothing was written
-  KEEP_PARTLY,        // a write began and did not complete
-  KEEP_VERIFIED,      // written and read back equal
-  KEEP_DIFFERS,       // written; the read-back differed
-  KEEP_UNREAD,        // written; the read-back failed
-  KEEP_UNVERIFIED,    // written; the verify was skipped
+  KEEP_UNCHANGED = RECORD_UNCHANGED,      // nothing was written
+  KEEP_PARTLY = RECORD_PARTLY,            // a write began and did not complete
+  KEEP_VERIFIED = RECORD_VERIFIED,        // written and read back equal
+  KEEP_DIFFERS = RECORD_DIFFERS,          // written; the read-back differed
+  KEEP_UNREAD = RECORD_UNREAD,            // written; the read-back failed
+  KEEP_UNVERIFIED = RECORD_UNVERIFIED,    // written; the verify was skipped
 };
 
 struct KeepRun {

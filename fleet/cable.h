@@ -1,0 +1,89 @@
+// One cable of a fleet run: its radio read (the read is the backup), then,
+// once every radio is read and matched, its plan built, written and
+// verified, and the history row of it all. Each cable keeps its own state;
+// what a person sees of it is a CableView, copied under the run's lock.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "backup/record.h"
+#include "data/image.h"
+#include "data/personality.h"
+
+enum CablePhase {
+  CABLE_WAITING,    // not begun
+  CABLE_READING,    // reading the radio's memory for its backup
+  CABLE_READ,       // read; the others are still being read
+  CABLE_PREPARING,  // type and tracking data for the build
+  CABLE_WRITING,
+  CABLE_VERIFYING,
+  CABLE_DONE,
+};
+extern const char* const CABLE_PHASE_TEXTS[CABLE_DONE + 1];
+
+enum CableOutcome {
+  CABLE_PENDING,     // not yet known
+  CABLE_PROGRAMMED,  // written and verified
+  CABLE_REFUSED,     // left untouched: no row, a row that fits others, another radio type ...
+  CABLE_FAILED,      // could not be read or prepared: untouched
+  CABLE_PARTLY,      // a write began and did not complete: restore from the backup
+  CABLE_UNPROVED,    // written, but the read-back failed or differs
+};
+extern const char* const CABLE_OUTCOME_TEXTS[CABLE_UNPROVED + 1];
+
+// What a person sees of one cable.
+struct CableView {
+  std::string device;      // as given
+  std::string serial;      // the radio's serial number text, once read
+  std::string assignment;  // "line N" of its row, once matched
+  CablePhase phase = CABLE_WAITING;
+  int percent = 0;         // of the phase
+  CableOutcome outcome = CABLE_PENDING;
+  std::string reason;      // why, for every outcome but programmed; the backup to restore
+  std::string backup;      // the backup file, once saved
+};
+
+// What every cable of a run shares.
+struct FleetShared {
+  std::mutex lock;              // guards every CableView
+  std::atomic<int> stop{0};     // set by a Ctrl-C: every cable ends at a safe point
+  BackupPlace place;            // where backups and the history go
+  std::string source;           // the plan's file, for the history
+  int pst_set = 0;              // TQ_PST is set: the other key map of 4-key radios
+};
+
+struct FleetCable {
+  FleetShared* shared = nullptr;
+  CableView view;           // under shared->lock
+  std::string device_real;  // the device, symbolic links followed
+  RadioImage memory;        // what the radio held (its backup)
+  RadioImage image;         // what is written
+  RadioImage readback;
+  PersonalityFile personality;  // the plan with the radio's row
+  OperationRecord record;
+  int read_ok = 0;          // the memory was read and its backup saved
+};
+
+// A cable for `device` in `shared`.
+std::unique_ptr<FleetCable> cable_new(FleetShared* shared, const std::string& device);
+
+// Reads the radio's whole memory and saves it as its backup. Sets read_ok;
+// on failure the view's outcome says why and the history has its row.
+void cable_read(FleetCable& cable);
+
+// The radio's serial number text (up to its first NUL), once read.
+std::string cable_serial(const FleetCable& cable);
+
+// Leaves the radio untouched for `reason` (a read radio: its history row).
+void cable_refuse(FleetCable& cable, const std::string& reason);
+
+// Programs the read radio with `personality` (its plan with its row):
+// checks the radio's type, range and tracking data, builds, writes,
+// verifies; the outcome and the history row follow.
+void cable_program(FleetCable& cable, const PersonalityFile& personality, int row_line);
+
+// A copy of the view under the lock.
+CableView cable_view(FleetCable& cable);

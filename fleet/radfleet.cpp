@@ -1,0 +1,214 @@
+// radfleet PLAN ASSIGNMENTS: programs a fleet of radios from one plan, one
+// cable each, all at once; each radio gets the values of its row of the
+// assignment table and keeps its own serial number text unless its row
+// gives one.
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "backup/backup.h"
+#include "data/settings.h"
+#include "fleet/assign.h"
+#include "fleet/report.h"
+#include "fleet/run.h"
+#include "platform/cleanup.h"
+#include "platform/cli.h"
+#include "platform/env.h"
+#include "platform/ports.h"
+#include "platform/term.h"
+#include "screen/message.h"
+#include "screen/table.h"
+#include "text/text.h"
+#include "writer/build.h"
+
+namespace {
+
+constexpr const char* PROGRAM = "radfleet";
+constexpr int FLEET_EXIT_REFUSED = CLI_EXIT_REFUSED;  // the plan or the table: no cable touched
+constexpr int FLEET_EXIT_FILE = CLI_EXIT_FILE;        // the plan or the table cannot be read
+constexpr int WATCH_INTERVAL_US = 100000;             // the table and the events, ten times a second
+
+const char USAGE[] =
+    "usage: radfleet [--port DEVICE]... [--dry-run] [--backup-dir DIR | --no-backup] PLAN ASSIGNMENTS\n"
+    "Programs every radio on the given cables at once from PLAN (a personality\n"
+    "file or its text), each with its own row of ASSIGNMENTS (a CSV table).\n"
+    "  -p, --port DEVICE  a cable's serial device (repeat for each cable; without\n"
+    "                     one, the devices of the table's port column)\n"
+    "  -n, --dry-run      check the plan and the table and touch no cable\n"
+    "      --backup-dir DIR  keep each radio's memory before the write in DIR\n"
+    "      --no-backup    keep no copy of the radios (not advised)\n"
+    "      --list-ports   list the serial devices and whether you may open them\n"
+    "  -h, --help         show this help\n"
+    "      --version      show the version\n"
+    "The table has a header row and one row per radio: radio_serial (the serial\n"
+    "number text the radio holds now) or port (its cable) says which radio it is;\n"
+    "serial, ko_star_id, radio_text_1 to radio_text_7 and any section.key of the\n"
+    "text form give its values. A radio keeps its own serial text unless its row\n"
+    "gives one. Ctrl-C stops every cable at a safe point; a second one at once.\n"
+    "Exit status: 0 every radio programmed and verified, 1 not every one,\n"
+    "2 usage, 3 the plan or the table refused, 7 a file that cannot be read.\n";
+
+struct Line {
+  std::vector<std::string> devices;
+  int dry_run = 0;
+  const char* plan = nullptr;
+  const char* table = nullptr;
+};
+
+// -1 to go on, else the exit status.
+int parse(int argc, char** argv, Line* line) {
+  enum { OPT_LIST_PORTS = CLI_OPTION };
+  static const struct option LONG_OPTIONS[] = {
+      {"port", required_argument, nullptr, 'p'},   {"dry-run", no_argument, nullptr, 'n'},
+      {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, CLI_VERSION},
+      {"list-ports", no_argument, nullptr, OPT_LIST_PORTS}, {nullptr, 0, nullptr, 0}};
+  const char* argument = nullptr;
+  for (int c; (c = cli_next(argc, argv, PROGRAM, "p:nh", LONG_OPTIONS, &argument)) != -1;) {
+    switch (c) {
+      case 'p':
+        if (argument[0] == '\0') return cli_usage_error(PROGRAM, USAGE, "the device name is empty");
+        line->devices.push_back(argument);
+        break;
+      case 'n': line->dry_run = 1; break;
+      case 'h': return cli_help(USAGE);
+      case CLI_VERSION: return cli_version(PROGRAM);
+      case OPT_LIST_PORTS: ports_print(stdout); return CLI_EXIT_OK;
+      default: return cli_usage_error(PROGRAM, USAGE, nullptr);
+    }
+  }
+  const int first = cli_operands();
+  if (argc - first != 2)
+    return cli_usage_error(PROGRAM, USAGE, argc - first < 2 ? "a plan and an assignment table are needed"
+                                                            : "too many arguments");
+  line->plan = argv[first];
+  line->table = argv[first + 1];
+  return -1;
+}
+
+void say(const std::string& text) { std::fprintf(stderr, "%s: %s\n", PROGRAM, text.c_str()); }
+
+// Loads and checks the plan. Returns -1, or the exit status after saying why.
+int load_plan(const char* path, PersonalityFile& plan) {
+  PersonalitySource source;
+  if (!personality_source_load(path, plan, source)) {
+    if (source.is_text) {
+      for (const TextMessage& m : source.result.messages) std::fprintf(stderr, "%s\n", text_message_line(path, m).c_str());
+      say(std::string(path) + ": " + std::to_string(source.result.errors) + " error(s) in the plan; no cable touched");
+      return FLEET_EXIT_REFUSED;
+    }
+    say(std::string("cannot read ") + path + ": " + (errno == EINVAL ? "not a regular file" : std::strerror(errno)));
+    return FLEET_EXIT_FILE;
+  }
+  if (!source.is_text && source.bytes_read < PERS_SIZE) {
+    say(std::string(path) + " holds " + std::to_string(source.bytes_read) + " of " + std::to_string(PERS_SIZE) +
+        " bytes; no cable touched");
+    return FLEET_EXIT_FILE;
+  }
+  BuildContext ctx;
+  build_context_init(ctx);
+  if (!build_check_personality(plan, ctx)) {
+    say(std::string(path) + ": refused: " + ctx.message + "; no cable touched");
+    return FLEET_EXIT_REFUSED;
+  }
+  return -1;
+}
+
+// The cables: --port, else the table's port column (each device once).
+std::vector<std::string> devices_of(const Line& line, const AssignmentSet& set) {
+  if (!line.devices.empty()) return line.devices;
+  std::vector<std::string> devices;
+  std::set<std::string> seen;
+  for (const Assignment& row : set.rows)
+    if (!row.port.empty() && seen.insert(row.device).second) devices.push_back(row.port);
+  return devices;
+}
+
+// Runs the fleet with the live table on a terminal, or one line per event.
+int run_fleet(FleetRun& run) {
+  std::atomic<int>& stop = run.shared.stop;
+  cleanup_signals_install();
+  cleanup_interrupt_flag(&stop);
+  screen_start();
+  const bool lines = term_backend() == TERM_LINE || video_state.screen_image == nullptr;
+  std::vector<CableView> before = fleet_views(run);
+  fleet_start(run);
+  bool stopping = false;
+  for (bool last = false; !last;) {
+    last = run.done.load() != 0;
+    const std::vector<CableView> now = fleet_views(run);
+    if (stop.load() && !stopping) {
+      stopping = true;
+      if (lines) say("stopping every cable at a safe point (Ctrl-C again ends at once)");
+    }
+    if (lines) {
+      for (size_t i = 0; i < now.size(); i++)
+        for (const std::string& event : fleet_events(before[i], now[i])) say(event);
+    } else {
+      std::vector<std::vector<std::string>> rows;
+      for (const CableView& v : now) rows.push_back(fleet_table_row(v));
+      table_show("radfleet: programming a fleet", FLEET_COLUMNS, FLEET_COLUMN_COUNT, rows,
+                 stopping ? "Stopping at a safe point; Ctrl-C again ends at once."
+                          : "Ctrl-C stops every cable at a safe point.");
+    }
+    before = now;
+    if (!last) usleep(WATCH_INTERVAL_US);
+  }
+  fleet_finish(run);
+  cleanup_interrupt_flag(nullptr);
+  table_end();
+  screen_end();
+  std::vector<std::string> summary;
+  const int status = fleet_summary(fleet_views(run), run.unused_rows, &summary);
+  for (const std::string& text : summary) say(text);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BackupOptions backup_options = {nullptr, 0};
+  char option_error[128];
+  if (!backup_take_options(&argc, argv, &backup_options, option_error, sizeof option_error))
+    return cli_usage_error(PROGRAM, USAGE, option_error);
+  Line line;
+  const int ended = parse(argc, argv, &line);
+  if (ended >= 0) return ended;
+
+  static PersonalityFile plan;
+  const int refused = load_plan(line.plan, plan);
+  if (refused >= 0) return refused;
+  AssignmentSet set;
+  std::vector<std::string> errors;
+  const int loaded = assignments_load(line.table, &set, &errors);
+  if (!loaded || !assignments_check(plan, set, &errors)) {
+    for (const std::string& error : errors) say(std::string(line.table) + ": " + error);
+    say(std::string(line.table) + ": " + std::to_string(errors.size()) + " error(s); no cable touched");
+    return !loaded && errors[0].rfind("cannot read", 0) == 0 ? FLEET_EXIT_FILE : FLEET_EXIT_REFUSED;
+  }
+  const std::vector<std::string> devices = devices_of(line, set);
+  if (line.dry_run) {
+    say(std::string(line.plan) + " and " + line.table + ": " + std::to_string(set.rows.size()) +
+        " row(s), every one builds; no cable touched (--dry-run)");
+    return CLI_EXIT_OK;
+  }
+  if (devices.empty())
+    return cli_usage_error(PROGRAM, USAGE, "no cable: give --port DEVICE, or a port column in the table");
+
+  char directory[SETTINGS_DIRECTORY_SIZE];
+  if (!settings_program_directory(directory, sizeof directory)) directory[0] = 0;
+  static FleetRun run;
+  backup_place(backup_options, directory, &run.shared.place);
+  if (run.shared.place.warning[0] != '\0') say(std::string("warning: ") + run.shared.place.warning);
+  char full[BACKUP_PATH_SIZE];
+  run.shared.source = realpath(line.plan, full) != nullptr ? full : line.plan;
+  const char* pst = env_lookup("TQ_PST");
+  run.shared.pst_set = pst != nullptr && pst[0] != '\0';
+  fleet_prepare(run, plan, set, devices);
+  return run_fleet(run);
+}

@@ -1,0 +1,67 @@
+#include "fleet/report.h"
+
+const TableColumn FLEET_COLUMNS[] = {
+    {"Port", 22, 1}, {"Radio serial", 13, 0}, {"Row", 9, 0},
+    {"Phase", 10, 0}, {"%", 5, 0},           {"Outcome", 0, 0},
+};
+const int FLEET_COLUMN_COUNT = int(sizeof FLEET_COLUMNS / sizeof FLEET_COLUMNS[0]);
+
+namespace {
+
+bool failed(CableOutcome outcome) {
+  return outcome == CABLE_FAILED || outcome == CABLE_PARTLY || outcome == CABLE_UNPROVED;
+}
+
+std::string who(const CableView& v) {
+  return v.device + (!v.serial.empty() ? " (serial \"" + v.serial + "\")" : "");
+}
+
+}  // namespace
+
+std::string fleet_outcome_line(const CableView& view) {
+  switch (view.outcome) {
+    case CABLE_PENDING: return "";
+    case CABLE_PROGRAMMED: return "programmed and verified";
+    case CABLE_REFUSED: return "refused: " + view.reason;
+    default: return "failed: " + view.reason;
+  }
+}
+
+std::vector<std::string> fleet_table_row(const CableView& v) {
+  const bool busy = v.phase != CABLE_WAITING && v.phase != CABLE_DONE && v.phase != CABLE_READ;
+  return {v.device,
+          v.serial,
+          v.assignment,
+          CABLE_PHASE_TEXTS[v.phase],
+          busy ? std::to_string(v.percent) + "%" : "",
+          v.outcome == CABLE_PENDING ? "" : v.outcome == CABLE_PROGRAMMED ? "programmed, verified"
+                                                                         : std::string(CABLE_OUTCOME_TEXTS[v.outcome]) + ": " + v.reason};
+}
+
+std::vector<std::string> fleet_events(const CableView& before, const CableView& now) {
+  std::vector<std::string> events;
+  if (now.phase != before.phase && now.phase != CABLE_DONE)
+    events.push_back(now.device + ": " + CABLE_PHASE_TEXTS[now.phase] +
+                     (now.phase == CABLE_READ ? " (serial \"" + now.serial + "\")" : ""));
+  if (now.assignment != before.assignment)
+    events.push_back(now.device + ": the row on " + now.assignment);
+  if (now.outcome != before.outcome) events.push_back(now.device + ": " + fleet_outcome_line(now));
+  return events;
+}
+
+int fleet_summary(const std::vector<CableView>& views, const std::vector<std::string>& unused_rows,
+                  std::vector<std::string>* lines) {
+  int programmed = 0, refused = 0, failures = 0;
+  for (const CableView& v : views) {
+    programmed += v.outcome == CABLE_PROGRAMMED;
+    refused += v.outcome == CABLE_REFUSED;
+    failures += failed(v.outcome) || v.outcome == CABLE_PENDING;
+  }
+  lines->push_back(std::to_string(views.size()) + (views.size() == 1 ? " radio: " : " radios: ") +
+                   std::to_string(programmed) + " programmed and verified, " + std::to_string(refused) +
+                   " refused, " + std::to_string(failures) + " failed");
+  for (const CableView& v : views)
+    if (v.outcome != CABLE_PROGRAMMED) lines->push_back(who(v) + ": " + fleet_outcome_line(v));
+  for (const std::string& row : unused_rows) lines->push_back("not used: " + row);
+  return programmed == int(views.size()) ? FLEET_EXIT_ALL : FLEET_EXIT_NOT_ALL;
+}

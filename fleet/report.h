@@ -1,0 +1,34 @@
+// What a person sees of a fleet run: the live table's rows, the events of
+// line mode, and the summary at the end with the run's exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fleet/cable.h"
+#include "screen/table.h"
+
+extern const TableColumn FLEET_COLUMNS[];
+extern const int FLEET_COLUMN_COUNT;
+
+// The table's row of a cable: port, radio serial, assignment, phase,
+// percentage, outcome.
+std::vector<std::string> fleet_table_row(const CableView& view);
+
+// The events between two views of one cable, one line each (no program
+// name): its phase begun, its serial and row once known, its outcome.
+std::vector<std::string> fleet_events(const CableView& before, const CableView& now);
+
+// The cable's outcome as one line: "programmed and verified", "untouched:
+// why", ...
+std::string fleet_outcome_line(const CableView& view);
+
+enum {
+  FLEET_EXIT_ALL = 0,      // every radio programmed and verified
+  FLEET_EXIT_NOT_ALL = 1,  // some radio was refused or failed
+};
+
+// The summary lines (counts, then every radio not programmed with its
+// reason, then the rows no radio took) and the exit status.
+int fleet_summary(const std::vector<CableView>& views, const std::vector<std::string>& unused_rows,
+                  std::vector<std::string>* lines);

@@ -1,0 +1,12 @@
+# The fleet: its assignment table, and radfleet against several simulated
+# radios at once.
+tq_test(fleet_table_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_test.cpp
+  LIBS tq_fleet tq_text tq_data
+  LABELS fleet)
+
+tq_test(e2e_fleet_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/fleet_test.cpp
+  LIBS tq_fleet tq_writer tq_text tq_data tq_sim tq_test_sim
+  LABELS fleet e2e)
+add_dependencies(e2e_fleet_test radfleet radhistory)

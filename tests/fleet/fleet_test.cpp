@@ -1,0 +1,267 @@
+// radfleet as a shop runs it, against several simulated radios on
+// pseudo-terminals at once (unpaced: the timing is the benchmark's).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/image.h"
+#include "data/personality.h"
+#include "fleet/assign.h"
+#include "sim/sim.h"
+#include "tests/support/files.h"
+#include "tests/support/program_run.h"
+#include "tests/support/sim_radio.h"
+#include "text/text.h"
+#include "writer/build.h"
+
+namespace {
+
+using tq_test::lines_of;
+using tq_test::ProgramRun;
+using tq_test::read_text;
+
+constexpr int KO_STAR_WORD = 2058;  // the KO Star ID as the radio holds it (its first form)
+
+std::string serial_of(const uint8_t* memory) {
+  const char* field = reinterpret_cast<const char*>(memory + IMAGE_SERIAL_NUMBER);
+  return std::string(field, strnlen(field, IMAGE_SERIAL_NUMBER_SIZE));
+}
+
+bool holds_ko_star_id(const uint8_t* memory, unsigned id) {
+  uint8_t word[4];
+  build_ko_star_word(id, 0, word);
+  return std::memcmp(memory + KO_STAR_WORD, word, 4) == 0;
+}
+
+struct Radio {
+  std::string serial;
+  int type = 3;  // a 16-key RXN radio on range 1, as the example plan is made for
+  void (*adjust)(SimOptions&) = nullptr;
+};
+
+class FleetTest : public ::testing::Test {
+ protected:
+  tq_test::TempDir tmp{"fleet_e2e.", "/tmp"};
+  const std::string dir = tmp.path();
+  const std::string backups = dir + "/backups";
+  const std::string plan = std::string(TQ_TEST_SOURCE_DIR) + "/examples/vhf_system.tqp";
+  std::vector<std::unique_ptr<tq_test::SimRadio>> radios;
+  std::vector<std::vector<uint8_t>> before;  // each radio's memory at the start
+
+  void SetUp() override {
+    ASSERT_TRUE(tmp.ok());
+    for (const char* name : {"radfleet", "radhistory"})
+      ASSERT_TRUE(tq_test::copy_program(name, dir + "/" + name));
+  }
+
+  void serve(const std::vector<Radio>& wanted) {
+    for (auto& radio : radios) radio->stop();
+    radios.clear();
+    before.clear();
+    for (const Radio& r : wanted) {
+      std::vector<uint8_t> memory(SIM_MEMORY_SIZE);
+      ASSERT_EQ(sim_factory_memory(memory.data(), r.type, 1), 1);
+      std::memcpy(memory.data() + IMAGE_SERIAL_NUMBER, r.serial.data(), r.serial.size());
+      image_seal_area(*reinterpret_cast<RadioImage*>(memory.data()), IMAGE_AREA_NAMES);
+      SimOptions options;
+      sim_default_options(&options);
+      options.baud = 0;
+      if (r.adjust != nullptr) r.adjust(options);
+      radios.push_back(std::make_unique<tq_test::SimRadio>());
+      ASSERT_TRUE(radios.back()->start(options, memory.data()));
+      before.push_back(memory);
+    }
+  }
+
+  ProgramRun fleet(const std::string& csv, std::vector<std::string> args = {}) {
+    EXPECT_TRUE(tq_test::write_file(dir + "/fleet.csv", csv));
+    tq_test::Launch launch;
+    launch.program = dir + "/radfleet";
+    args.insert(args.begin(), {"--backup-dir", backups});
+    for (auto& radio : radios) args.insert(args.end(), {"--port", radio->device()});
+    args.insert(args.end(), {plan, "fleet.csv"});
+    launch.args = args;
+    launch.dir = dir;
+    launch.unset = {"TQ_COM", "TQ_PST"};
+    return tq_test::run_program(launch);
+  }
+
+  std::vector<uint8_t> memory_of(size_t i) {
+    std::vector<uint8_t> now(SIM_MEMORY_SIZE);
+    radios[i]->stats(now.data());
+    return now;
+  }
+
+  // What radfleet must have written into radio i for its row: the plan with
+  // the row's values around the radio's type byte and tracking data.
+  std::vector<uint8_t> expected_image(size_t i, const std::string& csv, size_t row) {
+    PersonalityFile pf;
+    PersonalitySource source;
+    EXPECT_TRUE(personality_source_load(plan.c_str(), pf, source));
+    AssignmentSet set;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(assignments_read(csv.data(), csv.size(), &set, &errors));
+    PersonalityFile made;
+    std::string error;
+    EXPECT_TRUE(assignment_apply(pf, set, set.rows[row], before[i].data() + IMAGE_SERIAL_NUMBER, &made, &error));
+    RadioImage image;
+    std::memset(&image, 0, sizeof image);
+    image.bytes[IMAGE_TYPE_RANGE] = before[i][IMAGE_TYPE_RANGE];
+    std::memcpy(image.bytes + IMAGE_TRACKING, before[i].data() + IMAGE_TRACKING, IMAGE_TRACKING_SIZE);
+    BuildContext ctx;
+    EXPECT_TRUE(build_image(made, image, 0, ctx));
+    return std::vector<uint8_t>(image.bytes, image.bytes + IMAGE_SIZE);
+  }
+
+  std::vector<std::string> history() {
+    return lines_of(tq_test::shell(tq_test::shell_quote(dir + "/radhistory") + " --backup-dir " +
+                                   tq_test::shell_quote(backups) + " 2>&1"));
+  }
+
+  std::vector<std::string> backup_files() {
+    return lines_of(tq_test::shell("cd " + tq_test::shell_quote(backups) +
+                                   " 2>/dev/null && find . -name '*.img' | sort"));
+  }
+};
+
+bool said(const ProgramRun& r, const std::string& line) {
+  return tq_test::count_lines(r.err, "radfleet: " + line) > 0;
+}
+
+TEST_F(FleetTest, FourRadiosAtOnceEachWithItsOwnIdentity) {
+  serve({{"OLD-1"}, {"OLD-2"}, {"OLD-3"}, {"OLD-4"}});
+  // Rows in another order than the cables; radio 3 keeps its serial text.
+  const std::string csv =
+      "radio_serial;serial;ko_star_id;radio_text_1\n"
+      "OLD-4;FLEET-04;404;Unit 4\nOLD-2;FLEET-02;202;\"Unit 2; \"\"north\"\"\"\n"
+      "OLD-1;FLEET-01;101;Unit 1\nOLD-3;;303;Unit 3\n";
+  const ProgramRun r = fleet(csv);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(said(r, "4 radios: 4 programmed and verified, 0 refused, 0 failed")) << r.err;
+  const struct {
+    const char* serial;
+    unsigned id;
+    size_t row;
+  } want[] = {{"FLEET-01", 101, 2}, {"FLEET-02", 202, 1}, {"OLD-3", 303, 3}, {"FLEET-04", 404, 0}};
+  for (size_t i = 0; i < 4; i++) {
+    const std::vector<uint8_t> now = memory_of(i);
+    EXPECT_EQ(serial_of(now.data()), want[i].serial) << "radio " << i + 1;
+    EXPECT_TRUE(holds_ko_star_id(now.data(), want[i].id)) << "radio " << i + 1;
+    EXPECT_TRUE(now == expected_image(i, csv, want[i].row)) << "radio " << i + 1 << " holds the plan with its row";
+    // Line mode: one line per event, ending in the cable's outcome.
+    EXPECT_TRUE(said(r, std::string(radios[i]->device()) + ": programmed and verified")) << r.err;
+  }
+  const std::vector<std::string> rows = history();
+  EXPECT_EQ(rows.size(), 4u) << r.err;
+  const std::vector<std::string> kept = backup_files();
+  ASSERT_EQ(kept.size(), 4u) << r.err;
+  for (size_t i = 0; i < 4; i++) {
+    const std::string name = "./OLD-" + std::to_string(i + 1) + "/";
+    bool found = false;
+    for (const std::string& file : kept)
+      if (file.rfind(name, 0) == 0) {
+        found = true;
+        const std::string bytes = read_text(backups + "/" + file.substr(2));
+        EXPECT_TRUE(bytes == std::string(before[i].begin(), before[i].end())) << file << " is the memory before";
+      }
+    EXPECT_TRUE(found) << name << " in " << kept.size() << " backups";
+  }
+}
+
+TEST_F(FleetTest, BadAssignmentsSayWhyAndWhichRadiosAreLeftUntouched) {
+  struct Case {
+    const char* what;
+    std::string csv;
+    int status;
+    std::string message;        // a line of standard error, after "radfleet: "; DEV1/DEV2 the devices
+    std::vector<bool> touched;  // radio 1, radio 2
+    int second_type = 3;
+  } cases[] = {
+      {"missing key", "radio_serial,port,ko_star_id\nSN-1,,1\n,,2\n", 3,
+       "fleet.csv: line 3: no radio_serial and no port: the row names no radio", {false, false}},
+      {"duplicate KO Star ID", "radio_serial,ko_star_id\nSN-1,9\nSN-2,9\n", 3,
+       "fleet.csv: line 3: ko_star_id 9 is given on line 2 too", {false, false}},
+      {"ID out of range", "radio_serial,ko_star_id\nSN-1,1\nSN-2,20000\n", 3,
+       "fleet.csv: line 3: ko_star_id: kostar.id = \"20000\" is not allowed (0 to 16383)", {false, false}},
+      {"CSV syntax error", "radio_serial,ko_star_id\nSN-1,1\nSN-2,2\"\n", 3,
+       "fleet.csv: line 3: a quote out of place (a quoted cell must begin and end with \", and a \" inside it "
+       "is written \"\")",
+       {false, false}},
+      {"a row for no radio", "radio_serial,ko_star_id\nSN-1,1\nSN-9,9\nSN-2,2\n", 0,
+       "not used: line 3: no radio fits it (radio_serial SN-9)", {true, true}},
+      {"a radio for no row", "radio_serial,ko_star_id\nSN-1,1\n", 1,
+       "DEV2 (serial \"SN-2\"): refused: no assignment row for serial \"SN-2\" on DEV2; untouched", {true, false}},
+      {"a radio of another type", "radio_serial,ko_star_id\nSN-1,1\nSN-2,2\n", 1,
+       "DEV2 (serial \"SN-2\"): refused: the radio is of another type (the radio: LOM System (16 Key), "
+       "150 - 174 MHz; the plan: RXN System (16 Key), 150 - 174 MHz); untouched",
+       {true, false}, 1},
+  };
+  for (const Case& c : cases) {
+    serve({{"SN-1"}, {"SN-2", c.second_type}});
+    const ProgramRun r = fleet(c.csv);
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+    std::string message = c.message;
+    for (const auto& [name, device] : {std::pair{std::string("DEV1"), radios[0]->device()},
+                                       std::pair{std::string("DEV2"), radios[1]->device()}})
+      for (size_t at; (at = message.find(name)) != std::string::npos;) message.replace(at, name.size(), device);
+    EXPECT_TRUE(said(r, message)) << c.what << ": no line\n  radfleet: " << message << "\nin\n" << r.err;
+    for (size_t i = 0; i < 2; i++) {
+      const bool changed = memory_of(i) != before[i];
+      EXPECT_EQ(changed, c.touched[i]) << c.what << ": radio " << i + 1;
+      if (!c.touched[i] && c.status == 3) {
+        EXPECT_EQ(radios[i]->stats().wakes, 0) << c.what << ": a refused table wakes no radio";
+      }
+    }
+  }
+}
+
+TEST_F(FleetTest, ARadioThatDiesMidWriteLeavesTheOthersToFinish) {
+  serve({{"SN-1"}, {"SN-2", 3, [](SimOptions& o) { o.vanish_at_write = 60; }}, {"SN-3"}});
+  const ProgramRun r = fleet("radio_serial,ko_star_id\nSN-1,1\nSN-2,2\nSN-3,3\n");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(said(r, "3 radios: 2 programmed and verified, 0 refused, 1 failed")) << r.err;
+  for (size_t i : {0u, 2u}) EXPECT_TRUE(holds_ko_star_id(memory_of(i).data(), unsigned(i + 1))) << i;
+  const std::vector<std::string> kept = backup_files();
+  std::string backup;
+  for (const std::string& file : kept)
+    if (file.rfind("./SN-2/", 0) == 0) backup = backups + "/" + file.substr(2);
+  ASSERT_FALSE(backup.empty()) << r.err;
+  // The device takes frames faster than the radio: it may have taken them
+  // all before the radio went, and then the read-back finds it gone.
+  const std::string named = "radfleet: " + std::string(radios[1]->device()) + " (serial \"SN-2\"): failed: ";
+  const std::string restore = ": restore from " + backup;
+  bool summary = false;
+  for (const std::string& line : lines_of(r.err))
+    if (line.rfind(named, 0) == 0 && line.size() > restore.size() &&
+        line.compare(line.size() - restore.size(), restore.size(), restore) == 0) {
+      summary = true;
+      const std::string why = line.substr(named.size());
+      EXPECT_TRUE(why.rfind("partly written: the line stopped taking frames after frame ", 0) == 0 ||
+                  why.rfind("written, not verified: the read-back failed", 0) == 0)
+          << why;
+    }
+  EXPECT_TRUE(summary) << "the summary names the radio and its backup\n" << r.err;
+  EXPECT_EQ(history().size(), 3u);
+}
+
+TEST_F(FleetTest, DryRunChecksEverythingAndTouchesNoCable) {
+  serve({{"SN-1"}});
+  ProgramRun r = fleet("radio_serial,ko_star_id,radio_text_1\nSN-1,1,one\nSN-2,2,two\n", {"--dry-run"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(said(r, plan + " and fleet.csv: 2 row(s), every one builds; no cable touched (--dry-run)")) << r.err;
+  r = fleet("radio_serial,ko_star_id,radio_text_1\nSN-1,1,one\nSN-2,1,two\nSN-3,3,0123456789012345678901234567890123456789\n",
+            {"--dry-run"});
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_TRUE(said(r, "fleet.csv: line 3: ko_star_id 1 is given on line 2 too")) << r.err;
+  EXPECT_TRUE(said(r, "fleet.csv: line 4: radio_text_1: radio.text.1 = \"0123456789012345678901234567890123456789\" "
+                      "is too long (at most 34 characters)")) << r.err;
+  EXPECT_TRUE(said(r, "fleet.csv: 2 error(s); no cable touched")) << r.err;
+  EXPECT_EQ(radios[0]->stats().wakes, 0);
+  EXPECT_TRUE(memory_of(0) == before[0]);
+}
+
+}  // namespace
