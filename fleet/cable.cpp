@@ -40,7 +40,10 @@ void progress(int done, int expected, void* context) {
 }
 
 // The end of a cable's run: its outcome on the view and its history row.
+void close_port(FleetCable& cable);
+
 void finish(FleetCable& cable, CableOutcome outcome, const std::string& reason, RecordEnd end) {
+  close_port(cable);
   update(cable, [&](CableView& v) {
     v.phase = CABLE_DONE;
     v.outcome = outcome;
@@ -58,26 +61,34 @@ std::string restore_hint(const FleetCable& cable) {
                                             : ": no backup taken";
 }
 
-// ---- The link session of one cable ---------------------------------------------
-// The link of today keeps its port, its results and its progress hook for
-// the whole process: one cable speaks at a time.
-std::mutex link_lock;
-
-struct Session {
-  std::unique_lock<std::mutex> hold{link_lock};
-  bool open = false;
-};
-
-int session_open(Session& s, const char* device) {
-  if (!comm_set_device(device)) return 0;
-  s.open = comm_open(1) != 0;
-  return s.open;
+// The link's failure notices, for the view (its stand-by texts are the
+// phases the view already shows).
+void notice(int wait, const char* text, const char* detail, void* context) {
+  if (!wait) return;
+  FleetCable& cable = *static_cast<FleetCable*>(context);
+  const std::string said = std::string(text) + (detail != nullptr ? std::string(" (") + detail + ")" : "");
+  update(cable, [&said](CableView& v) {
+    v.notice = said;
+    v.notices++;
+  });
 }
 
-void session_close(Session& s) {
-  if (s.open) comm_close(1);
-  s.open = false;
-  comm_set_device(nullptr);
+// Opens the cable's port with its own hooks. 1, or 0 with the cable done.
+int open_port(FleetCable& cable) {
+  cable.port.reset(new CommPort());
+  CommPort& port = *cable.port;
+  const int opened = comm_open_device(port, cable.view.device.c_str());
+  port.hooks.notice = notice;
+  port.hooks.notice_context = &cable;
+  port.hooks.progress = progress;
+  port.hooks.progress_context = &cable;
+  port.hooks.stop = &cable.shared->stop;
+  return opened;
+}
+
+void close_port(FleetCable& cable) {
+  if (cable.port != nullptr && cable.port->fd >= 0) comm_close(*cable.port);
+  cable.port.reset();
 }
 
 }  // namespace
@@ -107,40 +118,31 @@ void cable_read(FleetCable& cable) {
   FleetShared& shared = *cable.shared;
   record_begin(&cable.record, shared.place, "radfleet", "write", cable.view.device.c_str(),
                shared.source.c_str());
-  if (shared.stop.load()) {
-    update(cable, [](CableView& v) {
+  auto done = [&cable](const std::string& reason) {
+    close_port(cable);
+    update(cable, [&reason](CableView& v) {
       v.phase = CABLE_DONE;
       v.outcome = CABLE_FAILED;
-      v.reason = "stopped before it was read; untouched";
+      v.reason = reason;
     });
-    return;
-  }
+  };
+  if (shared.stop.load()) return done("stopped before it was read; untouched");
   set_phase(cable, CABLE_READING);
   std::memset(&cable.memory, 0, sizeof cable.memory);
-  Session s;
-  if (!session_open(s, cable.view.device.c_str())) {
-    update(cable, [&](CableView& v) {
-      v.phase = CABLE_DONE;
-      v.outcome = CABLE_FAILED;
-      v.reason = "cannot open " + v.device + "; untouched";
-    });
+  if (!open_port(cable)) return done("cannot open " + cable.view.device + "; untouched");
+  const TransferResult read = transfer_read(cable.memory.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, *cable.port);
+  if (read.status != IMAGE_SIZE) {
+    // A radio whose handshake answered has a history row for the attempt.
+    const std::string why = read.stopped    ? "stopped while it was read; untouched"
+                            : !read.answered ? "no answer from the radio; untouched"
+                            : read.check.corrupt
+                                ? "the radio's memory read differently each time (the line corrupts data); untouched"
+                                : "the radio could not be read; untouched";
+    if (!read.answered) return done(why);
+    finish(cable, CABLE_FAILED, why, RECORD_UNCHANGED);
     return;
   }
-  link_set_progress(progress, &cable);
-  const int got = transfer_read(cable.memory.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, 0);
-  link_set_progress(nullptr, nullptr);
-  const int answered = transfer_answered;
-  const int corrupt = transfer_check.corrupt;
-  if (got == IMAGE_SIZE) link_end(0);
-  session_close(s);
-  if (got != IMAGE_SIZE) {
-    finish(cable, CABLE_FAILED,
-           !answered ? "no answer from the radio; untouched"
-           : corrupt ? "the radio's memory read differently each time (the line corrupts data); untouched"
-                     : "the radio could not be read; untouched",
-           RECORD_UNCHANGED);
-    return;
-  }
+  link_end(*cable.port);
   update(cable, [&](CableView& v) { v.serial = cable_serial(cable); });
   if (!record_backup(&cable.record, cable.memory.bytes)) {
     finish(cable, CABLE_FAILED, std::string(cable.record.saved.message) + "; untouched", RECORD_UNCHANGED);
@@ -193,71 +195,56 @@ void cable_program(FleetCable& cable, const PersonalityFile& personality, int ro
   }
   set_phase(cable, CABLE_PREPARING);
   std::memset(&cable.image, 0, sizeof cable.image);
-  Session s;
-  if (!session_open(s, cable.view.device.c_str())) {
-    finish(cable, CABLE_FAILED, "cannot open " + cable.view.device + "; untouched", RECORD_UNCHANGED);
-    return;
-  }
-  const int prepared = transfer_prepare(cable.image.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, 0);
-  if (prepared <= 0) {
-    const int answered = transfer_answered;
-    const int corrupt = transfer_check.corrupt;
-    session_close(s);
+  CommPort& port = *cable.port;
+  const TransferResult prepared = transfer_prepare(cable.image.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, port);
+  if (prepared.status <= 0) {
     finish(cable, CABLE_FAILED,
-           !answered ? "no answer from the radio; untouched"
-           : corrupt ? "the radio's type and tracking data read differently each time (the line corrupts "
-                       "data); untouched"
-                     : "the radio's type and tracking data could not be read; untouched",
+           prepared.stopped    ? "stopped before the write; untouched"
+           : !prepared.answered ? "no answer from the radio; untouched"
+           : prepared.check.corrupt
+               ? "the radio's type and tracking data read differently each time (the line corrupts data); untouched"
+               : "the radio's type and tracking data could not be read; untouched",
            RECORD_UNCHANGED);
     return;
   }
-  const std::string refusal = radio_refusal(cable.image, cable.personality);
+  std::string refusal = radio_refusal(cable.image, cable.personality);
   BuildContext ctx;
-  if (refusal.empty() && !build_image(cable.personality, cable.image, shared.pst_set, ctx)) {
-    link_end(0);
-    session_close(s);
-    cable_refuse(cable, std::string("the plan cannot be built: ") + ctx.message);
-    return;
-  }
+  if (refusal.empty() && !build_image(cable.personality, cable.image, shared.pst_set, ctx))
+    refusal = std::string("the plan cannot be built: ") + ctx.message;
+  if (refusal.empty() && shared.stop.load()) refusal = "stopped before the write";
   if (!refusal.empty()) {
-    link_end(0);
-    session_close(s);
+    link_end(port);
     cable_refuse(cable, refusal);
     return;
   }
 
   record_pending_write(&cable.record);
   set_phase(cable, CABLE_WRITING);
-  link_set_progress(progress, &cable);
-  const int written = link_write_image(cable.image.bytes, IMAGE_SIZE, 0, LINK_FAMILY_TQ);
-  const int frames = link_frames_sent;
-  if (written <= 0) {
-    link_set_progress(nullptr, nullptr);
-    link_end(0);
-    session_close(s);
+  const TransferResult written = link_write_image(cable.image.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ);
+  if (written.status <= 0) {
+    link_end(port);
+    const std::string sent = std::to_string(written.frames_sent) + " of " + std::to_string(FRAMES);
     finish(cable, CABLE_PARTLY,
-           "partly written: the line stopped taking frames after frame " + std::to_string(frames) + " of " +
-               std::to_string(FRAMES) + restore_hint(cable),
+           written.stopped ? "partly written: stopped by Ctrl-C after frame " + sent + restore_hint(cable)
+                           : "partly written: the line stopped taking frames after frame " + sent + restore_hint(cable),
            RECORD_PARTLY);
     return;
   }
   set_phase(cable, CABLE_VERIFYING);
-  const int same = link_verify_image(cable.image.bytes, cable.readback.bytes, IMAGE_SIZE, 0, LINK_FAMILY_TQ);
-  const int corrupt = transfer_check.corrupt;
-  link_set_progress(nullptr, nullptr);
-  link_end(0);
-  session_close(s);
-  if (same == 1) {
+  const TransferResult same = link_verify_image(cable.image.bytes, cable.readback.bytes, IMAGE_SIZE, port,
+                                                LINK_FAMILY_TQ);
+  link_end(port);
+  if (same.status == 1) {
     finish(cable, CABLE_PROGRAMMED, "", RECORD_VERIFIED);
-  } else if (same == 0) {
-    finish(cable, CABLE_UNPROVED, "verify failed: the radio's memory does not read back as written" +
-                                      restore_hint(cable),
-           RECORD_DIFFERS);
+  } else if (same.status == 0) {
+    finish(cable, CABLE_UNPROVED,
+           "verify failed: the radio's memory does not read back as written" + restore_hint(cable), RECORD_DIFFERS);
   } else {
     finish(cable, CABLE_UNPROVED,
-           std::string(corrupt ? "written, not verified: the read-back differed each time (the line corrupts "
-                                 "data)"
-                               : "written, not verified: the read-back failed") +
+           std::string(same.stopped ? "written, not verified: stopped by Ctrl-C"
+                       : same.check.corrupt
+                           ? "written, not verified: the read-back differed each time (the line corrupts data)"
+                           : "written, not verified: the read-back failed") +
                restore_hint(cable),
            RECORD_UNREAD);
   }

@@ -12,6 +12,7 @@
 #include "backup/record.h"
 #include "data/image.h"
 #include "data/personality.h"
+#include "link/comm.h"
 
 enum CablePhase {
   CABLE_WAITING,    // not begun
@@ -44,6 +45,8 @@ struct CableView {
   CableOutcome outcome = CABLE_PENDING;
   std::string reason;      // why, for every outcome but programmed; the backup to restore
   std::string backup;      // the backup file, once saved
+  std::string notice;      // the link's last failure notice ("Read failed. Check Connection.")
+  int notices = 0;         // how many it has given
 };
 
 // What every cable of a run shares.
@@ -59,6 +62,7 @@ struct FleetCable {
   FleetShared* shared = nullptr;
   CableView view;           // under shared->lock
   std::string device_real;  // the device, symbolic links followed
+  std::unique_ptr<CommPort> port;  // open from the read to the end of the cable's run
   RadioImage memory;        // what the radio held (its backup)
   RadioImage image;         // what is written
   RadioImage readback;

@@ -43,6 +43,7 @@ std::vector<std::string> fleet_events(const CableView& before, const CableView& 
   if (now.phase != before.phase && now.phase != CABLE_DONE)
     events.push_back(now.device + ": " + CABLE_PHASE_TEXTS[now.phase] +
                      (now.phase == CABLE_READ ? " (serial \"" + now.serial + "\")" : ""));
+  if (now.notices != before.notices) events.push_back(now.device + ": " + now.notice);
   if (now.assignment != before.assignment)
     events.push_back(now.device + ": the row on " + now.assignment);
   if (now.outcome != before.outcome) events.push_back(now.device + ": " + fleet_outcome_line(now));

@@ -16,7 +16,8 @@ extern const int FLEET_COLUMN_COUNT;
 std::vector<std::string> fleet_table_row(const CableView& view);
 
 // The events between two views of one cable, one line each (no program
-// name): its phase begun, its serial and row once known, its outcome.
+// name): its phase begun, the link's failure notices, its serial and row
+// once known, its outcome.
 std::vector<std::string> fleet_events(const CableView& before, const CableView& now);
 
 // The cable's outcome as one line: "programmed and verified", "untouched:
