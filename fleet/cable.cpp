@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "data/encoding.h"
+#include "fleet/report.h"
 #include "link/comm.h"
 #include "link/link.h"
 #include "link/transfer.h"
@@ -20,10 +21,13 @@ namespace {
 
 constexpr int FRAMES = IMAGE_SIZE / LINK_WRITE_BLOCK;
 
+// Changes the cable's view; what it changes becomes the run's events.
 template <typename Change>
 void update(FleetCable& cable, Change change) {
   std::lock_guard<std::mutex> hold(cable.shared->lock);
+  const CableView before = cable.view;
   change(cable.view);
+  for (std::string& event : fleet_events(before, cable.view)) cable.shared->events.push_back(std::move(event));
 }
 
 void set_phase(FleetCable& cable, CablePhase phase) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "backup/record.h"
 #include "data/image.h"
@@ -51,7 +52,8 @@ struct CableView {
 
 // What every cable of a run shares.
 struct FleetShared {
-  std::mutex lock;              // guards every CableView
+  std::mutex lock;              // guards every CableView and `events`
+  std::vector<std::string> events;  // what changed, one line each, until the watcher takes them
   std::atomic<int> stop{0};     // set by a Ctrl-C: every cable ends at a safe point
   BackupPlace place;            // where backups and the history go
   std::string source;           // the plan's file, for the history

@@ -136,7 +136,6 @@ int run_fleet(FleetRun& run) {
   cleanup_interrupt_flag(&stop);
   screen_start();
   const bool lines = term_backend() == TERM_LINE || video_state.screen_image == nullptr;
-  std::vector<CableView> before = fleet_views(run);
   fleet_start(run);
   bool stopping = false;
   for (bool last = false; !last;) {
@@ -146,9 +145,9 @@ int run_fleet(FleetRun& run) {
       stopping = true;
       if (lines) say("stopping every cable at a safe point (Ctrl-C again ends at once)");
     }
+    const std::vector<std::string> events = fleet_take_events(run);
     if (lines) {
-      for (size_t i = 0; i < now.size(); i++)
-        for (const std::string& event : fleet_events(before[i], now[i])) say(event);
+      for (const std::string& event : events) say(event);
     } else {
       std::vector<std::vector<std::string>> rows;
       for (const CableView& v : now) rows.push_back(fleet_table_row(v));
@@ -156,7 +155,6 @@ int run_fleet(FleetRun& run) {
                  stopping ? "Stopping at a safe point; Ctrl-C again ends at once."
                           : "Ctrl-C stops every cable at a safe point.");
     }
-    before = now;
     if (!last) usleep(WATCH_INTERVAL_US);
   }
   fleet_finish(run);

@@ -59,3 +59,10 @@ std::vector<CableView> fleet_views(FleetRun& run) {
   for (const std::unique_ptr<FleetCable>& cable : run.cables) views.push_back(cable_view(*cable));
   return views;
 }
+
+std::vector<std::string> fleet_take_events(FleetRun& run) {
+  std::lock_guard<std::mutex> hold(run.shared.lock);
+  std::vector<std::string> events;
+  events.swap(run.shared.events);
+  return events;
+}

@@ -30,5 +30,8 @@ void fleet_prepare(FleetRun& run, const PersonalityFile& plan, const AssignmentS
 void fleet_start(FleetRun& run);
 void fleet_finish(FleetRun& run);
 
+// The events since the last call, in the order they happened.
+std::vector<std::string> fleet_take_events(FleetRun& run);
+
 // Every cable's view, in the order of the devices.
 std::vector<CableView> fleet_views(FleetRun& run);

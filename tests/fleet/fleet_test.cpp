@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -66,7 +67,7 @@ class FleetTest : public ::testing::Test {
       std::vector<uint8_t> memory(SIM_MEMORY_SIZE);
       ASSERT_EQ(sim_factory_memory(memory.data(), r.type, 1), 1);
       std::memcpy(memory.data() + IMAGE_SERIAL_NUMBER, r.serial.data(), r.serial.size());
-      image_seal_area(*reinterpret_cast<RadioImage*>(memory.data()), IMAGE_AREA_NAMES);
+      image_seal_all(*reinterpret_cast<RadioImage*>(memory.data()));
       SimOptions options;
       sim_default_options(&options);
       options.baud = 0;
@@ -219,16 +220,26 @@ TEST_F(FleetTest, BadAssignmentsSayWhyAndWhichRadiosAreLeftUntouched) {
   }
 }
 
+// The line takes nothing more once the prepare's reads are answered (the
+// whole memory once, then the type and tracking data twice in two reads
+// each), until the test lets it go: a write that stays under way.
+constexpr long PREPARE_DONE = 1 + 4;
+void held_at_write(SimOptions& o) { o.hold_after_reads = PREPARE_DONE; }
+
+// The backup of the radio with `serial` among the files under `backups`.
+std::string backup_of(const std::vector<std::string>& kept, const std::string& backups, const std::string& serial) {
+  for (const std::string& file : kept)
+    if (file.rfind("./" + serial + "/", 0) == 0) return backups + "/" + file.substr(2);
+  return "";
+}
+
 TEST_F(FleetTest, ARadioThatDiesMidWriteLeavesTheOthersToFinish) {
   serve({{"SN-1"}, {"SN-2", 3, [](SimOptions& o) { o.vanish_at_write = 60; }}, {"SN-3"}});
   const ProgramRun r = fleet("radio_serial,ko_star_id\nSN-1,1\nSN-2,2\nSN-3,3\n");
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_TRUE(said(r, "3 radios: 2 programmed and verified, 0 refused, 1 failed")) << r.err;
   for (size_t i : {0u, 2u}) EXPECT_TRUE(holds_ko_star_id(memory_of(i).data(), unsigned(i + 1))) << i;
-  const std::vector<std::string> kept = backup_files();
-  std::string backup;
-  for (const std::string& file : kept)
-    if (file.rfind("./SN-2/", 0) == 0) backup = backups + "/" + file.substr(2);
+  const std::string backup = backup_of(backup_files(), backups, "SN-2");
   ASSERT_FALSE(backup.empty()) << r.err;
   // The device takes frames faster than the radio: it may have taken them
   // all before the radio went, and then the read-back finds it gone.
@@ -246,6 +257,53 @@ TEST_F(FleetTest, ARadioThatDiesMidWriteLeavesTheOthersToFinish) {
     }
   EXPECT_TRUE(summary) << "the summary names the radio and its backup\n" << r.err;
   EXPECT_EQ(history().size(), 3u);
+}
+
+TEST_F(FleetTest, CtrlCStopsEveryWriteBetweenFramesAndNamesTheBackups) {
+  serve({{"SN-1", 3, held_at_write}, {"SN-2", 3, held_at_write}});
+  EXPECT_TRUE(tq_test::write_file(dir + "/fleet.csv", "radio_serial,ko_star_id\nSN-1,1\nSN-2,2\n"));
+  tq_test::Launch launch;
+  launch.program = dir + "/radfleet";
+  launch.args = {"--backup-dir", backups, "--port", radios[0]->device(), "--port", radios[1]->device(), plan,
+                 "fleet.csv"};
+  launch.dir = dir;
+  launch.unset = {"TQ_COM", "TQ_PST"};
+  // Ctrl-C once both writes are under way; the lines let go once it is seen.
+  launch.interrupt_when = [&](const std::string& err) {
+    for (auto& radio : radios)
+      if (err.find(radio->device() + std::string(": writing\n")) == std::string::npos) return false;
+    return true;
+  };
+  bool released = false;
+  launch.watch = [&](const std::string& err) {
+    if (released || err.find("stopping every cable") == std::string::npos) return;
+    for (auto& radio : radios) sim_server_release(&radio->server());
+    released = true;
+  };
+  const ProgramRun r = tq_test::run_program(launch);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(said(r, "stopping every cable at a safe point (Ctrl-C again ends at once)")) << r.err;
+  const std::vector<std::string> kept = backup_files();
+  for (size_t i = 0; i < 2; i++) {
+    const std::string serial = "SN-" + std::to_string(i + 1);
+    const std::string backup = backup_of(kept, backups, serial);
+    ASSERT_FALSE(backup.empty()) << r.err;
+    // Each radio stopped on its own frame: the line that names it.
+    const std::string named = "radfleet: " + std::string(radios[i]->device()) + " (serial \"" + serial +
+                              "\"): failed: partly written: stopped by Ctrl-C after frame ";
+    bool found = false;
+    for (const std::string& line : lines_of(r.err))
+      if (line.rfind(named, 0) == 0) {
+        found = true;
+        EXPECT_NE(line.find(" of 192: restore from " + backup), std::string::npos) << line;
+        const int frames = std::atoi(line.c_str() + named.size());
+        EXPECT_GT(frames, 0) << line;
+        EXPECT_LT(frames, 192) << line;
+        EXPECT_EQ(radios[i]->stats().writes, frames) << "the frame being sent was the last";
+      }
+    EXPECT_TRUE(found) << named << "\n" << r.err;
+  }
+  EXPECT_EQ(history().size(), 2u) << "a row each, the partly written state with its backup";
 }
 
 TEST_F(FleetTest, DryRunChecksEverythingAndTouchesNoCable) {

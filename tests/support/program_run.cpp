@@ -76,7 +76,7 @@ ProgramRun run_program(const Launch& launch) {
 
   using clock = std::chrono::steady_clock;
   const clock::time_point limit = clock::now() + std::chrono::milliseconds(RUN_LIMIT_MS);
-  const bool reads_err = !launch.interrupt_on.empty() || launch.watch != nullptr;
+  const bool reads_err = !launch.interrupt_on.empty() || launch.interrupt_when != nullptr || launch.watch != nullptr;
   bool interrupted = false;
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0) {
@@ -88,7 +88,8 @@ ProgramRun run_program(const Launch& launch) {
     }
     if (reads_err) {
       const std::string so_far = read_text(err_path);
-      if (!interrupted && !launch.interrupt_on.empty() && so_far.find(launch.interrupt_on) != std::string::npos) {
+      if (!interrupted && ((!launch.interrupt_on.empty() && so_far.find(launch.interrupt_on) != std::string::npos) ||
+                           (launch.interrupt_when != nullptr && launch.interrupt_when(so_far)))) {
         kill(pid, SIGINT);
         interrupted = true;
       }

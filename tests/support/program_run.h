@@ -28,6 +28,8 @@ struct Launch {
   std::vector<std::string> unset = {};  // environment variables starting so are left out...
   std::vector<std::string> env = {};    // ...and these NAME=value added
   std::string interrupt_on = "";        // SIGINT once standard error shows this text
+  // SIGINT once this says yes of standard error so far (beside interrupt_on).
+  std::function<bool(const std::string& err)> interrupt_when = nullptr;
   bool unprivileged = false;            // as nobody, when we are root
   // Called with standard error so far while the program runs, to act on
   // what it has said.
