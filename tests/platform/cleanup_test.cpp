@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 
 #include "platform/cleanup.h"
@@ -23,7 +24,11 @@ void say(void* arg) {
   (void)ignored;
 }
 
-enum class Exit { RETURN, SIGNAL_TERM, SIGNAL_INT, SIGNAL_HUP, SIGNAL_QUIT };
+enum class Exit { RETURN, SIGNAL_TERM, SIGNAL_INT, SIGNAL_HUP, SIGNAL_QUIT, TWO_INTERRUPTS };
+
+// With an interrupt flag: the first Ctrl-C only sets it, the second runs the
+// list and ends the program.
+std::atomic<int> interrupted{0};
 
 struct Outcome {
   std::string said;
@@ -50,6 +55,13 @@ Outcome run_child(Exit how, bool ignored = false) {
                                                : 0;
     if (ignored && sig != 0) signal(sig, SIG_IGN);
     cleanup_signals_install();
+    if (how == Exit::TWO_INTERRUPTS) {
+      cleanup_interrupt_flag(&interrupted);
+      raise(SIGINT);
+      say(const_cast<char*>(interrupted.load() == 1 ? "flagged " : "not flagged "));
+      raise(SIGINT);
+      _exit(98);
+    }
     if (sig == 0) exit(3);
     raise(sig);
     if (ignored) exit(4);
@@ -88,6 +100,13 @@ TEST(Cleanup, EveryWayOutRunsTheListOnce) {
       EXPECT_EQ(WTERMSIG(o.status), c.signal);
     }
   }
+}
+
+TEST(Cleanup, AFirstCtrlCSetsTheFlagASecondEndsAtOnce) {
+  Outcome o = run_child(Exit::TWO_INTERRUPTS);
+  EXPECT_EQ(o.said, "flagged terminal serial ");
+  ASSERT_TRUE(WIFSIGNALED(o.status));
+  EXPECT_EQ(WTERMSIG(o.status), SIGINT);
 }
 
 TEST(Cleanup, ASignalStartedIgnoredStaysIgnored) {
