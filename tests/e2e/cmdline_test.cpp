@@ -31,7 +31,7 @@ struct Case {
 const std::vector<Case>& cases() {
   static const std::vector<Case> all = [] {
     std::vector<Case> list;
-    for (const char* p : {"radread", "radwrite", "radprint", "radmaint", "radsim", "radtext", "radhistory"}) {
+    for (const char* p : {"radread", "radwrite", "radprint", "radmaint", "radsim", "radtext", "radhistory", "radfleet"}) {
       const std::string name = p;
       const std::string usage = "usage: " + name + " ";
       list.push_back({p, {"--help"}, 0, usage, "", "", false});
@@ -69,6 +69,10 @@ const std::vector<Case>& cases() {
         {"radtext", {"check", "--", "-v"}, 1, "", "radtext: cannot read -v", "", false},
         {"radhistory", {"extra"}, 2, "", "radhistory: unexpected argument: extra\n", "", false},
         {"radhistory", {"--show"}, 2, "", "radhistory: option '--show' needs an argument\n", "", false},
+        {"radfleet", {"plan.txt"}, 2, "", "radfleet: a plan and an assignment table are needed\nusage: radfleet ", "",
+         false},
+        {"radfleet", {"a", "b", "c"}, 2, "", "radfleet: too many arguments\n", "", false},
+        {"radfleet", {"--port"}, 2, "", "radfleet: option '--port' needs an argument\n", "", false},
     };
     list.insert(list.end(), own.begin(), own.end());
     return list;

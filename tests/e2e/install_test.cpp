@@ -21,9 +21,9 @@ bool have(const char* tool) { return shell(std::string("command -v ") + tool + "
 
 // What an installation holds under its prefix, wherever that is.
 const char* const INSTALLED[] = {
-    "bin/radread", "bin/radwrite", "bin/radprint", "bin/radmaint", "bin/radsim", "bin/radtext",
+    "bin/radread", "bin/radwrite", "bin/radprint", "bin/radmaint", "bin/radsim", "bin/radtext", "bin/radfleet",
     "share/man/man1/radread.1", "share/man/man1/radwrite.1", "share/man/man1/radprint.1",
-    "share/man/man1/radmaint.1", "share/man/man1/radsim.1", "share/man/man1/radtext.1",
+    "share/man/man1/radmaint.1", "share/man/man1/radsim.1", "share/man/man1/radtext.1", "share/man/man1/radfleet.1",
     "share/bash-completion/completions/radread", "share/bash-completion/completions/radtext",
     "share/zantq/HELP/maint.hlp",
 };
@@ -58,7 +58,7 @@ TEST(Install, IntoAFolderOfOnesOwn) {
   }
   // Every man page renders without a complaint.
   if (have("groff")) {
-    for (const char* program : {"radread", "radwrite", "radprint", "radmaint", "radsim", "radtext"}) {
+    for (const char* program : {"radread", "radwrite", "radprint", "radmaint", "radsim", "radtext", "radfleet"}) {
       const std::string warnings = shell("groff -man -Tutf8 -ww -z " +
                                          shell_quote(prefix + "/share/man/man1/" + program + ".1") + " 2>&1");
       EXPECT_EQ(warnings, "") << program;

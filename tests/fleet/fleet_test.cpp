@@ -320,6 +320,14 @@ TEST_F(FleetTest, DryRunChecksEverythingAndTouchesNoCable) {
   EXPECT_TRUE(said(r, "fleet.csv: 2 error(s); no cable touched")) << r.err;
   EXPECT_EQ(radios[0]->stats().wakes, 0);
   EXPECT_TRUE(memory_of(0) == before[0]);
+
+  // The example of the README passes its own checks.
+  const std::string examples = std::string(TQ_TEST_SOURCE_DIR) + "/examples/";
+  EXPECT_NE(tq_test::shell(tq_test::shell_quote(dir + "/radfleet") + " --dry-run " +
+                           tq_test::shell_quote(examples + "fleet_plan.txt") + " " +
+                           tq_test::shell_quote(examples + "fleet.csv") + " 2>&1")
+                .find("3 row(s), every one builds; no cable touched"),
+            std::string::npos);
 }
 
 }  // namespace
