@@ -9,6 +9,7 @@
 #include "fleet/report.h"
 #include "link/comm.h"
 #include "link/link.h"
+#include "link/notice.h"
 #include "link/transfer.h"
 #include "writer/build.h"
 
@@ -70,6 +71,7 @@ std::string restore_hint(const FleetCable& cable) {
 void notice(int wait, const char* text, const char* detail, void* context) {
   if (!wait) return;
   FleetCable& cable = *static_cast<FleetCable*>(context);
+  cable.notice_detail = detail != nullptr ? detail : "";
   const std::string said = std::string(text) + (detail != nullptr ? std::string(" (") + detail + ")" : "");
   update(cable, [&said](CableView& v) {
     v.notice = said;
@@ -77,11 +79,21 @@ void notice(int wait, const char* text, const char* detail, void* context) {
   });
 }
 
+// The cable whose port this thread is opening: the port has no hooks of its
+// own until it is open, so its open's notice comes through the process's.
+thread_local FleetCable* opening = nullptr;
+
+void notice_while_opening(int wait, const char* text, const char* detail, void*) {
+  if (opening != nullptr) notice(wait, text, detail, opening);
+}
+
 // Opens the cable's port with its own hooks. 1, or 0 with the cable done.
 int open_port(FleetCable& cable) {
   cable.port.reset(new CommPort());
   CommPort& port = *cable.port;
+  opening = &cable;
   const int opened = comm_open_device(port, cable.view.device.c_str());
+  opening = nullptr;
   port.hooks.notice = notice;
   port.hooks.notice_context = &cable;
   port.hooks.progress = progress;
@@ -96,6 +108,8 @@ void close_port(FleetCable& cable) {
 }
 
 }  // namespace
+
+void cable_install_notices() { link_set_notice(notice_while_opening, nullptr); }
 
 std::unique_ptr<FleetCable> cable_new(FleetShared* shared, const std::string& device) {
   std::unique_ptr<FleetCable> cable(new FleetCable());
@@ -133,7 +147,9 @@ void cable_read(FleetCable& cable) {
   if (shared.stop.load()) return done("stopped before it was read; untouched");
   set_phase(cable, CABLE_READING);
   std::memset(&cable.memory, 0, sizeof cable.memory);
-  if (!open_port(cable)) return done("cannot open " + cable.view.device + "; untouched");
+  if (!open_port(cable))
+    return done("cannot open " + (cable.notice_detail.empty() ? cable.view.device : cable.notice_detail) +
+                "; untouched");
   const TransferResult read = transfer_read(cable.memory.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, *cable.port);
   if (read.status != IMAGE_SIZE) {
     // A radio whose handshake answered has a history row for the attempt.

@@ -65,6 +65,7 @@ struct FleetCable {
   CableView view;           // under shared->lock
   std::string device_real;  // the device, symbolic links followed
   std::unique_ptr<CommPort> port;  // open from the read to the end of the cable's run
+  std::string notice_detail;       // line 2 of the link's last failure notice (the device and why)
   RadioImage memory;        // what the radio held (its backup)
   RadioImage image;         // what is written
   RadioImage readback;
@@ -72,6 +73,10 @@ struct FleetCable {
   OperationRecord record;
   int read_ok = 0;          // the memory was read and its backup saved
 };
+
+// Before the first cable opens its port (once, before any thread): a port's
+// open tells its failure to the cable that opens it.
+void cable_install_notices();
 
 // A cable for `device` in `shared`.
 std::unique_ptr<FleetCable> cable_new(FleetShared* shared, const std::string& device);

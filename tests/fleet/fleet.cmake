@@ -10,3 +10,8 @@ tq_test(e2e_fleet_test
   LIBS tq_fleet tq_writer tq_text tq_data tq_sim tq_test_sim
   LABELS fleet e2e)
 add_dependencies(e2e_fleet_test radfleet radhistory)
+
+tq_test(fleet_view_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/view_test.cpp
+  LIBS tq_fleet tq_screen
+  LABELS fleet screen)

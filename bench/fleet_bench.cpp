@@ -1,0 +1,141 @@
+// A fleet against one radio: radfleet programming four simulated radios at
+// 9600 baud at once, each on its own pseudo-terminal, against radfleet and
+// radwrite programming one. The figure is the wall time of the four over the
+// wall time of one.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "data/personality.h"
+#include "sim/sim.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int BAUD = 9600;
+constexpr int CABLES = 4;
+
+double now_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Runs `program` with `words` (after its name), standard error into `err`;
+// the wall seconds, or -1 when it did not run or did not end with `wanted`
+// (then what it said is shown).
+double run(const char* program, std::vector<std::string> words, int wanted, const std::string& err) {
+  words.insert(words.begin(), program);
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const double start = now_seconds();
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != wanted) {
+    const std::string show = "tail -n 5 '" + err + "' >&2";
+    if (std::system(show.c_str()) != 0) std::fprintf(stderr, "%s failed\n", program);
+    return -1;
+  }
+  return now_seconds() - start;
+}
+
+struct Radios {
+  SimServer servers[CABLES];
+  int started = 0;
+  ~Radios() {
+    for (int i = 0; i < started; i++) {
+      sim_server_stop(&servers[i]);
+      sim_server_close(&servers[i]);
+    }
+  }
+};
+
+int start_radios(benchmark::State& state, Radios& radios) {
+  PersonalityFile pf;
+  long got = 0;
+  if (!personality_load(TQ_EXAMPLE_PATH, pf, &got) || got != PERS_SIZE) {
+    state.SkipWithError("example personality missing");
+    return 0;
+  }
+  uint8_t memory[SIM_MEMORY_SIZE];
+  sim_factory_memory(memory, int(personality_byte(pf, PF_RADIO_TYPE)), personality_range(pf));
+  SimOptions options;
+  sim_default_options(&options);
+  options.baud = BAUD;
+  for (; radios.started < CABLES; radios.started++) {
+    SimServer& s = radios.servers[radios.started];
+    if (!sim_server_open(&s, &options, memory) || !sim_server_start(&s)) {
+      state.SkipWithError("simulated radio did not start");
+      return 0;
+    }
+  }
+  return 1;
+}
+
+// radfleet on the first `cables` radios, each keyed by its port.
+double run_fleet(Radios& radios, int cables, const std::string& dir) {
+  const std::string table = dir + "/fleet.csv";
+  FILE* f = std::fopen(table.c_str(), "w");
+  if (f == nullptr) return -1;
+  std::fprintf(f, "port,ko_star_id\n");
+  for (int i = 0; i < cables; i++) std::fprintf(f, "%s,%d\n", radios.servers[i].slave_path, 100 + i);
+  std::fclose(f);
+  return run(TQ_RADFLEET_PATH, {"--backup-dir", dir + "/backups", TQ_EXAMPLE_PATH, table}, 0, dir + "/radfleet.err");
+}
+
+void BM_FleetOfFourAgainstOne9600(benchmark::State& state) {
+  Radios radios;
+  if (!start_radios(state, radios)) return;
+  char dir[] = "/tmp/bench_fleet.XXXXXX";
+  if (mkdtemp(dir) == nullptr) {
+    state.SkipWithError("no temporary directory");
+    return;
+  }
+  double one = 0, four = 0, radwrite = 0;
+  for (auto _ : state) {
+    const double w = run(TQ_RADWRITE_PATH, {"--status", "-p", radios.servers[0].slave_path, "--backup-dir",
+                                            std::string(dir) + "/backups", TQ_EXAMPLE_PATH},
+                         0, std::string(dir) + "/radwrite.err");
+    const double o = run_fleet(radios, 1, dir);
+    const double f = run_fleet(radios, CABLES, dir);
+    if (w < 0 || o < 0 || f < 0) {
+      state.SkipWithError("a run failed");
+      break;
+    }
+    state.SetIterationTime(f);
+    radwrite += w;
+    one += o;
+    four += f;
+  }
+  const std::string clean = std::string("rm -rf '") + dir + "'";
+  if (std::system(clean.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", dir);
+  const double n = double(state.iterations());
+  if (n > 0 && one > 0) {
+    state.counters["radwrite_one_s"] = radwrite / n;
+    state.counters["fleet_one_s"] = one / n;
+    state.counters["fleet_four_s"] = four / n;
+    state.counters["four_over_one"] = four / one;
+    state.counters["four_over_radwrite"] = four / radwrite;
+  }
+}
+BENCHMARK(BM_FleetOfFourAgainstOne9600)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
