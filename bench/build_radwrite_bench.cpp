@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/radio.h"
 #include "data/personality.h"
 #include "link/link.h"
 #include "sim/sim.h"
@@ -26,13 +27,6 @@ namespace {
 
 constexpr int BITS_PER_CHAR = 10;
 constexpr int BAUD = 9600;
-
-double now_seconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 double cpu_seconds(const rusage& usage)
 {
@@ -67,7 +61,7 @@ int run_radwrite(const std::vector<std::string>& options, const char* file, cons
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    double start = now_seconds();
+    double start = bench_now_seconds();
     pid_t pid = -1;
     int spawned = posix_spawn(&pid, TQ_RADWRITE_PATH, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -77,31 +71,15 @@ int run_radwrite(const std::vector<std::string>& options, const char* file, cons
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid)
         return 0;
-    *wall = now_seconds() - start;
+    *wall = bench_now_seconds() - start;
     *cpu = cpu_seconds(usage);
     return WIFEXITED(status);
 }
 
 // The simulated radio at 9600 baud, of the example's type and range.
-// Returns 1, or 0 after SkipWithError.
 int start_radio(benchmark::State& state, SimServer* server)
 {
-    PersonalityFile pf;
-    long got = 0;
-    if (!personality_load(TQ_EXAMPLE_PATH, pf, &got) || got != PERS_SIZE) {
-        state.SkipWithError("example personality missing");
-        return 0;
-    }
-    uint8_t memory[SIM_MEMORY_SIZE];
-    sim_factory_memory(memory, int(personality_byte(pf, PF_RADIO_TYPE)), personality_range(pf));
-    SimOptions options;
-    sim_default_options(&options);
-    options.baud = BAUD;
-    if (!sim_server_open(server, &options, memory) || !sim_server_start(server)) {
-        state.SkipWithError("simulated radio did not start");
-        return 0;
-    }
-    return 1;
+    return bench_radio_start(state, server, TQ_EXAMPLE_PATH, BAUD);
 }
 
 void BM_RadwriteAgainstRadsim9600(benchmark::State& state)

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "data/personality.h"
+#include "bench/radio.h"
 #include "sim/sim.h"
 
 extern char** environ;
@@ -24,12 +24,6 @@ namespace {
 
 constexpr int BAUD = 9600;
 constexpr int CABLES = 4;
-
-double now_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 // Runs `program` with `words` (after its name), standard error into `err`;
 // the wall seconds, or -1 when it did not run or did not end with `wanted`
@@ -44,7 +38,7 @@ double run(const char* program, std::vector<std::string> words, int wanted, cons
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const double start = now_seconds();
+  const double start = bench_now_seconds();
   pid_t pid = -1;
   const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -54,7 +48,7 @@ double run(const char* program, std::vector<std::string> words, int wanted, cons
     if (std::system(show.c_str()) != 0) std::fprintf(stderr, "%s failed\n", program);
     return -1;
   }
-  return now_seconds() - start;
+  return bench_now_seconds() - start;
 }
 
 struct Radios {
@@ -69,24 +63,8 @@ struct Radios {
 };
 
 int start_radios(benchmark::State& state, Radios& radios) {
-  PersonalityFile pf;
-  long got = 0;
-  if (!personality_load(TQ_EXAMPLE_PATH, pf, &got) || got != PERS_SIZE) {
-    state.SkipWithError("example personality missing");
-    return 0;
-  }
-  uint8_t memory[SIM_MEMORY_SIZE];
-  sim_factory_memory(memory, int(personality_byte(pf, PF_RADIO_TYPE)), personality_range(pf));
-  SimOptions options;
-  sim_default_options(&options);
-  options.baud = BAUD;
-  for (; radios.started < CABLES; radios.started++) {
-    SimServer& s = radios.servers[radios.started];
-    if (!sim_server_open(&s, &options, memory) || !sim_server_start(&s)) {
-      state.SkipWithError("simulated radio did not start");
-      return 0;
-    }
-  }
+  for (; radios.started < CABLES; radios.started++)
+    if (!bench_radio_start(state, &radios.servers[radios.started], TQ_EXAMPLE_PATH, BAUD)) return 0;
   return 1;
 }
 

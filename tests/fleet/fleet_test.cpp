@@ -234,28 +234,24 @@ std::string backup_of(const std::vector<std::string>& kept, const std::string& b
 }
 
 TEST_F(FleetTest, ARadioThatDiesMidWriteLeavesTheOthersToFinish) {
-  serve({{"SN-1"}, {"SN-2", 3, [](SimOptions& o) { o.vanish_at_write = 60; }}, {"SN-3"}});
+  // Its line stops taking characters once the write has begun and is never
+  // let go, as a cable pulled out of its adapter.
+  serve({{"SN-1"}, {"SN-2", 3, held_at_write}, {"SN-3"}});
   const ProgramRun r = fleet("radio_serial,ko_star_id\nSN-1,1\nSN-2,2\nSN-3,3\n");
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_TRUE(said(r, "3 radios: 2 programmed and verified, 0 refused, 1 failed")) << r.err;
   for (size_t i : {0u, 2u}) EXPECT_TRUE(holds_ko_star_id(memory_of(i).data(), unsigned(i + 1))) << i;
   const std::string backup = backup_of(backup_files(), backups, "SN-2");
   ASSERT_FALSE(backup.empty()) << r.err;
-  // The device takes frames faster than the radio: it may have taken them
-  // all before the radio went, and then the read-back finds it gone.
-  const std::string named = "radfleet: " + std::string(radios[1]->device()) + " (serial \"SN-2\"): failed: ";
-  const std::string restore = ": restore from " + backup;
-  bool summary = false;
+  const std::string named = "radfleet: " + std::string(radios[1]->device()) +
+                            " (serial \"SN-2\"): failed: partly written: the line stopped taking frames after frame ";
+  bool found = false;
   for (const std::string& line : lines_of(r.err))
-    if (line.rfind(named, 0) == 0 && line.size() > restore.size() &&
-        line.compare(line.size() - restore.size(), restore.size(), restore) == 0) {
-      summary = true;
-      const std::string why = line.substr(named.size());
-      EXPECT_TRUE(why.rfind("partly written: the line stopped taking frames after frame ", 0) == 0 ||
-                  why.rfind("written, not verified: the read-back failed", 0) == 0)
-          << why;
+    if (line.rfind(named, 0) == 0) {
+      found = true;
+      EXPECT_NE(line.find(" of 192: restore from " + backup), std::string::npos) << line;
     }
-  EXPECT_TRUE(summary) << "the summary names the radio and its backup\n" << r.err;
+  EXPECT_TRUE(found) << "the summary names the radio and its backup\n" << r.err;
   EXPECT_EQ(history().size(), 3u);
 }
 
