@@ -59,7 +59,12 @@ void fleet_match(const AssignmentSet& set, const std::vector<FleetRadioSeen>& ra
                                         " fits the radios on " + devices;
       }
     }
-    if (!fitted[a])
-      unused->push_back(assignment_where(set.rows[a]) + ": no radio fits it (" + row_key(set.rows[a]) + ")");
+    if (fitted[a]) continue;
+    std::string unread;  // the row's cable, when its radio was not read
+    for (const FleetRadioSeen& radio : radios)
+      if (!radio.read && !set.rows[a].device.empty() && radio.device == set.rows[a].device) unread = radio.device;
+    unused->push_back(assignment_where(set.rows[a]) +
+                      (unread.empty() ? ": no radio fits it (" + row_key(set.rows[a]) + ")"
+                                      : ": the radio on its port " + unread + " could not be read"));
   }
 }

@@ -206,7 +206,8 @@ TEST(Assignments, ARowChangesOnlyItsValuesAndTheRadioKeepsItsSerial) {
 }
 
 TEST(Match, ARadioGetsARowOnlyWhenBothAreAlone) {
-  const std::string csv = "radio_serial,port\nA,\nB,\n,/dev/fleet-c\nD,\nE,/dev/fleet-e\nE,/dev/fleet-f\n";
+  const std::string csv =
+      "radio_serial,port\nA,\nB,\n,/dev/fleet-c\nD,\nE,/dev/fleet-e\nE,/dev/fleet-f\n,/dev/fleet-q\n";
   AssignmentSet set;
   std::vector<std::string> errors;
   ASSERT_TRUE(assignments_read(csv.data(), csv.size(), &set, &errors)) << joined(errors);
@@ -234,7 +235,8 @@ TEST(Match, ARadioGetsARowOnlyWhenBothAreAlone) {
   EXPECT_EQ(matches[5].row, 4);
   EXPECT_EQ(matches[6].row, -1);
   EXPECT_EQ(matches[6].refusal, "");
-  EXPECT_EQ(unused, std::vector<std::string>{"line 7: no radio fits it (radio_serial E, port /dev/fleet-f)"});
+  EXPECT_EQ(unused, (std::vector<std::string>{"line 7: no radio fits it (radio_serial E, port /dev/fleet-f)",
+                                              "line 8: the radio on its port /dev/fleet-q could not be read"}));
 }
 
 }  // namespace
