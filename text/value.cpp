@@ -99,8 +99,13 @@ int text_value_find(const char* name, TextValueName* out) {
 }
 
 std::string text_value_name(const TextValueName& name) {
-  std::string text = std::string(name.section->name) + "." + name.field->key;
-  if (name.element != 0) text += "." + std::to_string(name.element);
+  std::string text = name.section->name;
+  text += '.';
+  text += name.field->key;
+  if (name.element != 0) {
+    text += '.';
+    text += std::to_string(name.element);
+  }
   return text;
 }
 
@@ -109,7 +114,10 @@ int text_value_set(PersonalityFile& pf, const TextValueName& name, const char* v
   const TextField& field = *name.field;
   const int i = name.element - 1;  // the element of a list
   uint8_t* bytes = personality_bytes(pf);
-  const std::string said = text_value_name(name) + " = \"" + value + "\"";
+  std::string said = text_value_name(name);
+  said += " = \"";
+  said += value;
+  said += '"';
   bool flag;
   uint32_t number;
   uint8_t hex;

@@ -344,7 +344,10 @@ TEST_F(KeepTest, RadhistoryCommandLine) {
     std::string command = tq_test::shell_quote(dir + "/radhistory") + " --backup-dir " + tq_test::shell_quote(backups);
     for (const std::string& a : c.args) command += " " + tq_test::shell_quote(a);
     const std::string out = tq_test::shell(command + " 2>&1; echo \"status=$?\"");
-    EXPECT_NE(out.find("status=" + std::to_string(c.status)), std::string::npos) << command << "\n" << out;
+    // Built in two steps: g++ 12 at -O3 takes the one-line sum for an overlapping copy.
+    std::string status = "status=";
+    status += std::to_string(c.status);
+    EXPECT_NE(out.find(status), std::string::npos) << command << "\n" << out;
     EXPECT_EQ(out.rfind(c.said, 0), 0u) << out;
   }
 }
