@@ -15,8 +15,6 @@
 
 const char* const CABLE_PHASE_TEXTS[CABLE_DONE + 1] = {"waiting",   "reading", "read",
                                                        "preparing", "writing", "verifying", "done"};
-const char* const CABLE_OUTCOME_TEXTS[CABLE_UNPROVED + 1] = {
-    "", "programmed", "untouched", "failed", "partly written", "not verified"};
 
 namespace {
 
@@ -44,9 +42,10 @@ void progress(int done, int expected, void* context) {
   update(cable, [percent](CableView& v) { v.percent = percent; });
 }
 
-// The end of a cable's run: its outcome on the view and its history row.
 void close_port(FleetCable& cable);
 
+// The end of a cable's run: its port closed, its outcome on the view and
+// its history row.
 void finish(FleetCable& cable, CableOutcome outcome, const std::string& reason, RecordEnd end) {
   close_port(cable);
   update(cable, [&](CableView& v) {

@@ -34,7 +34,6 @@ enum CableOutcome {
   CABLE_PARTLY,      // a write began and did not complete: restore from the backup
   CABLE_UNPROVED,    // written, but the read-back failed or differs
 };
-extern const char* const CABLE_OUTCOME_TEXTS[CABLE_UNPROVED + 1];
 
 // What a person sees of one cable.
 struct CableView {

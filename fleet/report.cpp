@@ -34,8 +34,7 @@ std::vector<std::string> fleet_table_row(const CableView& v) {
           v.assignment,
           CABLE_PHASE_TEXTS[v.phase],
           busy ? std::to_string(v.percent) + "%" : "",
-          v.outcome == CABLE_PENDING ? "" : v.outcome == CABLE_PROGRAMMED ? "programmed, verified"
-                                                                         : std::string(CABLE_OUTCOME_TEXTS[v.outcome]) + ": " + v.reason};
+          fleet_outcome_line(v)};
 }
 
 std::vector<std::string> fleet_events(const CableView& before, const CableView& now) {
