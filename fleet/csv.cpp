@@ -111,7 +111,8 @@ int csv_read(const char* data, size_t size, CsvTable* table, std::string* error)
                                  : csv_strerror(csv_error(&parser)));
       ok = 0;
     }
-    if (c == '\n') line++;
+    // A line ends in LF, CR LF, or CR alone (as libcsv takes them).
+    if (c == '\n' || (c == '\r' && (i + 1 == size || data[i + 1] != '\n'))) line++;
   }
   if (ok && csv_fini(&parser, on_cell, on_row_end, &reader) != 0) {
     *error = at_line(reader.row_line, "a quoted cell is not closed");

@@ -38,6 +38,7 @@ TEST(Csv, ReadsWhatSpreadsheetsWrite) {
       {"byte order mark, CRLF, blank lines and empty rows", "\xEF\xBB\xBF" "a;b\r\n\r\n1;2\r\n;\r\n3;4", ';',
        {"3:[1][2]", "5:[3][4]"}},
       {"empty cells kept", "a,b,c\n,x,\n", ',', {"2:[][x][]"}},
+      {"lines ending in CR alone", "a,b\r1,2\r\r3,4\r", ',', {"2:[1][2]", "4:[3][4]"}},
   };
   for (const Case& c : cases) {
     CsvTable table;
