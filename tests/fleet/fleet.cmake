@@ -15,3 +15,10 @@ tq_test(fleet_view_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/view_test.cpp
   LIBS tq_fleet tq_screen
   LABELS fleet screen)
+
+# The live table on a real terminal (tmux), against radsim paced; skips without tmux.
+tq_test(fleet_tmux_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/fleet_tmux_test.cpp
+  LIBS tq_test_support
+  LABELS fleet tmux)
+add_dependencies(fleet_tmux_test radfleet radsim)
