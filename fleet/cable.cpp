@@ -123,6 +123,7 @@ std::string cable_serial(const FleetCable& cable) {
   const uint8_t* field = cable.memory.bytes + IMAGE_SERIAL_NUMBER;
   size_t n = 0;
   while (n < IMAGE_SERIAL_NUMBER_SIZE && field[n] != 0) n++;
+  while (n > 0 && field[n - 1] == ' ') n--;  // blanks at the end are not seen, nor typed
   return std::string(reinterpret_cast<const char*>(field), n);
 }
 
@@ -162,7 +163,9 @@ void cable_read(FleetCable& cable) {
     return;
   }
   link_end(*cable.port);
-  update(cable, [&](CableView& v) { v.serial = cable_serial(cable); });
+  char shown[4 * IMAGE_SERIAL_NUMBER_SIZE + 1];
+  backup_serial_text(cable.memory.bytes, shown, sizeof shown);
+  update(cable, [&shown](CableView& v) { v.serial = shown; });
   if (!record_backup(&cable.record, cable.memory.bytes)) {
     finish(cable, CABLE_FAILED, std::string(cable.record.saved.message) + "; untouched", RECORD_UNCHANGED);
     return;

@@ -38,7 +38,7 @@ enum CableOutcome {
 // What a person sees of one cable.
 struct CableView {
   std::string device;      // as given
-  std::string serial;      // the radio's serial number text, once read
+  std::string serial;      // the radio's serial number as a person reads it ("\xXX" for others), once read
   std::string assignment;  // "line N" of its row, once matched
   CablePhase phase = CABLE_WAITING;
   int percent = 0;         // of the phase
@@ -84,7 +84,8 @@ std::unique_ptr<FleetCable> cable_new(FleetShared* shared, const std::string& de
 // on failure the view's outcome says why and the history has its row.
 void cable_read(FleetCable& cable);
 
-// The radio's serial number text (up to its first NUL), once read.
+// The radio's serial number text (up to its first NUL, blanks at its end
+// left out), once read: what a row's radio_serial is compared with.
 std::string cable_serial(const FleetCable& cable);
 
 // Leaves the radio untouched for `reason` (a read radio: its history row).

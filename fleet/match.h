@@ -11,7 +11,7 @@
 // A radio as its read found it.
 struct FleetRadioSeen {
   std::string device;  // the device it is on, symbolic links followed
-  std::string serial;  // its serial number text, up to the first NUL
+  std::string serial;  // its serial number text (cable_serial)
   int read = 0;        // 0: it could not be read (it takes part in no match)
 };
 
