@@ -78,12 +78,14 @@ class FleetTest : public ::testing::Test {
     }
   }
 
-  ProgramRun fleet(const std::string& csv, std::vector<std::string> args = {}) {
+  // radfleet with a --port for every radio (`ports`), else the table's.
+  ProgramRun fleet(const std::string& csv, std::vector<std::string> args = {}, bool ports = true) {
     EXPECT_TRUE(tq_test::write_file(dir + "/fleet.csv", csv));
     tq_test::Launch launch;
     launch.program = dir + "/radfleet";
     args.insert(args.begin(), {"--backup-dir", backups});
-    for (auto& radio : radios) args.insert(args.end(), {"--port", radio->device()});
+    if (ports)
+      for (auto& radio : radios) args.insert(args.end(), {"--port", radio->device()});
     args.insert(args.end(), {plan, "fleet.csv"});
     launch.args = args;
     launch.dir = dir;
@@ -300,6 +302,16 @@ TEST_F(FleetTest, CtrlCStopsEveryWriteBetweenFramesAndNamesTheBackups) {
     EXPECT_TRUE(found) << named << "\n" << r.err;
   }
   EXPECT_EQ(history().size(), 2u) << "a row each, the partly written state with its backup";
+}
+
+TEST_F(FleetTest, WithoutPortTheTablesPortsAreTheCables) {
+  serve({{"SN-1"}, {"SN-2"}});
+  const std::string csv = "port,ko_star_id\n" + std::string(radios[1]->device()) + ",22\n";
+  const ProgramRun r = fleet(csv, {}, false);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(said(r, "1 radio: 1 programmed and verified, 0 refused, 0 failed")) << r.err;
+  EXPECT_TRUE(holds_ko_star_id(memory_of(1).data(), 22));
+  EXPECT_EQ(radios[0]->stats().wakes, 0) << "a radio on no cable of the table is not spoken to";
 }
 
 TEST_F(FleetTest, DryRunChecksEverythingAndTouchesNoCable) {
