@@ -211,6 +211,7 @@ void cable_program(FleetCable& cable, const PersonalityFile& personality, int ro
   FleetShared& shared = *cable.shared;
   cable.personality = personality;
   update(cable, [row_line](CableView& v) { v.assignment = "line " + std::to_string(row_line); });
+  cable.record.row.source += " with line " + std::to_string(row_line) + " of " + shared.table;
   if (shared.stop.load()) {
     cable_refuse(cable, "stopped before the write");
     return;

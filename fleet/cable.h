@@ -56,6 +56,7 @@ struct FleetShared {
   std::atomic<int> stop{0};     // set by a Ctrl-C: every cable ends at a safe point
   BackupPlace place;            // where backups and the history go
   std::string source;           // the plan's file, for the history
+  std::string table;            // the assignment table's file, for the history
   int pst_set = 0;              // TQ_PST is set: the other key map of 4-key radios
 };
 

@@ -205,6 +205,7 @@ int main(int argc, char** argv) {
   if (run.shared.place.warning[0] != '\0') say(std::string("warning: ") + run.shared.place.warning);
   char full[BACKUP_PATH_SIZE];
   run.shared.source = realpath(line.plan, full) != nullptr ? full : line.plan;
+  run.shared.table = realpath(line.table, full) != nullptr ? full : line.table;
   const char* pst = env_lookup("TQ_PST");
   run.shared.pst_set = pst != nullptr && pst[0] != '\0';
   fleet_prepare(run, plan, set, devices);

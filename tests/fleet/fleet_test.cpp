@@ -160,6 +160,11 @@ TEST_F(FleetTest, FourRadiosAtOnceEachWithItsOwnIdentity) {
   }
   const std::vector<std::string> rows = history();
   EXPECT_EQ(rows.size(), 4u) << r.err;
+  // Each row names the plan and the line of the table it was written with.
+  const std::string shown = tq_test::shell(tq_test::shell_quote(dir + "/radhistory") + " --backup-dir " +
+                                           tq_test::shell_quote(backups) + " --show 1 2>&1");
+  EXPECT_NE(shown.find(plan + " with line "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" of " + dir + "/fleet.csv"), std::string::npos) << shown;
   const std::vector<std::string> kept = backup_files();
   ASSERT_EQ(kept.size(), 4u) << r.err;
   for (size_t i = 0; i < 4; i++) {
