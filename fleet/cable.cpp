@@ -134,8 +134,10 @@ CableView cable_view(FleetCable& cable) {
 
 void cable_read(FleetCable& cable) {
   FleetShared& shared = *cable.shared;
-  record_begin(&cable.record, shared.place, "radfleet", "write", cable.view.device.c_str(),
-               shared.source.c_str());
+  // The history names the device by a path that holds from anywhere: as
+  // given when it is absolute (a stable by-id name stays one).
+  const std::string& device = cable.view.device[0] == '/' ? cable.view.device : cable.device_real;
+  record_begin(&cable.record, shared.place, "radfleet", "write", device.c_str(), shared.source.c_str());
   auto done = [&cable](const std::string& reason) {
     close_port(cable);
     update(cable, [&reason](CableView& v) {
