@@ -69,6 +69,7 @@ std::string assignment_where(const Assignment& row) { return "line " + std::to_s
 int assignments_read(const char* data, size_t size, AssignmentSet* set,
                      std::vector<std::string>* errors) {
   *set = AssignmentSet();
+  const size_t before = errors->size();
   CsvTable table;
   std::string error;
   if (!csv_read(data, size, &table, &error)) {
@@ -89,13 +90,12 @@ int assignments_read(const char* data, size_t size, AssignmentSet* set,
         if (other.kind == ASSIGN_VALUE && text_value_name(other.value) == name)
           errors->push_back("line 1: columns " + other.name + " and " + header + " both set " + name);
       if (name == "kostar.id") set->ko_star_column = int(set->columns.size());
-      if (name == "radio.serial") set->serial_column = int(set->columns.size());
     }
     set->columns.push_back(column);
   }
   if (!keyed)
     errors->push_back("line 1: no radio_serial or port column: nothing says which row is which radio");
-  if (!errors->empty()) return 0;
+  if (errors->size() != before) return 0;
   for (const CsvRow& cells : table.rows) {
     Assignment row;
     row.line = cells.line;
@@ -114,7 +114,7 @@ int assignments_read(const char* data, size_t size, AssignmentSet* set,
     if (!row.port.empty()) row.device = device_of(row.port);
     set->rows.push_back(row);
   }
-  return errors->empty() ? 1 : 0;
+  return errors->size() == before ? 1 : 0;
 }
 
 int assignments_load(const char* path, AssignmentSet* set, std::vector<std::string>* errors) {

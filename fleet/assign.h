@@ -47,7 +47,6 @@ struct AssignmentSet {
   std::vector<AssignColumn> columns;
   std::vector<Assignment> rows;
   int ko_star_column = -1;  // the column of kostar.id, -1 when none
-  int serial_column = -1;   // the column of radio.serial, -1 when none
 };
 
 // Reads the table from `data`: the CSV syntax, the columns (each a key, an
