@@ -11,11 +11,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "bench/radio.h"
+#include "data/image.h"
+#include "writer/build.h"
 #include "sim/sim.h"
 
 extern char** environ;
@@ -79,6 +82,19 @@ double run_fleet(Radios& radios, int cables, const std::string& dir) {
   return run(TQ_RADFLEET_PATH, {"--backup-dir", dir + "/backups", TQ_EXAMPLE_PATH, table}, 0, dir + "/radfleet.err");
 }
 
+// After the four-cable run: every radio holds the KO Star ID of its row.
+bool each_holds_its_id(Radios& radios) {
+  for (int i = 0; i < CABLES; i++) {
+    uint8_t memory[SIM_MEMORY_SIZE];
+    sim_server_wait_idle(&radios.servers[i], 1000);
+    sim_server_snapshot(&radios.servers[i], memory, nullptr);
+    uint8_t word[IMAGE_KOSTAR_WORD_SIZE];
+    build_ko_star_word(unsigned(100 + i), 0, word);
+    if (std::memcmp(memory + IMAGE_KOSTAR_ID_FORM0, word, sizeof word) != 0) return false;
+  }
+  return true;
+}
+
 void BM_FleetOfFourAgainstOne9600(benchmark::State& state) {
   Radios radios;
   if (!start_radios(state, radios)) return;
@@ -96,6 +112,10 @@ void BM_FleetOfFourAgainstOne9600(benchmark::State& state) {
     const double f = run_fleet(radios, CABLES, dir);
     if (w < 0 || o < 0 || f < 0) {
       state.SkipWithError("a run failed");
+      break;
+    }
+    if (!each_holds_its_id(radios)) {
+      state.SkipWithError("a radio does not hold the KO Star ID of its row");
       break;
     }
     state.SetIterationTime(f);

@@ -25,17 +25,18 @@ using tq_test::lines_of;
 using tq_test::ProgramRun;
 using tq_test::read_text;
 
-constexpr int KO_STAR_WORD = 2058;  // the KO Star ID as the radio holds it (its first form)
-
 std::string serial_of(const uint8_t* memory) {
   const char* field = reinterpret_cast<const char*>(memory + IMAGE_SERIAL_NUMBER);
   return std::string(field, strnlen(field, IMAGE_SERIAL_NUMBER_SIZE));
 }
 
+// The radio holds the ID in both its forms.
 bool holds_ko_star_id(const uint8_t* memory, unsigned id) {
-  uint8_t word[4];
-  build_ko_star_word(id, 0, word);
-  return std::memcmp(memory + KO_STAR_WORD, word, 4) == 0;
+  uint8_t form0[IMAGE_KOSTAR_WORD_SIZE], form1[IMAGE_KOSTAR_WORD_SIZE];
+  build_ko_star_word(id, 0, form0);
+  build_ko_star_word(id, 1, form1);
+  return std::memcmp(memory + IMAGE_KOSTAR_ID_FORM0, form0, sizeof form0) == 0 &&
+         std::memcmp(memory + IMAGE_KOSTAR_ID_FORM1, form1, sizeof form1) == 0;
 }
 
 struct Radio {
