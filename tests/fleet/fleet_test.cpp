@@ -43,6 +43,7 @@ struct Radio {
   std::string serial;
   int type = 3;  // a 16-key RXN radio on range 1, as the example plan is made for
   void (*adjust)(SimOptions&) = nullptr;
+  int range = 1;
 };
 
 class FleetTest : public ::testing::Test {
@@ -66,7 +67,7 @@ class FleetTest : public ::testing::Test {
     before.clear();
     for (const Radio& r : wanted) {
       std::vector<uint8_t> memory(SIM_MEMORY_SIZE);
-      ASSERT_EQ(sim_factory_memory(memory.data(), r.type, 1), 1);
+      ASSERT_EQ(sim_factory_memory(memory.data(), r.type, r.range), 1);
       std::memcpy(memory.data() + IMAGE_SERIAL_NUMBER, r.serial.data(), r.serial.size());
       image_seal_all(*reinterpret_cast<RadioImage*>(memory.data()));
       SimOptions options;
@@ -189,6 +190,7 @@ TEST_F(FleetTest, BadAssignmentsSayWhyAndWhichRadiosAreLeftUntouched) {
     std::string message;        // a line of standard error, after "radfleet: "; DEV1/DEV2 the devices
     std::vector<bool> touched;  // radio 1, radio 2
     int second_type = 3;
+    int second_range = 1;
   } cases[] = {
       {"missing key", "radio_serial,port,ko_star_id\nSN-1,,1\n,,2\n", 3,
        "fleet.csv: line 3: no radio_serial and no port: the row names no radio", {false, false}},
@@ -208,9 +210,13 @@ TEST_F(FleetTest, BadAssignmentsSayWhyAndWhichRadiosAreLeftUntouched) {
        "DEV2 (serial \"SN-2\"): refused: the radio is of another type (the radio: LOM System (16 Key), "
        "150 - 174 MHz; the plan: RXN System (16 Key), 150 - 174 MHz); untouched",
        {true, false}, 1},
+      {"a radio on another range", "radio_serial,ko_star_id\nSN-1,1\nSN-2,2\n", 1,
+       "DEV2 (serial \"SN-2\"): refused: the radio is on another frequency range (the radio: RXN System (16 Key), "
+       "136 - 160 MHz; the plan: RXN System (16 Key), 150 - 174 MHz); untouched",
+       {true, false}, 3, 0},
   };
   for (const Case& c : cases) {
-    serve({{"SN-1"}, {"SN-2", c.second_type}});
+    serve({{"SN-1"}, {"SN-2", c.second_type, nullptr, c.second_range}});
     const ProgramRun r = fleet(c.csv);
     EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
     std::string message = c.message;
