@@ -31,7 +31,8 @@ constexpr int CABLES = 4;
 // Runs `program` with `words` (after its name), standard error into `err`;
 // the wall seconds, or -1 when it did not run or did not end with `wanted`
 // (then what it said is shown).
-double run(const char* program, std::vector<std::string> words, int wanted, const std::string& err) {
+double run(const char* program, std::vector<std::string> words, int wanted,
+           const std::string& err) {
   words.insert(words.begin(), program);
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -46,7 +47,8 @@ double run(const char* program, std::vector<std::string> words, int wanted, cons
   const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != wanted) {
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != wanted) {
     const std::string show = "tail -n 5 '" + err + "' >&2";
     if (std::system(show.c_str()) != 0) std::fprintf(stderr, "%s failed\n", program);
     return -1;
@@ -77,9 +79,11 @@ double run_fleet(Radios& radios, int cables, const std::string& dir) {
   FILE* f = std::fopen(table.c_str(), "w");
   if (f == nullptr) return -1;
   std::fprintf(f, "port,ko_star_id\n");
-  for (int i = 0; i < cables; i++) std::fprintf(f, "%s,%d\n", radios.servers[i].slave_path, 100 + i);
+  for (int i = 0; i < cables; i++)
+    std::fprintf(f, "%s,%d\n", radios.servers[i].slave_path, 100 + i);
   std::fclose(f);
-  return run(TQ_RADFLEET_PATH, {"--backup-dir", dir + "/backups", TQ_EXAMPLE_PATH, table}, 0, dir + "/radfleet.err");
+  return run(TQ_RADFLEET_PATH, {"--backup-dir", dir + "/backups", TQ_EXAMPLE_PATH, table}, 0,
+             dir + "/radfleet.err");
 }
 
 // After the four-cable run: every radio holds the KO Star ID of its row.
@@ -105,8 +109,9 @@ void BM_FleetOfFourAgainstOne9600(benchmark::State& state) {
   }
   double one = 0, four = 0, radwrite = 0;
   for (auto _ : state) {
-    const double w = run(TQ_RADWRITE_PATH, {"--status", "-p", radios.servers[0].slave_path, "--backup-dir",
-                                            std::string(dir) + "/backups", TQ_EXAMPLE_PATH},
+    const double w = run(TQ_RADWRITE_PATH,
+                         {"--status", "-p", radios.servers[0].slave_path, "--backup-dir",
+                          std::string(dir) + "/backups", TQ_EXAMPLE_PATH},
                          0, std::string(dir) + "/radwrite.err");
     const double o = run_fleet(radios, 1, dir);
     const double f = run_fleet(radios, CABLES, dir);

@@ -13,10 +13,10 @@
 #include "writer/build.h"
 
 const AssignAlias ASSIGN_ALIASES[] = {
-    {"serial", "radio.serial"},         {"ko_star_id", "kostar.id"},
-    {"radio_text_1", "radio.text.1"},   {"radio_text_2", "radio.text.2"},
-    {"radio_text_3", "radio.text.3"},   {"radio_text_4", "radio.text.4"},
-    {"radio_text_5", "radio.text.5"},   {"radio_text_6", "radio.text.6"},
+    {"serial", "radio.serial"},       {"ko_star_id", "kostar.id"},
+    {"radio_text_1", "radio.text.1"}, {"radio_text_2", "radio.text.2"},
+    {"radio_text_3", "radio.text.3"}, {"radio_text_4", "radio.text.4"},
+    {"radio_text_5", "radio.text.5"}, {"radio_text_6", "radio.text.6"},
     {"radio_text_7", "radio.text.7"},
 };
 const int ASSIGN_ALIAS_COUNT = int(sizeof ASSIGN_ALIASES / sizeof ASSIGN_ALIASES[0]);
@@ -45,8 +45,10 @@ int column_of(const std::string& header, AssignColumn* column) {
 
 std::string known_columns() {
   std::string known = std::string(COLUMN_RADIO_SERIAL) + ", " + COLUMN_PORT;
-  for (int i = 0; i < ASSIGN_ALIAS_COUNT; i++) known += std::string(", ") + ASSIGN_ALIASES[i].column;
-  return known + ", or a key of the text form as section.key (kostar.start_delay_ms, dtmf.phones.1)";
+  for (int i = 0; i < ASSIGN_ALIAS_COUNT; i++)
+    known += std::string(", ") + ASSIGN_ALIASES[i].column;
+  return known +
+         ", or a key of the text form as section.key (kostar.start_delay_ms, dtmf.phones.1)";
 }
 
 // The device a port leads to: the end of its symbolic links, or the name as
@@ -88,13 +90,15 @@ int assignments_read(const char* data, size_t size, AssignmentSet* set,
       const std::string name = text_value_name(column.value);
       for (const AssignColumn& other : set->columns)
         if (other.kind == ASSIGN_VALUE && text_value_name(other.value) == name)
-          errors->push_back("line 1: columns " + other.name + " and " + header + " both set " + name);
+          errors->push_back("line 1: columns " + other.name + " and " + header + " both set " +
+                            name);
       if (name == "kostar.id") set->ko_star_column = int(set->columns.size());
     }
     set->columns.push_back(column);
   }
   if (!keyed)
-    errors->push_back("line 1: no radio_serial or port column: nothing says which row is which radio");
+    errors->push_back(
+        "line 1: no radio_serial or port column: nothing says which row is which radio");
   if (errors->size() != before) return 0;
   for (const CsvRow& cells : table.rows) {
     Assignment row;
@@ -110,7 +114,8 @@ int assignments_read(const char* data, size_t size, AssignmentSet* set,
       }
     }
     if (row.radio_serial.empty() && row.port.empty())
-      errors->push_back(assignment_where(row) + ": no radio_serial and no port: the row names no radio");
+      errors->push_back(assignment_where(row) +
+                        ": no radio_serial and no port: the row names no radio");
     if (!row.port.empty()) row.device = device_of(row.port);
     set->rows.push_back(row);
   }
@@ -162,7 +167,8 @@ int assignments_check(const PersonalityFile& plan, const AssignmentSet& set,
     std::memset(&image, 0, sizeof image);
     BuildContext ctx;
     if (!build_image(made, image, 0, ctx)) {
-      errors->push_back(assignment_where(row) + ": the plan with this row cannot be built: " + ctx.message);
+      errors->push_back(assignment_where(row) +
+                        ": the plan with this row cannot be built: " + ctx.message);
       continue;
     }
     const std::string where = assignment_where(row);

@@ -36,10 +36,10 @@ extern const AssignAlias ASSIGN_ALIASES[];
 extern const int ASSIGN_ALIAS_COUNT;
 
 struct Assignment {
-  int line = 0;               // of the table
-  std::string radio_serial;   // "" when the row gives none
-  std::string port;           // as written, "" when the row gives none
-  std::string device;         // the device `port` leads to (symbolic links followed)
+  int line = 0;              // of the table
+  std::string radio_serial;  // "" when the row gives none
+  std::string port;          // as written, "" when the row gives none
+  std::string device;        // the device `port` leads to (symbolic links followed)
   std::vector<std::pair<int, std::string>> values;  // (column, cell) of the value cells not empty
 };
 

@@ -13,8 +13,8 @@
 #include "link/transfer.h"
 #include "writer/build.h"
 
-const char* const CABLE_PHASE_TEXTS[CABLE_DONE + 1] = {"waiting",   "reading", "read",
-                                                       "preparing", "writing", "verifying", "done"};
+const char* const CABLE_PHASE_TEXTS[CABLE_DONE + 1] = {"waiting", "reading",   "read", "preparing",
+                                                       "writing", "verifying", "done"};
 
 namespace {
 
@@ -26,7 +26,8 @@ void update(FleetCable& cable, Change change) {
   std::lock_guard<std::mutex> hold(cable.shared->lock);
   const CableView before = cable.view;
   change(cable.view);
-  for (std::string& event : fleet_events(before, cable.view)) cable.shared->events.push_back(std::move(event));
+  for (std::string& event : fleet_events(before, cable.view))
+    cable.shared->events.push_back(std::move(event));
 }
 
 void set_phase(FleetCable& cable, CablePhase phase) {
@@ -53,16 +54,20 @@ void finish(FleetCable& cable, CableOutcome outcome, const std::string& reason, 
     v.outcome = outcome;
     v.reason = reason;
   });
-  const std::string line = outcome == CABLE_PROGRAMMED ? "written to the radio and verified" : reason;
+  const std::string line =
+      outcome == CABLE_PROGRAMMED ? "written to the radio and verified" : reason;
   std::string message;
   if (!record_finish(&cable.record, record_end_after(cable.record, end, cable.image.bytes),
                      line.c_str(), record_end_state(cable.record, end), &message))
-    update(cable, [&](CableView& v) { v.reason += " (not kept in the service history: " + message + ")"; });
+    update(cable, [&](CableView& v) {
+      v.reason += " (not kept in the service history: " + message + ")";
+    });
 }
 
 std::string restore_hint(const FleetCable& cable) {
-  return cable.record.saved.path[0] != '\0' ? std::string(": restore from ") + cable.record.saved.path
-                                            : ": no backup taken";
+  return cable.record.saved.path[0] != '\0'
+             ? std::string(": restore from ") + cable.record.saved.path
+             : ": no backup taken";
 }
 
 // The link's failure notices, for the view (its stand-by texts are the
@@ -71,7 +76,8 @@ void notice(int wait, const char* text, const char* detail, void* context) {
   if (!wait) return;
   FleetCable& cable = *static_cast<FleetCable*>(context);
   cable.notice_detail = detail != nullptr ? detail : "";
-  const std::string said = std::string(text) + (detail != nullptr ? std::string(" (") + detail + ")" : "");
+  const std::string said =
+      std::string(text) + (detail != nullptr ? std::string(" (") + detail + ")" : "");
   update(cable, [&said](CableView& v) {
     v.notice = said;
     v.notices++;
@@ -137,7 +143,8 @@ void cable_read(FleetCable& cable) {
   // The history names the device by a path that holds from anywhere: as
   // given when it is absolute (a stable by-id name stays one).
   const std::string& device = cable.view.device[0] == '/' ? cable.view.device : cable.device_real;
-  record_begin(&cable.record, shared.place, "radfleet", "write", device.c_str(), shared.source.c_str());
+  record_begin(&cable.record, shared.place, "radfleet", "write", device.c_str(),
+               shared.source.c_str());
   auto done = [&cable](const std::string& reason) {
     close_port(cable);
     update(cable, [&reason](CableView& v) {
@@ -150,16 +157,19 @@ void cable_read(FleetCable& cable) {
   set_phase(cable, CABLE_READING);
   std::memset(&cable.memory, 0, sizeof cable.memory);
   if (!open_port(cable))
-    return done("cannot open " + (cable.notice_detail.empty() ? cable.view.device : cable.notice_detail) +
+    return done("cannot open " +
+                (cable.notice_detail.empty() ? cable.view.device : cable.notice_detail) +
                 "; untouched");
-  const TransferResult read = transfer_read(cable.memory.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, *cable.port);
+  const TransferResult read =
+      transfer_read(cable.memory.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, *cable.port);
   if (read.status != IMAGE_SIZE) {
     // A radio whose handshake answered has a history row for the attempt.
-    const std::string why = read.stopped    ? "stopped while it was read; untouched"
-                            : !read.answered ? "no answer from the radio; untouched"
-                            : read.check.corrupt
-                                ? "the radio's memory read differently each time (the line corrupts data); untouched"
-                                : "the radio could not be read; untouched";
+    const std::string why =
+        read.stopped     ? "stopped while it was read; untouched"
+        : !read.answered ? "no answer from the radio; untouched"
+        : read.check.corrupt
+            ? "the radio's memory read differently each time (the line corrupts data); untouched"
+            : "the radio could not be read; untouched";
     if (!read.answered) return done(why);
     finish(cable, CABLE_FAILED, why, RECORD_UNCHANGED);
     return;
@@ -169,7 +179,8 @@ void cable_read(FleetCable& cable) {
   backup_serial_text(cable.memory.bytes, shown, sizeof shown);
   update(cable, [&shown](CableView& v) { v.serial = shown; });
   if (!record_backup(&cable.record, cable.memory.bytes)) {
-    finish(cable, CABLE_FAILED, std::string(cable.record.saved.message) + "; untouched", RECORD_UNCHANGED);
+    finish(cable, CABLE_FAILED, std::string(cable.record.saved.message) + "; untouched",
+           RECORD_UNCHANGED);
     return;
   }
   cable.read_ok = 1;
@@ -187,8 +198,10 @@ void cable_refuse(FleetCable& cable, const std::string& reason) {
 namespace {
 
 std::string radio_named(int type, int range) {
-  const char* type_name = type >= 0 && type < RADIO_TYPE_COUNT ? RADIO_TYPE_NAMES[type] : "an unknown type";
-  const char* range_name = range >= 0 && range < FREQ_RANGE_COUNT ? FREQ_RANGES[range].text : "an unknown range";
+  const char* type_name =
+      type >= 0 && type < RADIO_TYPE_COUNT ? RADIO_TYPE_NAMES[type] : "an unknown type";
+  const char* range_name =
+      range >= 0 && range < FREQ_RANGE_COUNT ? FREQ_RANGES[range].text : "an unknown range";
   return std::string(type_name) + ", " + range_name + " MHz";
 }
 
@@ -198,7 +211,8 @@ std::string radio_refusal(const RadioImage& prepared, const PersonalityFile& per
   const int radio_range = prepared.bytes[IMAGE_TYPE_RANGE] & 0x0F;
   const std::string both = " (the radio: " + radio_named(radio_type, radio_range) + "; the plan: " +
                            radio_named(int(personality_byte(personality, PF_RADIO_TYPE)),
-                                       personality_range(personality)) + ")";
+                                       personality_range(personality)) +
+                           ")";
   switch (build_radio_check(prepared, personality)) {
     case BUILD_RADIO_NO_TRACKING: return "the radio has no tracking data";
     case BUILD_RADIO_OTHER_TYPE: return "the radio is of another type" + both;
@@ -221,15 +235,17 @@ void cable_program(FleetCable& cable, const PersonalityFile& personality, int ro
   set_phase(cable, CABLE_PREPARING);
   std::memset(&cable.image, 0, sizeof cable.image);
   CommPort& port = *cable.port;
-  const TransferResult prepared = transfer_prepare(cable.image.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, port);
+  const TransferResult prepared =
+      transfer_prepare(cable.image.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, port);
   if (prepared.status <= 0) {
-    finish(cable, CABLE_FAILED,
-           prepared.stopped    ? "stopped before the write; untouched"
-           : !prepared.answered ? "no answer from the radio; untouched"
-           : prepared.check.corrupt
-               ? "the radio's type and tracking data read differently each time (the line corrupts data); untouched"
-               : "the radio's type and tracking data could not be read; untouched",
-           RECORD_UNCHANGED);
+    finish(
+        cable, CABLE_FAILED,
+        prepared.stopped     ? "stopped before the write; untouched"
+        : !prepared.answered ? "no answer from the radio; untouched"
+        : prepared.check.corrupt
+            ? "the radio's type and tracking data read differently each time (the line corrupts data); untouched"
+            : "the radio's type and tracking data could not be read; untouched",
+        RECORD_UNCHANGED);
     return;
   }
   std::string refusal = radio_refusal(cable.image, cable.personality);
@@ -245,32 +261,38 @@ void cable_program(FleetCable& cable, const PersonalityFile& personality, int ro
 
   record_pending_write(&cable.record);
   set_phase(cable, CABLE_WRITING);
-  const TransferResult written = link_write_image(cable.image.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ);
+  const TransferResult written =
+      link_write_image(cable.image.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ);
   if (written.status <= 0) {
     link_end(port);
     const std::string sent = std::to_string(written.frames_sent) + " of " + std::to_string(FRAMES);
     finish(cable, CABLE_PARTLY,
-           written.stopped ? "partly written: stopped by Ctrl-C after frame " + sent + restore_hint(cable)
-                           : "partly written: the line stopped taking frames after frame " + sent + restore_hint(cable),
+           written.stopped
+               ? "partly written: stopped by Ctrl-C after frame " + sent + restore_hint(cable)
+               : "partly written: the line stopped taking frames after frame " + sent +
+                     restore_hint(cable),
            RECORD_PARTLY);
     return;
   }
   set_phase(cable, CABLE_VERIFYING);
-  const TransferResult same = link_verify_image(cable.image.bytes, cable.readback.bytes, IMAGE_SIZE, port,
-                                                LINK_FAMILY_TQ);
+  const TransferResult same =
+      link_verify_image(cable.image.bytes, cable.readback.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ);
   link_end(port);
   if (same.status == 1) {
     finish(cable, CABLE_PROGRAMMED, "", RECORD_VERIFIED);
   } else if (same.status == 0) {
     finish(cable, CABLE_UNPROVED,
-           "verify failed: the radio's memory does not read back as written" + restore_hint(cable), RECORD_DIFFERS);
+           "verify failed: the radio's memory does not read back as written" + restore_hint(cable),
+           RECORD_DIFFERS);
   } else {
-    finish(cable, CABLE_UNPROVED,
-           std::string(same.stopped ? "written, not verified: stopped by Ctrl-C"
-                       : same.check.corrupt
-                           ? "written, not verified: the read-back differed each time (the line corrupts data)"
-                           : "written, not verified: the read-back failed") +
-               restore_hint(cable),
-           RECORD_UNREAD);
+    finish(
+        cable, CABLE_UNPROVED,
+        std::string(
+            same.stopped ? "written, not verified: stopped by Ctrl-C"
+            : same.check.corrupt
+                ? "written, not verified: the read-back differed each time (the line corrupts data)"
+                : "written, not verified: the read-back failed") +
+            restore_hint(cable),
+        RECORD_UNREAD);
   }
 }

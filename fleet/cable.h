@@ -37,41 +37,42 @@ enum CableOutcome {
 
 // What a person sees of one cable.
 struct CableView {
-  std::string device;      // as given
-  std::string serial;      // the radio's serial number as a person reads it ("\xXX" for others), once read
+  std::string device;  // as given
+  std::string
+      serial;  // the radio's serial number as a person reads it ("\xXX" for others), once read
   std::string assignment;  // "line N" of its row, once matched
   CablePhase phase = CABLE_WAITING;
-  int percent = 0;         // of the phase
+  int percent = 0;  // of the phase
   CableOutcome outcome = CABLE_PENDING;
-  std::string reason;      // why, for every outcome but programmed; the backup to restore
-  std::string backup;      // the backup file, once saved
-  std::string notice;      // the link's last failure notice ("Read failed. Check Connection.")
-  int notices = 0;         // how many it has given
+  std::string reason;  // why, for every outcome but programmed; the backup to restore
+  std::string backup;  // the backup file, once saved
+  std::string notice;  // the link's last failure notice ("Read failed. Check Connection.")
+  int notices = 0;     // how many it has given
 };
 
 // What every cable of a run shares.
 struct FleetShared {
-  std::mutex lock;              // guards every CableView and `events`
+  std::mutex lock;                  // guards every CableView and `events`
   std::vector<std::string> events;  // what changed, one line each, until the watcher takes them
-  std::atomic<int> stop{0};     // set by a Ctrl-C: every cable ends at a safe point
-  BackupPlace place;            // where backups and the history go
-  std::string source;           // the plan's file, for the history
-  std::string table;            // the assignment table's file, for the history
-  int pst_set = 0;              // TQ_PST is set: the other key map of 4-key radios
+  std::atomic<int> stop{0};         // set by a Ctrl-C: every cable ends at a safe point
+  BackupPlace place;                // where backups and the history go
+  std::string source;               // the plan's file, for the history
+  std::string table;                // the assignment table's file, for the history
+  int pst_set = 0;                  // TQ_PST is set: the other key map of 4-key radios
 };
 
 struct FleetCable {
   FleetShared* shared = nullptr;
-  CableView view;           // under shared->lock
-  std::string device_real;  // the device, symbolic links followed
+  CableView view;                  // under shared->lock
+  std::string device_real;         // the device, symbolic links followed
   std::unique_ptr<CommPort> port;  // open from the read to the end of the cable's run
   std::string notice_detail;       // line 2 of the link's last failure notice (the device and why)
-  RadioImage memory;        // what the radio held (its backup)
-  RadioImage image;         // what is written
+  RadioImage memory;               // what the radio held (its backup)
+  RadioImage image;                // what is written
   RadioImage readback;
   PersonalityFile personality;  // the plan with the radio's row
   OperationRecord record;
-  int read_ok = 0;          // the memory was read and its backup saved
+  int read_ok = 0;  // the memory was read and its backup saved
 };
 
 // Before the first cable opens its port (once, before any thread): a port's

@@ -41,14 +41,19 @@ void on_row_end(int, void* context) {
 char separator_of(const char* data, size_t size) {
   bool quoted = false, comma = false, semicolon = false;
   for (size_t i = 0; i < size && (quoted || (data[i] != '\n' && data[i] != '\r')); i++) {
-    if (data[i] == '"') quoted = !quoted;
-    else if (!quoted && data[i] == ',') comma = true;
-    else if (!quoted && data[i] == ';') semicolon = true;
+    if (data[i] == '"')
+      quoted = !quoted;
+    else if (!quoted && data[i] == ',')
+      comma = true;
+    else if (!quoted && data[i] == ';')
+      semicolon = true;
   }
   return semicolon && !comma ? ';' : ',';
 }
 
-std::string at_line(int line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
+std::string at_line(int line, const std::string& what) {
+  return "line " + std::to_string(line) + ": " + what;
+}
 
 int check_shape(const CsvTable& table, std::string* error) {
   if (table.header.empty()) {
@@ -105,10 +110,11 @@ int csv_read(const char* data, size_t size, CsvTable* table, std::string* error)
       reader.row_line = line;
     }
     if (csv_parse(&parser, data + i, 1, on_cell, on_row_end, &reader) != 1) {
-      *error = at_line(line, csv_error(&parser) == CSV_EPARSE
-                                 ? "a quote out of place (a quoted cell must begin and end with \", "
-                                   "and a \" inside it is written \"\")"
-                                 : csv_strerror(csv_error(&parser)));
+      *error =
+          at_line(line, csv_error(&parser) == CSV_EPARSE
+                            ? "a quote out of place (a quoted cell must begin and end with \", "
+                              "and a \" inside it is written \"\")"
+                            : csv_strerror(csv_error(&parser)));
       ok = 0;
     }
     // A line ends in LF, CR LF, or CR alone (as libcsv takes them).
@@ -122,7 +128,9 @@ int csv_read(const char* data, size_t size, CsvTable* table, std::string* error)
   if (!ok) return 0;
   for (std::string& name : table->header) {
     const size_t first = name.find_first_not_of(" \t");
-    name = first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(" \t") - first + 1);
+    name = first == std::string::npos
+               ? ""
+               : name.substr(first, name.find_last_not_of(" \t") - first + 1);
   }
   return check_shape(*table, error);
 }

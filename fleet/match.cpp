@@ -17,7 +17,9 @@ std::string row_key(const Assignment& row) {
 std::string lines_of(const std::vector<int>& rows, const AssignmentSet& set) {
   std::string text;
   for (size_t i = 0; i < rows.size(); i++)
-    text += (i == 0 ? "" : i + 1 == rows.size() ? " and " : ", ") +
+    text += (i == 0                 ? ""
+             : i + 1 == rows.size() ? " and "
+                                    : ", ") +
             std::to_string(set.rows[size_t(rows[i])].line);
   return text;
 }
@@ -37,10 +39,11 @@ void fleet_match(const AssignmentSet& set, const std::vector<FleetRadioSeen>& ra
     for (int a : rows) fitted[size_t(a)] = true;
     FleetMatch& m = (*matches)[r];
     if (rows.empty()) {
-      m.refusal = "no assignment row for serial \"" + radios[r].serial + "\" on " + radios[r].device;
+      m.refusal =
+          "no assignment row for serial \"" + radios[r].serial + "\" on " + radios[r].device;
     } else if (rows.size() > 1) {
-      m.refusal = "the rows on lines " + lines_of(rows, set) + (rows.size() == 2 ? " both" : " all") +
-                  " fit this radio";
+      m.refusal = "the rows on lines " + lines_of(rows, set) +
+                  (rows.size() == 2 ? " both" : " all") + " fit this radio";
     } else {
       m.row = rows[0];
       takers[size_t(rows[0])].push_back(int(r));
@@ -51,7 +54,9 @@ void fleet_match(const AssignmentSet& set, const std::vector<FleetRadioSeen>& ra
     if (radio_list.size() > 1) {
       std::string devices;
       for (size_t i = 0; i < radio_list.size(); i++)
-        devices += (i == 0 ? "" : i + 1 == radio_list.size() ? " and " : ", ") +
+        devices += (i == 0                       ? ""
+                    : i + 1 == radio_list.size() ? " and "
+                                                 : ", ") +
                    radios[size_t(radio_list[i])].device;
       for (int r : radio_list) {
         (*matches)[size_t(r)].row = -1;
@@ -62,9 +67,11 @@ void fleet_match(const AssignmentSet& set, const std::vector<FleetRadioSeen>& ra
     if (fitted[a]) continue;
     std::string unread;  // the row's cable, when its radio was not read
     for (const FleetRadioSeen& radio : radios)
-      if (!radio.read && !set.rows[a].device.empty() && radio.device == set.rows[a].device) unread = radio.device;
+      if (!radio.read && !set.rows[a].device.empty() && radio.device == set.rows[a].device)
+        unread = radio.device;
     unused->push_back(assignment_where(set.rows[a]) +
-                      (unread.empty() ? ": no radio fits it (" + row_key(set.rows[a]) + ")"
-                                      : ": the radio on its port " + unread + " could not be read"));
+                      (unread.empty()
+                           ? ": no radio fits it (" + row_key(set.rows[a]) + ")"
+                           : ": the radio on its port " + unread + " could not be read"));
   }
 }

@@ -16,8 +16,8 @@ struct FleetRadioSeen {
 };
 
 struct FleetMatch {
-  int row = -1;          // index into the set's rows, -1 when none
-  std::string refusal;   // why not, when row is -1 and the radio was read
+  int row = -1;         // index into the set's rows, -1 when none
+  std::string refusal;  // why not, when row is -1 and the radio was read
 };
 
 // One match per radio, in their order; the rows no radio took go to

@@ -32,7 +32,7 @@ namespace {
 constexpr const char* PROGRAM = "radfleet";
 constexpr int FLEET_EXIT_REFUSED = CLI_EXIT_REFUSED;  // the plan or the table: no cable touched
 constexpr int FLEET_EXIT_FILE = CLI_EXIT_FILE;        // the plan or the table cannot be read
-constexpr int WATCH_INTERVAL_US = 100000;             // the table and the events, ten times a second
+constexpr int WATCH_INTERVAL_US = 100000;  // the table and the events, ten times a second
 
 const char USAGE[] =
     "usage: radfleet [--port DEVICE]... [--dry-run] [--backup-dir DIR | --no-backup] PLAN ASSIGNMENTS\n"
@@ -64,10 +64,12 @@ struct Line {
 // -1 to go on, else the exit status.
 int parse(int argc, char** argv, Line* line) {
   enum { OPT_LIST_PORTS = CLI_OPTION };
-  static const struct option LONG_OPTIONS[] = {
-      {"port", required_argument, nullptr, 'p'},   {"dry-run", no_argument, nullptr, 'n'},
-      {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, CLI_VERSION},
-      {"list-ports", no_argument, nullptr, OPT_LIST_PORTS}, {nullptr, 0, nullptr, 0}};
+  static const struct option LONG_OPTIONS[] = {{"port", required_argument, nullptr, 'p'},
+                                               {"dry-run", no_argument, nullptr, 'n'},
+                                               {"help", no_argument, nullptr, 'h'},
+                                               {"version", no_argument, nullptr, CLI_VERSION},
+                                               {"list-ports", no_argument, nullptr, OPT_LIST_PORTS},
+                                               {nullptr, 0, nullptr, 0}};
   const char* argument = nullptr;
   for (int c; (c = cli_next(argc, argv, PROGRAM, "p:nh", LONG_OPTIONS, &argument)) != -1;) {
     switch (c) {
@@ -84,8 +86,9 @@ int parse(int argc, char** argv, Line* line) {
   }
   const int first = cli_operands();
   if (argc - first != 2)
-    return cli_usage_error(PROGRAM, USAGE, argc - first < 2 ? "a plan and an assignment table are needed"
-                                                            : "too many arguments");
+    return cli_usage_error(
+        PROGRAM, USAGE,
+        argc - first < 2 ? "a plan and an assignment table are needed" : "too many arguments");
   line->plan = argv[first];
   line->table = argv[first + 1];
   return -1;
@@ -98,16 +101,19 @@ int load_plan(const char* path, PersonalityFile& plan) {
   PersonalitySource source;
   if (!personality_source_load(path, plan, source)) {
     if (source.is_text) {
-      for (const TextMessage& m : source.result.messages) std::fprintf(stderr, "%s\n", text_message_line(path, m).c_str());
-      say(std::string(path) + ": " + std::to_string(source.result.errors) + " error(s) in the plan; no cable touched");
+      for (const TextMessage& m : source.result.messages)
+        std::fprintf(stderr, "%s\n", text_message_line(path, m).c_str());
+      say(std::string(path) + ": " + std::to_string(source.result.errors) +
+          " error(s) in the plan; no cable touched");
       return FLEET_EXIT_REFUSED;
     }
-    say(std::string("cannot read ") + path + ": " + (errno == EINVAL ? "not a regular file" : std::strerror(errno)));
+    say(std::string("cannot read ") + path + ": " +
+        (errno == EINVAL ? "not a regular file" : std::strerror(errno)));
     return FLEET_EXIT_FILE;
   }
   if (!source.is_text && source.bytes_read < PERS_SIZE) {
-    say(std::string(path) + " holds " + std::to_string(source.bytes_read) + " of " + std::to_string(PERS_SIZE) +
-        " bytes; no cable touched");
+    say(std::string(path) + " holds " + std::to_string(source.bytes_read) + " of " +
+        std::to_string(PERS_SIZE) + " bytes; no cable touched");
     return FLEET_EXIT_FILE;
   }
   BuildContext ctx;
@@ -186,7 +192,8 @@ int main(int argc, char** argv) {
   const int loaded = assignments_load(line.table, &set, &errors);
   if (!loaded || !assignments_check(plan, set, &errors)) {
     for (const std::string& error : errors) say(std::string(line.table) + ": " + error);
-    say(std::string(line.table) + ": " + std::to_string(errors.size()) + " error(s); no cable touched");
+    say(std::string(line.table) + ": " + std::to_string(errors.size()) +
+        " error(s); no cable touched");
     return !loaded && errors[0].rfind("cannot read", 0) == 0 ? FLEET_EXIT_FILE : FLEET_EXIT_REFUSED;
   }
   const std::vector<std::string> devices = devices_of(line, set);
@@ -196,7 +203,8 @@ int main(int argc, char** argv) {
     return CLI_EXIT_OK;
   }
   if (devices.empty())
-    return cli_usage_error(PROGRAM, USAGE, "no cable: give --port DEVICE, or a port column in the table");
+    return cli_usage_error(PROGRAM, USAGE,
+                           "no cable: give --port DEVICE, or a port column in the table");
 
   char directory[SETTINGS_DIRECTORY_SIZE];
   if (!settings_program_directory(directory, sizeof directory)) directory[0] = 0;

@@ -1,8 +1,8 @@
 #include "fleet/report.h"
 
 const TableColumn FLEET_COLUMNS[] = {
-    {"Port", 22, 1}, {"Radio serial", 13, 0}, {"Row", 9, 0},
-    {"Phase", 10, 0}, {"%", 5, 0},           {"Outcome", 0, 0},
+    {"Port", 22, 1}, {"Radio serial", 13, 0}, {"Row", 9, 0}, {"Phase", 10, 0},
+    {"%", 5, 0},     {"Outcome", 0, 0},
 };
 const int FLEET_COLUMN_COUNT = int(sizeof FLEET_COLUMNS / sizeof FLEET_COLUMNS[0]);
 
@@ -58,8 +58,8 @@ int fleet_summary(const std::vector<CableView>& views, const std::vector<std::st
     failures += failed(v.outcome) || v.outcome == CABLE_PENDING;
   }
   lines->push_back(std::to_string(views.size()) + (views.size() == 1 ? " radio: " : " radios: ") +
-                   std::to_string(programmed) + " programmed and verified, " + std::to_string(refused) +
-                   " refused, " + std::to_string(failures) + " failed");
+                   std::to_string(programmed) + " programmed and verified, " +
+                   std::to_string(refused) + " refused, " + std::to_string(failures) + " failed");
   for (const CableView& v : views)
     if (v.outcome != CABLE_PROGRAMMED) lines->push_back(who(v) + ": " + fleet_outcome_line(v));
   for (const std::string& row : unused_rows) lines->push_back("not used: " + row);

@@ -32,9 +32,12 @@ std::string table_cell(const std::string& text, int width, int keep_right) {
   if (width <= 0) return "";
   std::string cell = text;
   if (int(cell.size()) > width) {
-    if (width <= 3) cell = cell.substr(0, size_t(width));
-    else if (keep_right) cell = "..." + cell.substr(cell.size() - size_t(width - 3));
-    else cell = cell.substr(0, size_t(width - 3)) + "...";
+    if (width <= 3)
+      cell = cell.substr(0, size_t(width));
+    else if (keep_right)
+      cell = "..." + cell.substr(cell.size() - size_t(width - 3));
+    else
+      cell = cell.substr(0, size_t(width - 3)) + "...";
   }
   for (char& c : cell)
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
@@ -54,7 +57,8 @@ int table_show(const char* title, const TableColumn* columns, int column_count,
   std::vector<std::string> titles;
   for (int c = 0; c < column_count; c++) titles.push_back(columns[c].title);
   win_text_at(w, TABLE_HEAD_ATTR, 2, 0, line_of(columns, column_count, titles).c_str());
-  const size_t shown = rows.size() > size_t(TABLE_ROWS_SHOWN) ? size_t(TABLE_ROWS_SHOWN - 1) : rows.size();
+  const size_t shown =
+      rows.size() > size_t(TABLE_ROWS_SHOWN) ? size_t(TABLE_ROWS_SHOWN - 1) : rows.size();
   for (size_t r = 0; r < shown; r++)
     win_text_at(w, TABLE_TEXT_ATTR, TABLE_FIRST_ROW + int(r), 0,
                 line_of(columns, column_count, rows[r]).c_str());
@@ -62,7 +66,8 @@ int table_show(const char* title, const TableColumn* columns, int column_count,
     win_text_at(w, TABLE_TEXT_ATTR, TABLE_LAST_ROW, 0,
                 ("... " + std::to_string(rows.size() - shown) + " more").c_str());
   // The last cell is left alone: writing it would scroll some terminals.
-  win_text_at(w, TABLE_HEAD_ATTR, TABLE_FOOTER_ROW, 0, table_cell(footer, TABLE_COLUMNS - 1, 0).c_str());
+  win_text_at(w, TABLE_HEAD_ATTR, TABLE_FOOTER_ROW, 0,
+              table_cell(footer, TABLE_COLUMNS - 1, 0).c_str());
   win_move(w, TABLE_FOOTER_ROW, 0);
   return win_refresh(w);
 }

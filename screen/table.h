@@ -8,12 +8,12 @@
 
 struct TableColumn {
   const char* title;
-  int width;        // cells; the last column takes what is left of the 80
-  int keep_right;   // 1: a longer text loses its beginning (device paths), else its end
+  int width;       // cells; the last column takes what is left of the 80
+  int keep_right;  // 1: a longer text loses its beginning (device paths), else its end
 };
 
-inline constexpr int TABLE_FIRST_ROW = 3;   // screen row of the first entry
-inline constexpr int TABLE_LAST_ROW = 22;   // and of the last one shown
+inline constexpr int TABLE_FIRST_ROW = 3;  // screen row of the first entry
+inline constexpr int TABLE_LAST_ROW = 22;  // and of the last one shown
 inline constexpr int TABLE_ROWS_SHOWN = TABLE_LAST_ROW - TABLE_FIRST_ROW + 1;
 
 // One cell as the table shows it: `text` cut to `width` characters, from the

@@ -112,11 +112,13 @@ class FleetTest : public ::testing::Test {
     EXPECT_TRUE(assignments_read(csv.data(), csv.size(), &set, &errors));
     PersonalityFile made;
     std::string error;
-    EXPECT_TRUE(assignment_apply(pf, set, set.rows[row], before[i].data() + IMAGE_SERIAL_NUMBER, &made, &error));
+    EXPECT_TRUE(assignment_apply(pf, set, set.rows[row], before[i].data() + IMAGE_SERIAL_NUMBER,
+                                 &made, &error));
     RadioImage image;
     std::memset(&image, 0, sizeof image);
     image.bytes[IMAGE_TYPE_RANGE] = before[i][IMAGE_TYPE_RANGE];
-    std::memcpy(image.bytes + IMAGE_TRACKING, before[i].data() + IMAGE_TRACKING, IMAGE_TRACKING_SIZE);
+    std::memcpy(image.bytes + IMAGE_TRACKING, before[i].data() + IMAGE_TRACKING,
+                IMAGE_TRACKING_SIZE);
     BuildContext ctx;
     EXPECT_TRUE(build_image(made, image, 0, ctx));
     return std::vector<uint8_t>(image.bytes, image.bytes + IMAGE_SIZE);
@@ -156,15 +158,17 @@ TEST_F(FleetTest, FourRadiosAtOnceEachWithItsOwnIdentity) {
     const std::vector<uint8_t> now = memory_of(i);
     EXPECT_EQ(serial_of(now.data()), want[i].serial) << "radio " << i + 1;
     EXPECT_TRUE(holds_ko_star_id(now.data(), want[i].id)) << "radio " << i + 1;
-    EXPECT_TRUE(now == expected_image(i, csv, want[i].row)) << "radio " << i + 1 << " holds the plan with its row";
+    EXPECT_TRUE(now == expected_image(i, csv, want[i].row))
+        << "radio " << i + 1 << " holds the plan with its row";
     // Line mode: one line per event, ending in the cable's outcome.
     EXPECT_TRUE(said(r, std::string(radios[i]->device()) + ": programmed and verified")) << r.err;
   }
   const std::vector<std::string> rows = history();
   EXPECT_EQ(rows.size(), 4u) << r.err;
   // Each row names the plan and the line of the table it was written with.
-  const std::string shown = tq_test::shell(tq_test::shell_quote(dir + "/radhistory") + " --backup-dir " +
-                                           tq_test::shell_quote(backups) + " --show 1 2>&1");
+  const std::string shown =
+      tq_test::shell(tq_test::shell_quote(dir + "/radhistory") + " --backup-dir " +
+                     tq_test::shell_quote(backups) + " --show 1 2>&1");
   EXPECT_NE(shown.find(plan + " with line "), std::string::npos) << shown;
   EXPECT_NE(shown.find(" of " + dir + "/fleet.csv"), std::string::npos) << shown;
   const std::vector<std::string> kept = backup_files();
@@ -176,7 +180,8 @@ TEST_F(FleetTest, FourRadiosAtOnceEachWithItsOwnIdentity) {
       if (file.rfind(name, 0) == 0) {
         found = true;
         const std::string bytes = read_text(backups + "/" + file.substr(2));
-        EXPECT_TRUE(bytes == std::string(before[i].begin(), before[i].end())) << file << " is the memory before";
+        EXPECT_TRUE(bytes == std::string(before[i].begin(), before[i].end()))
+            << file << " is the memory before";
       }
     EXPECT_TRUE(found) << name << " in " << kept.size() << " backups";
   }
@@ -187,33 +192,57 @@ TEST_F(FleetTest, BadAssignmentsSayWhyAndWhichRadiosAreLeftUntouched) {
     const char* what;
     std::string csv;
     int status;
-    std::string message;        // a line of standard error, after "radfleet: "; DEV1/DEV2 the devices
+    std::string message;  // a line of standard error, after "radfleet: "; DEV1/DEV2 the devices
     std::vector<bool> touched;  // radio 1, radio 2
     int second_type = 3;
     int second_range = 1;
   } cases[] = {
-      {"missing key", "radio_serial,port,ko_star_id\nSN-1,,1\n,,2\n", 3,
-       "fleet.csv: line 3: no radio_serial and no port: the row names no radio", {false, false}},
-      {"duplicate KO Star ID", "radio_serial,ko_star_id\nSN-1,9\nSN-2,9\n", 3,
-       "fleet.csv: line 3: ko_star_id 9 is given on line 2 too", {false, false}},
-      {"ID out of range", "radio_serial,ko_star_id\nSN-1,1\nSN-2,20000\n", 3,
-       "fleet.csv: line 3: ko_star_id: kostar.id = \"20000\" is not allowed (0 to 16383)", {false, false}},
-      {"CSV syntax error", "radio_serial,ko_star_id\nSN-1,1\nSN-2,2\"\n", 3,
+      {"missing key",
+       "radio_serial,port,ko_star_id\nSN-1,,1\n,,2\n",
+       3,
+       "fleet.csv: line 3: no radio_serial and no port: the row names no radio",
+       {false, false}},
+      {"duplicate KO Star ID",
+       "radio_serial,ko_star_id\nSN-1,9\nSN-2,9\n",
+       3,
+       "fleet.csv: line 3: ko_star_id 9 is given on line 2 too",
+       {false, false}},
+      {"ID out of range",
+       "radio_serial,ko_star_id\nSN-1,1\nSN-2,20000\n",
+       3,
+       "fleet.csv: line 3: ko_star_id: kostar.id = \"20000\" is not allowed (0 to 16383)",
+       {false, false}},
+      {"CSV syntax error",
+       "radio_serial,ko_star_id\nSN-1,1\nSN-2,2\"\n",
+       3,
        "fleet.csv: line 3: a quote out of place (a quoted cell must begin and end with \", and a \" inside it "
        "is written \"\")",
        {false, false}},
-      {"a row for no radio", "radio_serial,ko_star_id\nSN-1,1\nSN-9,9\nSN-2,2\n", 0,
-       "not used: line 3: no radio fits it (radio_serial SN-9)", {true, true}},
-      {"a radio for no row", "radio_serial,ko_star_id\nSN-1,1\n", 1,
-       "DEV2 (serial \"SN-2\"): refused: no assignment row for serial \"SN-2\" on DEV2; untouched", {true, false}},
-      {"a radio of another type", "radio_serial,ko_star_id\nSN-1,1\nSN-2,2\n", 1,
+      {"a row for no radio",
+       "radio_serial,ko_star_id\nSN-1,1\nSN-9,9\nSN-2,2\n",
+       0,
+       "not used: line 3: no radio fits it (radio_serial SN-9)",
+       {true, true}},
+      {"a radio for no row",
+       "radio_serial,ko_star_id\nSN-1,1\n",
+       1,
+       "DEV2 (serial \"SN-2\"): refused: no assignment row for serial \"SN-2\" on DEV2; untouched",
+       {true, false}},
+      {"a radio of another type",
+       "radio_serial,ko_star_id\nSN-1,1\nSN-2,2\n",
+       1,
        "DEV2 (serial \"SN-2\"): refused: the radio is of another type (the radio: LOM System (16 Key), "
        "150 - 174 MHz; the plan: RXN System (16 Key), 150 - 174 MHz); untouched",
-       {true, false}, 1},
-      {"a radio on another range", "radio_serial,ko_star_id\nSN-1,1\nSN-2,2\n", 1,
+       {true, false},
+       1},
+      {"a radio on another range",
+       "radio_serial,ko_star_id\nSN-1,1\nSN-2,2\n",
+       1,
        "DEV2 (serial \"SN-2\"): refused: the radio is on another frequency range (the radio: RXN System (16 Key), "
        "136 - 160 MHz; the plan: RXN System (16 Key), 150 - 174 MHz); untouched",
-       {true, false}, 3, 0},
+       {true, false},
+       3,
+       0},
   };
   for (const Case& c : cases) {
     serve({{"SN-1"}, {"SN-2", c.second_type, nullptr, c.second_range}});
@@ -222,8 +251,10 @@ TEST_F(FleetTest, BadAssignmentsSayWhyAndWhichRadiosAreLeftUntouched) {
     std::string message = c.message;
     for (const auto& [name, device] : {std::pair{std::string("DEV1"), radios[0]->device()},
                                        std::pair{std::string("DEV2"), radios[1]->device()}})
-      for (size_t at; (at = message.find(name)) != std::string::npos;) message.replace(at, name.size(), device);
-    EXPECT_TRUE(said(r, message)) << c.what << ": no line\n  radfleet: " << message << "\nin\n" << r.err;
+      for (size_t at; (at = message.find(name)) != std::string::npos;)
+        message.replace(at, name.size(), device);
+    EXPECT_TRUE(said(r, message)) << c.what << ": no line\n  radfleet: " << message << "\nin\n"
+                                  << r.err;
     for (size_t i = 0; i < 2; i++) {
       const bool changed = memory_of(i) != before[i];
       EXPECT_EQ(changed, c.touched[i]) << c.what << ": radio " << i + 1;
@@ -241,7 +272,8 @@ constexpr long PREPARE_DONE = 1 + 4;
 void held_at_write(SimOptions& o) { o.hold_after_reads = PREPARE_DONE; }
 
 // The backup of the radio with `serial` among the files under `backups`.
-std::string backup_of(const std::vector<std::string>& kept, const std::string& backups, const std::string& serial) {
+std::string backup_of(const std::vector<std::string>& kept, const std::string& backups,
+                      const std::string& serial) {
   for (const std::string& file : kept)
     if (file.rfind("./" + serial + "/", 0) == 0) return backups + "/" + file.substr(2);
   return "";
@@ -254,11 +286,13 @@ TEST_F(FleetTest, ARadioThatDiesMidWriteLeavesTheOthersToFinish) {
   const ProgramRun r = fleet("radio_serial,ko_star_id\nSN-1,1\nSN-2,2\nSN-3,3\n");
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_TRUE(said(r, "3 radios: 2 programmed and verified, 0 refused, 1 failed")) << r.err;
-  for (size_t i : {0u, 2u}) EXPECT_TRUE(holds_ko_star_id(memory_of(i).data(), unsigned(i + 1))) << i;
+  for (size_t i : {0u, 2u})
+    EXPECT_TRUE(holds_ko_star_id(memory_of(i).data(), unsigned(i + 1))) << i;
   const std::string backup = backup_of(backup_files(), backups, "SN-2");
   ASSERT_FALSE(backup.empty()) << r.err;
-  const std::string named = "radfleet: " + std::string(radios[1]->device()) +
-                            " (serial \"SN-2\"): failed: partly written: the line stopped taking frames after frame ";
+  const std::string named =
+      "radfleet: " + std::string(radios[1]->device()) +
+      " (serial \"SN-2\"): failed: partly written: the line stopped taking frames after frame ";
   bool found = false;
   for (const std::string& line : lines_of(r.err))
     if (line.rfind(named, 0) == 0) {
@@ -274,8 +308,8 @@ TEST_F(FleetTest, CtrlCStopsEveryWriteBetweenFramesAndNamesTheBackups) {
   EXPECT_TRUE(tq_test::write_file(dir + "/fleet.csv", "radio_serial,ko_star_id\nSN-1,1\nSN-2,2\n"));
   tq_test::Launch launch;
   launch.program = dir + "/radfleet";
-  launch.args = {"--backup-dir", backups, "--port", radios[0]->device(), "--port", radios[1]->device(), plan,
-                 "fleet.csv"};
+  launch.args = {"--backup-dir",      backups, "--port",   radios[0]->device(), "--port",
+                 radios[1]->device(), plan,    "fleet.csv"};
   launch.dir = dir;
   launch.unset = {"TQ_COM", "TQ_PST"};
   // Ctrl-C once both writes are under way; the lines let go once it is seen.
@@ -299,7 +333,8 @@ TEST_F(FleetTest, CtrlCStopsEveryWriteBetweenFramesAndNamesTheBackups) {
     const std::string backup = backup_of(kept, backups, serial);
     ASSERT_FALSE(backup.empty()) << r.err;
     // Each radio stopped on its own frame: the line that names it.
-    const std::string named = "radfleet: " + std::string(radios[i]->device()) + " (serial \"" + serial +
+    const std::string named = "radfleet: " + std::string(radios[i]->device()) + " (serial \"" +
+                              serial +
                               "\"): failed: partly written: stopped by Ctrl-C after frame ";
     bool found = false;
     for (const std::string& line : lines_of(r.err))
@@ -328,15 +363,22 @@ TEST_F(FleetTest, WithoutPortTheTablesPortsAreTheCables) {
 
 TEST_F(FleetTest, DryRunChecksEverythingAndTouchesNoCable) {
   serve({{"SN-1"}});
-  ProgramRun r = fleet("radio_serial,ko_star_id,radio_text_1\nSN-1,1,one\nSN-2,2,two\n", {"--dry-run"});
+  ProgramRun r =
+      fleet("radio_serial,ko_star_id,radio_text_1\nSN-1,1,one\nSN-2,2,two\n", {"--dry-run"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(said(r, plan + " and fleet.csv: 2 row(s), every one builds; no cable touched (--dry-run)")) << r.err;
-  r = fleet("radio_serial,ko_star_id,radio_text_1\nSN-1,1,one\nSN-2,1,two\nSN-3,3,0123456789012345678901234567890123456789\n",
-            {"--dry-run"});
+  EXPECT_TRUE(
+      said(r, plan + " and fleet.csv: 2 row(s), every one builds; no cable touched (--dry-run)"))
+      << r.err;
+  r = fleet(
+      "radio_serial,ko_star_id,radio_text_1\nSN-1,1,one\nSN-2,1,two\nSN-3,3,0123456789012345678901234567890123456789\n",
+      {"--dry-run"});
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_TRUE(said(r, "fleet.csv: line 3: ko_star_id 1 is given on line 2 too")) << r.err;
-  EXPECT_TRUE(said(r, "fleet.csv: line 4: radio_text_1: radio.text.1 = \"0123456789012345678901234567890123456789\" "
-                      "is too long (at most 34 characters)")) << r.err;
+  EXPECT_TRUE(said(
+      r,
+      "fleet.csv: line 4: radio_text_1: radio.text.1 = \"0123456789012345678901234567890123456789\" "
+      "is too long (at most 34 characters)"))
+      << r.err;
   EXPECT_TRUE(said(r, "fleet.csv: 2 error(s); no cable touched")) << r.err;
   EXPECT_EQ(radios[0]->stats().wakes, 0);
   EXPECT_TRUE(memory_of(0) == before[0]);

@@ -21,14 +21,17 @@ TEST(RadfleetInTmux, TheLiveTableShowsEveryCable) {
   tq_test::TmuxSession tmux{"radfleet_test"};
   // Paced so that a transfer lasts a second or so.
   for (int i = 0; i < 2; i++)
-    ASSERT_TRUE(radios[i].start({"--factory", "3,1", "--baud", "115200"}, dir + "/com" + std::to_string(i + 1),
+    ASSERT_TRUE(radios[i].start({"--factory", "3,1", "--baud", "115200"},
+                                dir + "/com" + std::to_string(i + 1),
                                 dir + "/radio" + std::to_string(i + 1) + ".img"));
   ASSERT_TRUE(tq_test::write_file(dir + "/fleet.csv", "port,ko_star_id\ncom1,11\ncom2,12\n"));
   tmux.start("cd '" + dir + "' && '" + tq_test::bin_dir() + "/radfleet' --backup-dir backups '" +
-             TQ_TEST_SOURCE_DIR + "/examples/vhf_system.tqp' fleet.csv 2>stderr.out; echo $? >finished; sleep 60");
+             TQ_TEST_SOURCE_DIR +
+             "/examples/vhf_system.tqp' fleet.csv 2>stderr.out; echo $? >finished; sleep 60");
 
   ASSERT_TRUE(tmux.wait_for("radfleet: programming a fleet")) << tmux.capture();
-  EXPECT_TRUE(tmux.shows("Port                  Radio serial Row      Phase     %    Outcome")) << tmux.capture();
+  EXPECT_TRUE(tmux.shows("Port                  Radio serial Row      Phase     %    Outcome"))
+      << tmux.capture();
   // Both cables on their lines, one of them caught with its percentage.
   const bool busy = tq_test::wait_until(
       [&] {
@@ -42,8 +45,9 @@ TEST(RadfleetInTmux, TheLiveTableShowsEveryCable) {
   ASSERT_TRUE(tq_test::wait_until([&] { return !tq_test::read_text(dir + "/finished").empty(); },
                                   std::chrono::seconds(30)));
   EXPECT_EQ(tq_test::read_text(dir + "/finished"), "0\n");
-  EXPECT_NE(tq_test::read_text(dir + "/stderr.out").find("radfleet: 2 radios: 2 programmed and verified"),
-            std::string::npos)
+  EXPECT_NE(
+      tq_test::read_text(dir + "/stderr.out").find("radfleet: 2 radios: 2 programmed and verified"),
+      std::string::npos)
       << tq_test::read_text(dir + "/stderr.out");
 }
 

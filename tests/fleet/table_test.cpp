@@ -32,10 +32,18 @@ TEST(Csv, ReadsWhatSpreadsheetsWrite) {
     std::vector<std::string> rows;  // "LINE:[cell][cell]"
   } cases[] = {
       {"commas", "port,serial\n/dev/a,S1\n/dev/b,S2\n", ',', {"2:[/dev/a][S1]", "3:[/dev/b][S2]"}},
-      {"semicolons, a comma in a cell", "port;radio_text_1\n/dev/a;1,5 W\n", ';', {"2:[/dev/a][1,5 W]"}},
+      {"semicolons, a comma in a cell",
+       "port;radio_text_1\n/dev/a;1,5 W\n",
+       ';',
+       {"2:[/dev/a][1,5 W]"}},
       {"quotes doubled, a line break inside a quoted cell",
-       "a,b\n\"say \"\"hi\"\"\",\"two\nlines\"\nx,y\n", ',', {"2:[say \"hi\"][two\nlines]", "4:[x][y]"}},
-      {"byte order mark, CRLF, blank lines and empty rows", "\xEF\xBB\xBF" "a;b\r\n\r\n1;2\r\n;\r\n3;4", ';',
+       "a,b\n\"say \"\"hi\"\"\",\"two\nlines\"\nx,y\n",
+       ',',
+       {"2:[say \"hi\"][two\nlines]", "4:[x][y]"}},
+      {"byte order mark, CRLF, blank lines and empty rows",
+       "\xEF\xBB\xBF"
+       "a;b\r\n\r\n1;2\r\n;\r\n3;4",
+       ';',
        {"3:[1][2]", "5:[3][4]"}},
       {"empty cells kept", "a,b,c\n,x,\n", ',', {"2:[][x][]"}},
       {"lines ending in CR alone", "a,b\r1,2\r\r3,4\r", ',', {"2:[1][2]", "4:[3][4]"}},
@@ -46,7 +54,8 @@ TEST(Csv, ReadsWhatSpreadsheetsWrite) {
     ASSERT_TRUE(csv_read(c.data.data(), c.data.size(), &table, &error)) << c.what << ": " << error;
     EXPECT_EQ(table.separator, c.separator) << c.what;
     std::vector<std::string> rows;
-    for (const CsvRow& row : table.rows) rows.push_back(std::to_string(row.line) + ":" + joined(row.cells));
+    for (const CsvRow& row : table.rows)
+      rows.push_back(std::to_string(row.line) + ":" + joined(row.cells));
     EXPECT_EQ(rows, c.rows) << c.what;
   }
 }
@@ -108,16 +117,23 @@ TEST(TextValue, TakesEachKindUnderItsFieldsRule) {
     const int ok = text_value_set(pf, name, c.value, &error);
     EXPECT_EQ(ok, c.offset >= 0) << c.name << " = " << c.value << ": " << error;
     if (c.offset >= 0) {
-      const unsigned got = c.bytes > 0xFF ? personality_word(pf, c.offset) : personality_byte(pf, c.offset);
+      const unsigned got =
+          c.bytes > 0xFF ? personality_word(pf, c.offset) : personality_byte(pf, c.offset);
       EXPECT_EQ(got, c.bytes) << c.name << " = " << c.value;
     } else {
-      EXPECT_NE(error.find(c.error), std::string::npos) << c.name << " = " << c.value << ": " << error;
-      const PersonalityFile untouched = [] { PersonalityFile z; personality_clear(z); return z; }();
+      EXPECT_NE(error.find(c.error), std::string::npos)
+          << c.name << " = " << c.value << ": " << error;
+      const PersonalityFile untouched = [] {
+        PersonalityFile z;
+        personality_clear(z);
+        return z;
+      }();
       EXPECT_EQ(std::memcmp(&pf, &untouched, sizeof pf), 0) << "refused, yet changed: " << c.name;
     }
   }
   TextValueName name;
-  for (const char* wrong : {"kostar", "kostar.idx", "radio.text", "radio.text.8", "modes.dtmf.0", "kostar.id.1"})
+  for (const char* wrong :
+       {"kostar", "kostar.idx", "radio.text", "radio.text.8", "modes.dtmf.0", "kostar.id.1"})
     EXPECT_FALSE(text_value_find(wrong, &name)) << wrong;
 }
 
@@ -136,7 +152,8 @@ PersonalityFile new_plan() {
 std::vector<std::string> faults_of(const std::string& csv) {
   AssignmentSet set;
   std::vector<std::string> errors;
-  if (assignments_read(csv.data(), csv.size(), &set, &errors)) assignments_check(new_plan(), set, &errors);
+  if (assignments_read(csv.data(), csv.size(), &set, &errors))
+    assignments_check(new_plan(), set, &errors);
   return errors;
 }
 
@@ -147,21 +164,30 @@ TEST(Assignments, RefusedBeforeAnyCableWithEveryFaultNamed) {
     std::vector<std::string> errors;
   } cases[] = {
       {"a good table", "radio_serial,ko_star_id,serial\nA,1,NEW-A\nB,2,\n", {}},
-      {"missing key", "radio_serial,port,ko_star_id\nA,,1\n,,2\n",
+      {"missing key",
+       "radio_serial,port,ko_star_id\nA,,1\n,,2\n",
        {"line 3: no radio_serial and no port: the row names no radio"}},
-      {"no key column", "serial,ko_star_id\nX,1\n",
+      {"no key column",
+       "serial,ko_star_id\nX,1\n",
        {"line 1: no radio_serial or port column: nothing says which row is which radio"}},
-      {"duplicate KO Star ID", "radio_serial;ko_star_id\nA;5\nB;6\nC;5\n",
+      {"duplicate KO Star ID",
+       "radio_serial;ko_star_id\nA;5\nB;6\nC;5\n",
        {"line 4: ko_star_id 5 is given on line 2 too"}},
-      {"an empty ID takes the plan's", "radio_serial,ko_star_id\nA,7\nB,\n",
+      {"an empty ID takes the plan's",
+       "radio_serial,ko_star_id\nA,7\nB,\n",
        {"line 3: ko_star_id 7 (the plan's) is given on line 2 too"}},
-      {"ID out of range", "radio_serial,ko_star_id\nA,16384\n",
+      {"ID out of range",
+       "radio_serial,ko_star_id\nA,16384\n",
        {"line 2: ko_star_id: kostar.id = \"16384\" is not allowed (0 to 16383)"}},
-      {"serial text too long", "radio_serial,serial\nA,ABCDEFGHIJKLM\n",
+      {"serial text too long",
+       "radio_serial,serial\nA,ABCDEFGHIJKLM\n",
        {"line 2: serial: radio.serial = \"ABCDEFGHIJKLM\" is too long (at most 12 characters)"}},
-      {"one radio named twice", "radio_serial,ko_star_id\nA,1\nA,2\n",
+      {"one radio named twice",
+       "radio_serial,ko_star_id\nA,1\nA,2\n",
        {"line 3: radio_serial A is given on line 2 too"}},
-      {"unknown column", "radio_serial,colour\nA,red\n", {"line 1: unknown column colour (columns: radio_serial"}},
+      {"unknown column",
+       "radio_serial,colour\nA,red\n",
+       {"line 1: unknown column colour (columns: radio_serial"}},
       {"CSV syntax", "radio_serial,serial\nA,B\nC,\"D\n", {"line 3: a quoted cell is not closed"}},
   };
   for (const Case& c : cases) {
@@ -174,8 +200,9 @@ TEST(Assignments, RefusedBeforeAnyCableWithEveryFaultNamed) {
 
 TEST(Assignments, ARowChangesOnlyItsValuesAndTheRadioKeepsItsSerial) {
   const PersonalityFile plan = new_plan();
-  const std::string csv = "radio_serial,ko_star_id,radio_text_2,kostar.start_delay_ms,serial\n"
-                          "OLD-1,300,Unit 12,40,\nOLD-2,301,,,NEW-2\n";
+  const std::string csv =
+      "radio_serial,ko_star_id,radio_text_2,kostar.start_delay_ms,serial\n"
+      "OLD-1,300,Unit 12,40,\nOLD-2,301,,,NEW-2\n";
   AssignmentSet set;
   std::vector<std::string> errors;
   ASSERT_TRUE(assignments_read(csv.data(), csv.size(), &set, &errors)) << joined(errors);
@@ -203,7 +230,8 @@ TEST(Assignments, ARowChangesOnlyItsValuesAndTheRadioKeepsItsSerial) {
   ASSERT_TRUE(assignment_apply(plan, set, set.rows[1], radio_serial, &made, &error)) << error;
   personality_text(made, PF_SERIAL_TEXT, text);
   EXPECT_STREQ(text, "NEW-2") << "the row's serial wins";
-  EXPECT_EQ(personality_word(made, PF_KOSTAR_DELAY), personality_word(plan, PF_KOSTAR_DELAY)) << "empty: the plan's";
+  EXPECT_EQ(personality_word(made, PF_KOSTAR_DELAY), personality_word(plan, PF_KOSTAR_DELAY))
+      << "empty: the plan's";
 }
 
 TEST(Match, ARadioGetsARowOnlyWhenBothAreAlone) {
@@ -216,8 +244,7 @@ TEST(Match, ARadioGetsARowOnlyWhenBothAreAlone) {
       {"/dev/fleet-a", "A", 1},  // its serial's row
       {"/dev/fleet-c", "B", 1},  // serial B's row and port c's row both fit
       {"/dev/fleet-x", "D", 1},  // D's row fits this radio and the next
-      {"/dev/fleet-y", "D", 1},
-      {"/dev/fleet-z", "Z", 1},  // no row
+      {"/dev/fleet-y", "D", 1}, {"/dev/fleet-z", "Z", 1},  // no row
       {"/dev/fleet-e", "E", 1},  // serial and port both given, both must fit
       {"/dev/fleet-q", "Q", 0},  // not read: no part in the match
   };
@@ -230,14 +257,16 @@ TEST(Match, ARadioGetsARowOnlyWhenBothAreAlone) {
   EXPECT_EQ(matches[1].refusal, "the rows on lines 3 and 4 both fit this radio");
   for (int i : {2, 3}) {
     EXPECT_EQ(matches[size_t(i)].row, -1);
-    EXPECT_EQ(matches[size_t(i)].refusal, "the row on line 5 fits the radios on /dev/fleet-x and /dev/fleet-y");
+    EXPECT_EQ(matches[size_t(i)].refusal,
+              "the row on line 5 fits the radios on /dev/fleet-x and /dev/fleet-y");
   }
   EXPECT_EQ(matches[4].refusal, "no assignment row for serial \"Z\" on /dev/fleet-z");
   EXPECT_EQ(matches[5].row, 4);
   EXPECT_EQ(matches[6].row, -1);
   EXPECT_EQ(matches[6].refusal, "");
-  EXPECT_EQ(unused, (std::vector<std::string>{"line 7: no radio fits it (radio_serial E, port /dev/fleet-f)",
-                                              "line 8: the radio on its port /dev/fleet-q could not be read"}));
+  EXPECT_EQ(unused, (std::vector<std::string>{
+                        "line 7: no radio fits it (radio_serial E, port /dev/fleet-f)",
+                        "line 8: the radio on its port /dev/fleet-q could not be read"}));
 }
 
 }  // namespace

@@ -30,12 +30,16 @@ TEST_F(FleetTable, OneLinePerCable) {
   partly.device = "/dev/ttyUSB1";
   partly.phase = CABLE_DONE;
   partly.outcome = CABLE_PARTLY;
-  partly.reason = "partly written: stopped by Ctrl-C after frame 80 of 192: restore from /b/SN-0042/x.img";
+  partly.reason =
+      "partly written: stopped by Ctrl-C after frame 80 of 192: restore from /b/SN-0042/x.img";
   std::vector<std::vector<std::string>> rows = {fleet_table_row(writing), fleet_table_row(partly)};
   ASSERT_EQ(table_show("radfleet", FLEET_COLUMNS, FLEET_COLUMN_COUNT, rows, "Ctrl-C stops"), 1);
-  EXPECT_EQ(shown(2, 0, 80), "Port                  Radio serial Row      Phase     %    Outcome              ");
-  EXPECT_EQ(shown(3, 0, 80), "...50285BI-if00-port0 SN-0042      line 3   writing   42%                       ");
-  EXPECT_EQ(shown(4, 0, 80), "/dev/ttyUSB1          SN-0042      line 3   done           failed: partly wri...");
+  EXPECT_EQ(shown(2, 0, 80),
+            "Port                  Radio serial Row      Phase     %    Outcome              ");
+  EXPECT_EQ(shown(3, 0, 80),
+            "...50285BI-if00-port0 SN-0042      line 3   writing   42%                       ");
+  EXPECT_EQ(shown(4, 0, 80),
+            "/dev/ttyUSB1          SN-0042      line 3   done           failed: partly wri...");
   EXPECT_EQ(shown(24, 0, 12), "Ctrl-C stops");
 
   rows.assign(25, fleet_table_row(writing));
