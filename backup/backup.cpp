@@ -20,13 +20,13 @@ constexpr int BACKUP_SAME_NAME_TRIES = 99;  // "-2" ... "-99" after the plain na
 
 int fits(int length, size_t size) { return length >= 0 && static_cast<size_t>(length) < size; }
 
-
 // "$NAME/rest", or "$HOME/fallback/rest" when NAME is unset; 0 when neither
 // is known or it does not fit.
 int xdg_path(const char* name, const char* fallback, const char* rest, char* out, size_t size) {
   // Only an absolute value counts, as the base directory rules say.
   const char* base = env_lookup(name);
-  if (base != nullptr && base[0] == '/') return fits(std::snprintf(out, size, "%s/%s", base, rest), size);
+  if (base != nullptr && base[0] == '/')
+    return fits(std::snprintf(out, size, "%s/%s", base, rest), size);
   const char* home = env_lookup("HOME");
   if (home == nullptr || home[0] == '\0') return 0;
   return fits(std::snprintf(out, size, "%s/%s/%s", home, fallback, rest), size);
@@ -40,8 +40,9 @@ int read_settings(const char* path, char* folder, int* skip, BackupPlace* place)
   toml::parse_result parsed = toml::parse_file(path);
   if (!parsed) {
     const toml::parse_error& error = parsed.error();
-    std::snprintf(place->warning, sizeof place->warning, "%s:%u: %.*s; its backup settings are not used",
-                  path, static_cast<unsigned>(error.source().begin.line),
+    std::snprintf(place->warning, sizeof place->warning,
+                  "%s:%u: %.*s; its backup settings are not used", path,
+                  static_cast<unsigned>(error.source().begin.line),
                   static_cast<int>(error.description().size()), error.description().data());
     return 1;
   }
@@ -53,16 +54,18 @@ int read_settings(const char* path, char* folder, int* skip, BackupPlace* place)
   const toml::node* skip_node = table != nullptr ? table->get("skip") : nullptr;
   if (table == nullptr || (folder_node != nullptr && !folder_node->is_string()) ||
       (skip_node != nullptr && !skip_node->is_boolean())) {
-    std::snprintf(place->warning, sizeof place->warning,
-                  "%s: [backup] takes folder = \"DIR\" and skip = true or false; its backup settings are not used",
-                  path);
+    std::snprintf(
+        place->warning, sizeof place->warning,
+        "%s: [backup] takes folder = \"DIR\" and skip = true or false; its backup settings are not used",
+        path);
     return 1;
   }
   if (folder_node != nullptr) {
     const std::string& text = folder_node->as_string()->get();
     if (text.empty() || text.size() >= BACKUP_PATH_SIZE) {
       std::snprintf(place->warning, sizeof place->warning,
-                    "%s: the backup folder is empty or too long; its backup settings are not used", path);
+                    "%s: the backup folder is empty or too long; its backup settings are not used",
+                    path);
       return 1;
     }
     std::snprintf(folder, BACKUP_PATH_SIZE, "%s", text.c_str());
@@ -110,7 +113,8 @@ int backup_take_options(int* argc, char** argv, BackupOptions* options, char* me
       } else {
         options->folder = argv[++i];
       }
-    } else if (std::strncmp(word, FOLDER_OPTION, folder_length) == 0 && word[folder_length] == '=') {
+    } else if (std::strncmp(word, FOLDER_OPTION, folder_length) == 0 &&
+               word[folder_length] == '=') {
       options->folder = word + folder_length + 1;
       if (options->folder[0] == '\0') {
         std::snprintf(message, size, "--backup-dir needs a folder");
@@ -126,8 +130,7 @@ int backup_take_options(int* argc, char** argv, BackupOptions* options, char* me
   return ok;
 }
 
-int backup_place(const BackupOptions& options, const char* program_directory,
-                 BackupPlace* place) {
+int backup_place(const BackupOptions& options, const char* program_directory, BackupPlace* place) {
   place->folder[0] = '\0';
   place->settings[0] = '\0';
   place->warning[0] = '\0';
@@ -139,7 +142,8 @@ int backup_place(const BackupOptions& options, const char* program_directory,
   int found = xdg_path("XDG_CONFIG_HOME", ".config", rest, path, sizeof path) &&
               read_settings(path, folder, &skip, place);
   if (!found && program_directory != nullptr && program_directory[0] != '\0' &&
-      fits(std::snprintf(path, sizeof path, "%s/%s", program_directory, BACKUP_SETTINGS_NAME), sizeof path))
+      fits(std::snprintf(path, sizeof path, "%s/%s", program_directory, BACKUP_SETTINGS_NAME),
+           sizeof path))
     read_settings(path, folder, &skip, place);
   if (place->warning[0] != '\0') {  // a broken file changes nothing
     folder[0] = '\0';
@@ -148,11 +152,13 @@ int backup_place(const BackupOptions& options, const char* program_directory,
   place->enabled = !(options.no_backup || skip);
   int named = 1;
   if (options.folder != nullptr && options.folder[0] != '\0')
-    named = fits(std::snprintf(place->folder, sizeof place->folder, "%s", options.folder), sizeof place->folder);
+    named = fits(std::snprintf(place->folder, sizeof place->folder, "%s", options.folder),
+                 sizeof place->folder);
   else if (folder[0] != '\0')
     std::snprintf(place->folder, sizeof place->folder, "%s", folder);
   else
-    named = xdg_path("XDG_DATA_HOME", ".local/share", "zantq/backups", place->folder, sizeof place->folder);
+    named = xdg_path("XDG_DATA_HOME", ".local/share", "zantq/backups", place->folder,
+                     sizeof place->folder);
   // A relative folder is taken from the current directory, so that the
   // history names every backup by a path that holds from anywhere.
   if (named && place->folder[0] != '/') {
@@ -160,7 +166,8 @@ int backup_place(const BackupOptions& options, const char* program_directory,
     char relative[BACKUP_PATH_SIZE];
     std::snprintf(relative, sizeof relative, "%s", place->folder);
     named = getcwd(cwd, sizeof cwd) != nullptr &&
-            fits(std::snprintf(place->folder, sizeof place->folder, "%s/%s", cwd, relative), sizeof place->folder);
+            fits(std::snprintf(place->folder, sizeof place->folder, "%s/%s", cwd, relative),
+                 sizeof place->folder);
   }
   if (!named) {
     place->folder[0] = '\0';
@@ -244,7 +251,8 @@ int backup_save(const BackupPlace& place, const uint8_t* image, time_t when, con
     std::snprintf(attempt, sizeof attempt, "%s", path);
     ok = 0;
     for (int n = 1; n <= BACKUP_SAME_NAME_TRIES && !ok; ++n) {
-      if (n > 1 && !fits(std::snprintf(attempt, sizeof attempt, "%.*s-%d.img", static_cast<int>(stem), path, n),
+      if (n > 1 && !fits(std::snprintf(attempt, sizeof attempt, "%.*s-%d.img",
+                                       static_cast<int>(stem), path, n),
                          sizeof attempt)) {
         errno = ENAMETOOLONG;
         break;
@@ -257,7 +265,8 @@ int backup_save(const BackupPlace& place, const uint8_t* image, time_t when, con
   if (!ok) {
     saved->error = errno != 0 ? errno : EIO;
     std::snprintf(saved->message, sizeof saved->message, "cannot save the backup in %s: %s",
-                  place.folder[0] != '\0' ? place.folder : "(no folder)", std::strerror(saved->error));
+                  place.folder[0] != '\0' ? place.folder : "(no folder)",
+                  std::strerror(saved->error));
   }
   return ok;
 }

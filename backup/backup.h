@@ -28,14 +28,13 @@ struct BackupOptions {
 // argv (up to a "--"), moving the other words down and lowering *argc.
 // Returns 1, or 0 with the reason in `message` when --backup-dir has no
 // value.
-int backup_take_options(int* argc, char** argv, BackupOptions* options, char* message,
-                        size_t size);
+int backup_take_options(int* argc, char** argv, BackupOptions* options, char* message, size_t size);
 
 // Where the backups go and whether they are taken at all.
 struct BackupPlace {
-  char folder[BACKUP_PATH_SIZE];  // the backup folder; history.sqlite lies in it
-  int enabled;                    // 0 after --no-backup or "skip = true" in the settings
-  char settings[BACKUP_PATH_SIZE];  // the settings file that was read, or ""
+  char folder[BACKUP_PATH_SIZE];      // the backup folder; history.sqlite lies in it
+  int enabled;                        // 0 after --no-backup or "skip = true" in the settings
+  char settings[BACKUP_PATH_SIZE];    // the settings file that was read, or ""
   char warning[BACKUP_MESSAGE_SIZE];  // a settings file that could not be used, or ""
 };
 
@@ -47,8 +46,7 @@ struct BackupPlace {
 // A settings file that cannot be read or parsed is ignored with a warning
 // (backups stay on). Returns 1, or 0 with `warning` set when no folder can
 // be named (no HOME, or a path too long).
-int backup_place(const BackupOptions& options, const char* program_directory,
-                 BackupPlace* place);
+int backup_place(const BackupOptions& options, const char* program_directory, BackupPlace* place);
 
 // The radio's serial number from the image's identity texts, safe as one
 // file-name component: letters, digits, '-' and '_' as they are, '.' except
@@ -69,9 +67,9 @@ int backup_file_name(const uint8_t* image, time_t when, const char* program, cha
 
 // What a save did.
 struct BackupSaved {
-  char path[BACKUP_PATH_SIZE];  // the new backup file
+  char path[BACKUP_PATH_SIZE];        // the new backup file
   char message[BACKUP_MESSAGE_SIZE];  // why it could not be saved, naming the folder
-  int error;                    // errno of the failure, 0 after a save
+  int error;                          // errno of the failure, 0 after a save
 };
 
 // Saves the 6144-byte image as a new file under the folder of `place`,

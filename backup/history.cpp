@@ -87,7 +87,8 @@ class Database {
   int open(const std::string& folder, int create, std::string* message) {
     const std::string path = history_path(folder);
     const int flags = create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
-    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) return fail(path, message);
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK)
+      return fail(path, message);
     sqlite3_busy_timeout(db_, HISTORY_BUSY_TIMEOUT_MS);
     if (create && !set_up()) return fail(path, message);
     return 1;
@@ -100,11 +101,14 @@ class Database {
     for (int waited = 0;; waited += SET_UP_PAUSE_MS) {
       if (exec("PRAGMA journal_mode=WAL") && exec(sql.c_str())) return 1;
       const int code = sqlite3_errcode(db_) & 0xFF;
-      if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) || waited >= HISTORY_BUSY_TIMEOUT_MS) return 0;
+      if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) || waited >= HISTORY_BUSY_TIMEOUT_MS)
+        return 0;
       sqlite3_sleep(SET_UP_PAUSE_MS);
     }
   }
-  int exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+  int exec(const char* sql) {
+    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
   int fail(const std::string& path, std::string* message) {
     *message = "history " + path + ": " + (db_ != nullptr ? sqlite3_errmsg(db_) : "cannot open");
     return 0;
@@ -127,7 +131,8 @@ class Statement {
     if (text.empty())
       sqlite3_bind_null(stmt_, index);
     else
-      sqlite3_bind_text(stmt_, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(stmt_, index, text.c_str(), static_cast<int>(text.size()),
+                        SQLITE_TRANSIENT);
   }
 
  private:
@@ -149,9 +154,12 @@ constexpr const char* PENDING_FOLDER = "pending";
 std::string escaped(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
   }
   return out;
 }
@@ -195,7 +203,8 @@ void adopt_pending(sqlite3* db, const std::string& folder) {
     const std::string name = entry->d_name;
     if (name.size() < 5 || name.compare(name.size() - 4, 4, ".row") != 0) continue;
     const long pid = std::strtol(name.c_str(), nullptr, 10);
-    if (pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;  // still running
+    if (pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
+      continue;  // still running
     const std::string path = pending + "/" + name;
     HistoryRow row;
     if (read_pending(path, &row) && insert_row(db, row)) unlink(path.c_str());
@@ -279,9 +288,10 @@ int history_list(const std::string& folder, const HistoryFilter& filter,
   if (!database_exists(folder)) return 1;
   Database database;
   if (!database.open(folder, 0, message)) return 0;
-  Statement select(database.db(), select_columns() +
-                                      " WHERE (?1 IS NULL OR serial = ?1) AND (?2 IS NULL OR time >= ?2)"
-                                      " ORDER BY time DESC, id DESC");
+  Statement select(database.db(),
+                   select_columns() +
+                       " WHERE (?1 IS NULL OR serial = ?1) AND (?2 IS NULL OR time >= ?2)"
+                       " ORDER BY time DESC, id DESC");
   if (select.get() == nullptr) return database.fail(history_path(folder), message);
   select.bind_text(1, filter.serial);
   select.bind_text(2, filter.since);
@@ -322,7 +332,8 @@ void history_describe_radio(const uint8_t* image, HistoryRow* row) {
     row->radio_type = text;
   }
   if (freq_range_valid(range)) {
-    std::snprintf(text, sizeof text, "%d: %s %s MHz", range, FREQ_RANGES[range].band, FREQ_RANGES[range].text);
+    std::snprintf(text, sizeof text, "%d: %s %s MHz", range, FREQ_RANGES[range].band,
+                  FREQ_RANGES[range].text);
     row->freq_range = text;
   } else {
     std::snprintf(text, sizeof text, "unknown (%d)", range);

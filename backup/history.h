@@ -13,20 +13,20 @@ constexpr int HISTORY_BUSY_TIMEOUT_MS = 10000;
 
 // One operation. Texts that are not known stay empty and are stored as NULL.
 struct HistoryRow {
-  int64_t id = 0;           // given by the database
-  std::string time;         // UTC, "YYYY-MM-DDTHH:MM:SSZ"
-  std::string program;      // "radwrite", "radread", "radmaint"
-  std::string operation;    // what it did: "write", "restore", "read", "calibration", ...
-  std::string port;         // the serial device
-  std::string serial;       // the radio's serial number as text
-  std::string radio_type;   // as the image's type/range byte says
+  int64_t id = 0;          // given by the database
+  std::string time;        // UTC, "YYYY-MM-DDTHH:MM:SSZ"
+  std::string program;     // "radwrite", "radread", "radmaint"
+  std::string operation;   // what it did: "write", "restore", "read", "calibration", ...
+  std::string port;        // the serial device
+  std::string serial;      // the radio's serial number as text
+  std::string radio_type;  // as the image's type/range byte says
   std::string freq_range;
   std::string sha256_before;  // the memory before the operation
   std::string sha256_after;   // after it, where known
-  std::string backup;       // the backup file of the memory before
-  std::string source;       // the personality file, text or image written
-  std::string outcome;      // the program's outcome line
-  std::string radio_state;  // what the radio is known to hold afterwards
+  std::string backup;         // the backup file of the memory before
+  std::string source;         // the personality file, text or image written
+  std::string outcome;        // the program's outcome line
+  std::string radio_state;    // what the radio is known to hold afterwards
 };
 
 // What a listing shows.

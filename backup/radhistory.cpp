@@ -79,7 +79,8 @@ void print_list(const std::vector<HistoryRow>& rows, int aligned) {
   size_t width[LIST_COLUMN_COUNT];
   for (int c = 0; c < LIST_COLUMN_COUNT; ++c) {
     width[c] = std::strlen(LIST_COLUMNS[c].title);
-    for (const HistoryRow& row : rows) width[c] = std::max(width[c], cell(row, LIST_COLUMNS[c]).size());
+    for (const HistoryRow& row : rows)
+      width[c] = std::max(width[c], cell(row, LIST_COLUMNS[c]).size());
   }
   if (aligned) {
     for (int c = 0; c + 1 < LIST_COLUMN_COUNT; ++c)
@@ -117,7 +118,9 @@ int since_prefix(const char* text, std::string* out) {
   std::string prefix(text);
   for (size_t i = 0; i < length; ++i) {
     const char want = PATTERN[i];
-    if (want == 'd' ? (text[i] < '0' || text[i] > '9') : want == 'T' ? (text[i] != 'T' && text[i] != ' ') : text[i] != want)
+    if (want == 'd'   ? (text[i] < '0' || text[i] > '9')
+        : want == 'T' ? (text[i] != 'T' && text[i] != ' ')
+                      : text[i] != want)
       return 0;
   }
   if (length > 10) prefix[10] = 'T';
@@ -126,7 +129,8 @@ int since_prefix(const char* text, std::string* out) {
 }
 
 int usage_error(const char* what, const char* value) {
-  const std::string reason = std::string(what) + (value ? std::string(": ") + value : std::string());
+  const std::string reason =
+      std::string(what) + (value ? std::string(": ") + value : std::string());
   return cli_usage_error("radhistory", USAGE, reason.c_str());
 }
 
@@ -135,11 +139,12 @@ int usage_error(const char* what, const char* value) {
 int main(int argc, char** argv) {
   BackupOptions options = {nullptr, 0};
   char message[BACKUP_MESSAGE_SIZE] = "";
-  if (!backup_take_options(&argc, argv, &options, message, sizeof message)) return usage_error(message, nullptr);
+  if (!backup_take_options(&argc, argv, &options, message, sizeof message))
+    return usage_error(message, nullptr);
 
   static const option LONG_OPTIONS[] = {
-      {"serial", required_argument, nullptr, 's'}, {"since", required_argument, nullptr, 'd'},
-      {"show", required_argument, nullptr, 'n'},   {"help", no_argument, nullptr, 'h'},
+      {"serial", required_argument, nullptr, 's'},    {"since", required_argument, nullptr, 'd'},
+      {"show", required_argument, nullptr, 'n'},      {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, CLI_VERSION}, {nullptr, 0, nullptr, 0}};
   HistoryFilter filter;
   long long show = -1;
@@ -147,11 +152,10 @@ int main(int argc, char** argv) {
   const char* argument = nullptr;
   while ((c = cli_next(argc, argv, "radhistory", "h", LONG_OPTIONS, &argument)) != -1) {
     switch (c) {
-      case 's':
-        filter.serial = argument;
-        break;
+      case 's': filter.serial = argument; break;
       case 'd':
-        if (!since_prefix(argument, &filter.since)) return usage_error("not a date (YYYY-MM-DD)", argument);
+        if (!since_prefix(argument, &filter.since))
+          return usage_error("not a date (YYYY-MM-DD)", argument);
         break;
       case 'n': {
         char* end = nullptr;
@@ -161,10 +165,8 @@ int main(int argc, char** argv) {
           return usage_error("--show takes an operation number", argument);
         break;
       }
-      case 'h':
-        return cli_help(USAGE);
-      case CLI_VERSION:
-        return cli_version("radhistory");
+      case 'h': return cli_help(USAGE);
+      case CLI_VERSION: return cli_version("radhistory");
       default:  // reported by cli_next
         return cli_usage_error("radhistory", USAGE, nullptr);
     }
@@ -183,7 +185,8 @@ int main(int argc, char** argv) {
     HistoryRow row;
     if (!history_get(place.folder, show, &row, &error)) {
       if (error.empty())
-        std::fprintf(stderr, "radhistory: no operation %lld in %s\n", show, history_path(place.folder).c_str());
+        std::fprintf(stderr, "radhistory: no operation %lld in %s\n", show,
+                     history_path(place.folder).c_str());
       else
         std::fprintf(stderr, "radhistory: %s\n", error.c_str());
       return EXIT_FAILED;

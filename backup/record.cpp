@@ -47,12 +47,14 @@ void record_pending(OperationRecord* record, const std::string& state) {
 
 void record_pending_write(OperationRecord* record) {
   const char* backup = record->saved.path;
-  record_pending(record, backup[0] != '\0' ? std::string("may be partly written: restore from ") + backup
-                                            : std::string("may be partly written"));
+  record_pending(record, backup[0] != '\0'
+                             ? std::string("may be partly written: restore from ") + backup
+                             : std::string("may be partly written"));
 }
 
 std::string record_partly_written(const OperationRecord& record) {
-  if (record.saved.path[0] != '\0') return std::string("partly written: restore from ") + record.saved.path;
+  if (record.saved.path[0] != '\0')
+    return std::string("partly written: restore from ") + record.saved.path;
   return "partly written: no backup taken";
 }
 
@@ -91,7 +93,8 @@ std::string record_end_state(const OperationRecord& record, RecordEnd end) {
   return "";
 }
 
-const uint8_t* record_end_after(const OperationRecord& record, RecordEnd end, const uint8_t* written) {
+const uint8_t* record_end_after(const OperationRecord& record, RecordEnd end,
+                                const uint8_t* written) {
   if (end == RECORD_VERIFIED) return written;
   if (end == RECORD_UNCHANGED && record.have_before) return record.before;
   return nullptr;

@@ -11,11 +11,11 @@
 struct OperationRecord {
   BackupPlace place;
   HistoryRow row;
-  BackupSaved saved;       // saved.path: the backup, once made
+  BackupSaved saved;  // saved.path: the backup, once made
   uint8_t before[BACKUP_IMAGE_SIZE];
-  int have_before;         // `before` holds the radio's memory
+  int have_before;  // `before` holds the radio's memory
   time_t started;
-  std::string pending;     // the row kept on disk while the operation runs
+  std::string pending;  // the row kept on disk while the operation runs
 };
 
 // Starts the record of one operation: the time, what is done, on which
@@ -44,12 +44,12 @@ std::string record_partly_written(const OperationRecord& record);
 
 // How an operation that may change the radio ended, as far as it knows.
 enum RecordEnd {
-  RECORD_UNCHANGED,    // nothing was written
-  RECORD_PARTLY,       // a write began and did not complete
-  RECORD_VERIFIED,     // written and read back equal
-  RECORD_DIFFERS,      // written; the read-back differed
-  RECORD_UNREAD,       // written; the read-back failed
-  RECORD_UNVERIFIED,   // written; the verify was skipped
+  RECORD_UNCHANGED,   // nothing was written
+  RECORD_PARTLY,      // a write began and did not complete
+  RECORD_VERIFIED,    // written and read back equal
+  RECORD_DIFFERS,     // written; the read-back differed
+  RECORD_UNREAD,      // written; the read-back failed
+  RECORD_UNVERIFIED,  // written; the verify was skipped
 };
 
 // The state words of the history for an operation that ended so
@@ -58,7 +58,8 @@ std::string record_end_state(const OperationRecord& record, RecordEnd end);
 
 // The memory the radio is known to hold after it: `written` when verified,
 // the memory before when unchanged (when it was read), else nullptr.
-const uint8_t* record_end_after(const OperationRecord& record, RecordEnd end, const uint8_t* written);
+const uint8_t* record_end_after(const OperationRecord& record, RecordEnd end,
+                                const uint8_t* written);
 
 // Adds the history row: the outcome line, what the radio is known to hold
 // (`state`) and the hash of `after` (nullptr when unknown). Returns 1, or 0

@@ -10,7 +10,7 @@
 
 namespace {
 
-void BM_FrequencyBothWays(benchmark::State &state) {
+void BM_FrequencyBothWays(benchmark::State& state) {
   unsigned code = 1;
   for (auto _ : state) {
     double f = frequency_of_word(1, code);
@@ -21,7 +21,7 @@ void BM_FrequencyBothWays(benchmark::State &state) {
 }
 BENCHMARK(BM_FrequencyBothWays);
 
-void BM_DigitalGuardByWord(benchmark::State &state) {
+void BM_DigitalGuardByWord(benchmark::State& state) {
   int row = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(guard_code_of_word(digital_guard_table[row].word, 1));
@@ -30,7 +30,7 @@ void BM_DigitalGuardByWord(benchmark::State &state) {
 }
 BENCHMARK(BM_DigitalGuardByWord);
 
-void BM_ToneGuardRoundTrip(benchmark::State &state) {
+void BM_ToneGuardRoundTrip(benchmark::State& state) {
   uint8_t record[IMAGE_RECORD_SIZE] = {};
   unsigned tone = 670;
   for (auto _ : state) {
@@ -43,11 +43,11 @@ void BM_ToneGuardRoundTrip(benchmark::State &state) {
 }
 BENCHMARK(BM_ToneGuardRoundTrip);
 
-void BM_ReportOfTheVhfExample(benchmark::State &state) {
+void BM_ReportOfTheVhfExample(benchmark::State& state) {
   static PersonalityFile pf;
   personality_clear(pf);
   example_vhf_system(pf);
-  FILE *sink = std::fopen("/dev/null", "w");
+  FILE* sink = std::fopen("/dev/null", "w");
   const ReportDate date = {4, 21, 94};
   for (auto _ : state) report_print(sink, pf, "vhf_system.tqp", date);
   std::fclose(sink);

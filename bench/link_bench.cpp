@@ -21,101 +21,101 @@
 namespace {
 
 constexpr int BENCH_BITS_PER_CHAR = 10;
-constexpr double BENCH_G7_CHARS = 2.0 * SIM_MEMORY_SIZE + 1;   // 12289
-constexpr double BENCH_PREAMBLE_CHARS = 1 + 4;                 // prompt, "G2" reply
+constexpr double BENCH_G7_CHARS = 2.0 * SIM_MEMORY_SIZE + 1;  // 12289
+constexpr double BENCH_PREAMBLE_CHARS = 1 + 4;                // prompt, "G2" reply
 
 struct Radsim {
-    pid_t pid = -1;
-    std::string device;
+  pid_t pid = -1;
+  std::string device;
 };
 
 Radsim start_radsim(int baud) {
-    Radsim sim;
-    char image[] = "/tmp/tq_benchXXXXXX";
-    int fd = mkstemp(image);
-    close(fd);
-    unlink(image);   // radsim creates it as a factory radio
-    int out[2];
-    if (pipe(out) != 0) return sim;
-    std::string rate = std::to_string(baud);
-    sim.pid = fork();
-    if (sim.pid == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        execl(TQ_RADSIM_PATH, "radsim", "--factory", "1,3", "--baud", rate.c_str(), image,
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    char line[256] = "";
-    FILE* text = fdopen(out[0], "r");
-    if (fgets(line, sizeof line, text) != nullptr) line[strcspn(line, "\n")] = '\0';
-    fclose(text);
-    sim.device = line;
-    return sim;
+  Radsim sim;
+  char image[] = "/tmp/tq_benchXXXXXX";
+  int fd = mkstemp(image);
+  close(fd);
+  unlink(image);  // radsim creates it as a factory radio
+  int out[2];
+  if (pipe(out) != 0) return sim;
+  std::string rate = std::to_string(baud);
+  sim.pid = fork();
+  if (sim.pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    execl(TQ_RADSIM_PATH, "radsim", "--factory", "1,3", "--baud", rate.c_str(), image,
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  char line[256] = "";
+  FILE* text = fdopen(out[0], "r");
+  if (fgets(line, sizeof line, text) != nullptr) line[strcspn(line, "\n")] = '\0';
+  fclose(text);
+  sim.device = line;
+  return sim;
 }
 
 void stop_radsim(const Radsim& sim) {
-    if (sim.pid <= 0) return;
-    kill(sim.pid, SIGTERM);
-    waitpid(sim.pid, nullptr, 0);
+  if (sim.pid <= 0) return;
+  kill(sim.pid, SIGTERM);
+  waitpid(sim.pid, nullptr, 0);
 }
 
 double seconds(clockid_t clock) {
-    timespec now{};
-    clock_gettime(clock, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // One whole read per iteration: handshake, "G2", "G7", "G9".
 void read_from_radsim(benchmark::State& state, int baud, bool image_only) {
-    Radsim sim = start_radsim(baud);
-    if (sim.device.empty()) {
-        state.SkipWithError("radsim did not start");
-        return;
+  Radsim sim = start_radsim(baud);
+  if (sim.device.empty()) {
+    state.SkipWithError("radsim did not start");
+    return;
+  }
+  setenv("TQ_COM1", sim.device.c_str(), 1);
+  static uint8_t memory[SIM_MEMORY_SIZE];
+  double wall = 0, cpu = 0;
+  for (auto _ : state) {
+    if (comm_open(1) == nullptr) {
+      state.SkipWithError("cannot open the radio");
+      break;
     }
-    setenv("TQ_COM1", sim.device.c_str(), 1);
-    static uint8_t memory[SIM_MEMORY_SIZE];
-    double wall = 0, cpu = 0;
-    for (auto _ : state) {
-        if (comm_open(1) == nullptr) {
-            state.SkipWithError("cannot open the radio");
-            break;
-        }
-        int result = 0;
-        double wall0 = seconds(CLOCK_MONOTONIC), cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
-        if (image_only) {
-            state.PauseTiming();
-            link_set_speed(comm_ports[0], 3);
-            link_handshake(comm_ports[0], 3);
-            state.ResumeTiming();
-            wall0 = seconds(CLOCK_MONOTONIC);
-            cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
-            result = link_read_image(memory, SIM_MEMORY_SIZE, comm_ports[0], 3);
-        } else {
-            result = transfer_read(memory, SIM_MEMORY_SIZE, 3, comm_ports[0]).status;
-        }
-        wall += seconds(CLOCK_MONOTONIC) - wall0;
-        cpu += seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
-        link_end(comm_ports[0]);
-        comm_close(comm_ports[0]);
-        if (result != SIM_MEMORY_SIZE) {
-            state.SkipWithError("read failed");
-            break;
-        }
+    int result = 0;
+    double wall0 = seconds(CLOCK_MONOTONIC), cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
+    if (image_only) {
+      state.PauseTiming();
+      link_set_speed(comm_ports[0], 3);
+      link_handshake(comm_ports[0], 3);
+      state.ResumeTiming();
+      wall0 = seconds(CLOCK_MONOTONIC);
+      cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
+      result = link_read_image(memory, SIM_MEMORY_SIZE, comm_ports[0], 3);
+    } else {
+      result = transfer_read(memory, SIM_MEMORY_SIZE, 3, comm_ports[0]).status;
     }
-    stop_radsim(sim);
-    double n = static_cast<double>(state.iterations());
-    if (n > 0 && baud > 0) {
-        double chars = BENCH_G7_CHARS + (image_only ? 0 : BENCH_PREAMBLE_CHARS);
-        double wire = chars * BENCH_BITS_PER_CHAR / baud;
-        state.counters["wire_s"] = wire;
-        state.counters["wall_over_wire"] = wall / n / wire;
+    wall += seconds(CLOCK_MONOTONIC) - wall0;
+    cpu += seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+    link_end(comm_ports[0]);
+    comm_close(comm_ports[0]);
+    if (result != SIM_MEMORY_SIZE) {
+      state.SkipWithError("read failed");
+      break;
     }
-    if (n > 0) {
-        state.counters["wall_s"] = wall / n;
-        state.counters["cpu_over_wall"] = cpu / wall;
-    }
+  }
+  stop_radsim(sim);
+  double n = static_cast<double>(state.iterations());
+  if (n > 0 && baud > 0) {
+    double chars = BENCH_G7_CHARS + (image_only ? 0 : BENCH_PREAMBLE_CHARS);
+    double wire = chars * BENCH_BITS_PER_CHAR / baud;
+    state.counters["wire_s"] = wire;
+    state.counters["wall_over_wire"] = wall / n / wire;
+  }
+  if (n > 0) {
+    state.counters["wall_s"] = wall / n;
+    state.counters["cpu_over_wall"] = cpu / wall;
+  }
 }
 
 void BM_TransferRead9600(benchmark::State& state) { read_from_radsim(state, 9600, false); }

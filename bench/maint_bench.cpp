@@ -121,7 +121,8 @@ void BM_CalibrationWriteAt9600(benchmark::State& state) {
     const double cpu_start = thread_cpu_seconds();
     const auto start = std::chrono::steady_clock::now();
     const int written = calibration_write();
-    const double w = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double w =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     cpu += thread_cpu_seconds() - cpu_start;
     sim_cpu += sim_server_cpu_seconds(&server) - sim_start;
     state.SetIterationTime(w);
@@ -134,10 +135,12 @@ void BM_CalibrationWriteAt9600(benchmark::State& state) {
     SimStats s{};
     sim_server_snapshot(&server, nullptr, &s);
     // Sent: wake-ups, the frames, "G7", "G9"; received: prompts and the read-back.
-    const double sent = double(s.wakes - before.wakes) +
-                        double(s.writes - before.writes) * (LINK_FRAME_HEADER + 2 * LINK_WRITE_BLOCK) +
-                        2.0 * double(s.reads - before.reads) + 2.0 * double(s.ends - before.ends);
-    const double replies = double(s.prompts - before.prompts) + double(s.reply_chars - before.reply_chars);
+    const double sent =
+        double(s.wakes - before.wakes) +
+        double(s.writes - before.writes) * (LINK_FRAME_HEADER + 2 * LINK_WRITE_BLOCK) +
+        2.0 * double(s.reads - before.reads) + 2.0 * double(s.ends - before.ends);
+    const double replies =
+        double(s.prompts - before.prompts) + double(s.reply_chars - before.reply_chars);
     wire += (sent + replies) * BITS_PER_CHAR / BAUD;
     before = s;
   }

@@ -27,14 +27,15 @@ BENCHMARK(BM_RefreshWholeScreen);
 void BM_StandByMessageBox(benchmark::State& state) {
   Screen screen;
   for (auto _ : state)
-    benchmark::DoNotOptimize(message_box(0x0E, "Writing personality to radio", MSG_STANDBY, nullptr));
+    benchmark::DoNotOptimize(
+        message_box(0x0E, "Writing personality to radio", MSG_STANDBY, nullptr));
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_StandByMessageBox);
 
 void BM_HeaderAndKeyBar(benchmark::State& state) {
   Screen screen;
-  const char* labels[SCREEN_KEY_SLOTS] = {" Back ", " Help ", nullptr, nullptr, " Prog ",
+  const char* labels[SCREEN_KEY_SLOTS] = {" Back ", " Help ", nullptr, nullptr,  " Prog ",
                                           nullptr,  nullptr,  nullptr, " Yes  ", " No   "};
   for (auto _ : state) {
     screen_header(header_window, "ZAN Service", "ZAN TQ RADIO PROGRAMMING (3.0)", "Reconfigure",

@@ -18,7 +18,8 @@ void full_personality(PersonalityFile& pf) {
   personality_set_byte(pf, PF_RADIO_TYPE, 3);
   personality_set_byte(pf, PF_RANGE, range);
   personality_set_text(pf, PF_SERIAL_TEXT, "417RXN2093");
-  for (int n = 1; n <= PF_PHONE_COUNT; n++) personality_set_text(pf, pf_phone_text(n), "1-800-555-0142");
+  for (int n = 1; n <= PF_PHONE_COUNT; n++)
+    personality_set_text(pf, pf_phone_text(n), "1-800-555-0142");
   for (int line = 1; line <= PF_RADIO_TEXT_LINES; line++)
     personality_set_text(pf, pf_radio_text_line(line), "Lakeside County Fire & EMS");
   int channel = 0;
@@ -30,7 +31,8 @@ void full_personality(PersonalityFile& pf) {
       channel_set_rx_code(ch, word_of_frequency(range, 440.0 + 0.0125 * channel));
       channel_set_tx_code(ch, word_of_frequency(range, 445.0 + 0.0125 * channel));
       const int kind = channel % 2 ? GUARD_DIGITAL : GUARD_TONE;
-      const unsigned value = channel % 2 ? digital_guard_table[channel].code : 1000 + unsigned(channel) * 10;
+      const unsigned value =
+          channel % 2 ? digital_guard_table[channel].code : 1000 + unsigned(channel) * 10;
       channel_set_tx_guard_kind(ch, kind);
       channel_set_tx_guard_value(ch, value);
       channel_set_rx_guard_kind(ch, kind);
@@ -62,7 +64,8 @@ void BM_TextImport(benchmark::State& state) {
   text_export(pf, text);
   for (auto _ : state) {
     TextResult result;
-    if (!text_import(text.data(), text.size(), back, result)) state.SkipWithError("the text does not import");
+    if (!text_import(text.data(), text.size(), back, result))
+      state.SkipWithError("the text does not import");
     benchmark::DoNotOptimize(personality_bytes(back));
   }
   state.SetItemsProcessed(state.iterations());

@@ -17,14 +17,14 @@ struct BitField {
 // constants the compiler folds into one mask and shift.
 
 // The field's value read from the layout at `base`.
-inline unsigned bits_get(const uint8_t *base, const BitField &field) {
+inline unsigned bits_get(const uint8_t* base, const BitField& field) {
   unsigned mask = (1u << field.width) - 1u;
   return (unsigned(base[field.offset]) >> field.shift) & mask;
 }
 
 // Stores the low `width` bits of `value` into the field; the other bits of
 // the byte keep their value.
-inline void bits_put(uint8_t *base, const BitField &field, unsigned value) {
+inline void bits_put(uint8_t* base, const BitField& field, unsigned value) {
   unsigned mask = ((1u << field.width) - 1u) << field.shift;
   unsigned old = base[field.offset];
   base[field.offset] = uint8_t((old & ~mask) | ((value << field.shift) & mask));

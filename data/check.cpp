@@ -5,12 +5,12 @@
 #include "data/encoding.h"
 #include "data/personality.h"
 
-int personality_check(const PersonalityFile &pf, char *message, size_t size) {
+int personality_check(const PersonalityFile& pf, char* message, size_t size) {
   int mode_channels[PERS_MODES];
   return personality_check(pf, message, size, mode_channels);
 }
 
-int personality_check(const PersonalityFile &pf, char *message, size_t size, int *mode_channels) {
+int personality_check(const PersonalityFile& pf, char* message, size_t size, int* mode_channels) {
   const int radio_type = int(personality_byte(pf, PF_RADIO_TYPE));
   if (radio_type > 3) {
     std::snprintf(message, size, "Radio type %d in the file is not one of 0 to 3", radio_type);
@@ -28,7 +28,7 @@ int personality_check(const PersonalityFile &pf, char *message, size_t size, int
   int listed = 1;
   int named_mode = 0, named_channel = 0;
   for (int m = 0; m < PERS_MODES; m++) {
-    const PersonalityChannel *channels = pf.modes[m].channels;
+    const PersonalityChannel* channels = pf.modes[m].channels;
     int c = 0;
     if (listed) {
       while (c < PERS_CHANNELS && channel_rx_code(channels[c]) != 0) c++;

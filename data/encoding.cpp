@@ -63,10 +63,10 @@ uint16_t word_of_frequency(int range, double mhz) {
   return uint16_t(trunc_low_bits(steps + 0.1, 16));
 }
 
-int band_setup(int range, double tx_mhz, BandSetup *out) {
+int band_setup(int range, double tx_mhz, BandSetup* out) {
   *out = BandSetup{};
   if (!freq_range_valid(range)) return 0;
-  const FrequencyRange &r = FREQ_RANGES[range];
+  const FrequencyRange& r = FREQ_RANGES[range];
   out->step = freq_step(range);
   out->file_base = freq_file_base(range);
   if (range != FREQ_RANGE_800) {
@@ -101,7 +101,8 @@ double receive_oscillator(int range, double rx_mhz) {
 
 double frequency_of_receive_oscillator(int range, double oscillator_mhz) {
   if (is_vhf_low(range)) return oscillator_mhz - FREQ_RX_OFFSET;
-  if (range == FREQ_RANGE_800 || !freq_range_valid(range)) return oscillator_mhz + FREQ_RX_OFFSET_800;
+  if (range == FREQ_RANGE_800 || !freq_range_valid(range))
+    return oscillator_mhz + FREQ_RX_OFFSET_800;
   return oscillator_mhz + FREQ_RX_OFFSET;
 }
 
@@ -131,7 +132,7 @@ unsigned guard_transmit_tone_count(unsigned tenths) {
   return trunc_low_bits(65536.0 - period, 16);
 }
 
-void guard_receive_tone_bytes(unsigned tenths, uint8_t *byte5, uint8_t *byte6) {
+void guard_receive_tone_bytes(unsigned tenths, uint8_t* byte5, uint8_t* byte6) {
   double g = double(tenths) / 10.0;
   int s = g < 122.6 ? 4 : 3;
   double divisor = power_of_two(s) * g * 16.0;
@@ -139,7 +140,7 @@ void guard_receive_tone_bytes(unsigned tenths, uint8_t *byte5, uint8_t *byte6) {
   *byte5 = uint8_t(trunc_low_bits(4000000.0 / divisor - 0.5, 8));
 }
 
-int guard_encode_transmit(uint8_t *record, int kind, unsigned value) {
+int guard_encode_transmit(uint8_t* record, int kind, unsigned value) {
   chrec_put_guard_word(record, CHREC_TX_GUARD, 0);
   record[22] = 0;
   bits_put(record, CHREC_TX_LOW_TONE, 0);
@@ -159,7 +160,7 @@ int guard_encode_transmit(uint8_t *record, int kind, unsigned value) {
   return word != 0;
 }
 
-int guard_encode_receive(uint8_t *record, int range, int kind, unsigned value) {
+int guard_encode_receive(uint8_t* record, int range, int kind, unsigned value) {
   chrec_put_guard_word(record, CHREC_RX_GUARD, 0);
   record[21] = 0;
   if (value == 0) return 1;
@@ -174,7 +175,7 @@ int guard_encode_receive(uint8_t *record, int range, int kind, unsigned value) {
   return word != 0;
 }
 
-Guard guard_decode_transmit(const uint8_t *record) {
+Guard guard_decode_transmit(const uint8_t* record) {
   if (record[8] == 0 && record[9] == 0 && record[10] == 0) return Guard{GUARD_NONE, 0};
   if (record[10] != 0) {
     uint32_t word = chrec_guard_word(record, CHREC_TX_GUARD);
@@ -189,7 +190,7 @@ Guard guard_decode_transmit(const uint8_t *record) {
   return Guard{GUARD_TONE, unsigned(hundreds + q)};
 }
 
-Guard guard_decode_receive(const uint8_t *record, int range) {
+Guard guard_decode_receive(const uint8_t* record, int range) {
   if (record[5] == 0 && record[6] == 0 && record[7] == 0) return Guard{GUARD_NONE, 0};
   if ((record[7] & 0x7Fu) != 0) {
     uint32_t word = chrec_guard_word(record, CHREC_RX_GUARD);
@@ -199,8 +200,10 @@ Guard guard_decode_receive(const uint8_t *record, int range) {
   double f = c > 0.0 ? 4000000.0 / c : 0.0;
   unsigned q = record[21] & 0x7Fu;
   int64_t whole = int64_t(f);
-  if (q >= 90 && whole % 10 == 0) f = f - 10.0;
-  else if (q < 10 && whole % 10 == 9) f = f + 10.0;
+  if (q >= 90 && whole % 10 == 0)
+    f = f - 10.0;
+  else if (q < 10 && whole % 10 == 9)
+    f = f + 10.0;
   double tens = quotient_to_truncate(f, 10.0, 0.1, 0.0);
   return Guard{GUARD_TONE, unsigned(int64_t(tens) * 100 + q)};
 }
@@ -217,7 +220,7 @@ Type99Tone type99_encode(unsigned tenths) {
   return tone;
 }
 
-unsigned type99_decode(const Type99Tone &tone) {
+unsigned type99_decode(const Type99Tone& tone) {
   if (tone.count == 0 && tone.sixths == 0 && tone.fine == 0) return 0;
   double big_n = 65535.0 - double(tone.count);
   double n = std::trunc(big_n + double(tone.sixths) / 6.0);
@@ -228,7 +231,7 @@ unsigned type99_decode(const Type99Tone &tone) {
   return value < TYPE99_LOWEST ? 0 : value;
 }
 
-Type99Tone image_type99_tone(const RadioImage &image, int group, int k) {
+Type99Tone image_type99_tone(const RadioImage& image, int group, int k) {
   int record = image_tone_record_offset(group, k);
   Type99Tone tone;
   tone.count = uint16_t(image_get_word(image, record));
@@ -237,7 +240,7 @@ Type99Tone image_type99_tone(const RadioImage &image, int group, int k) {
   return tone;
 }
 
-void image_put_type99_tone(RadioImage &image, int group, int k, const Type99Tone &tone) {
+void image_put_type99_tone(RadioImage& image, int group, int k, const Type99Tone& tone) {
   int record = image_tone_record_offset(group, k);
   image_put_word(image, record, tone.count);
   bits_put(image.bytes, BitField{uint16_t(record + 8), 4, 4}, tone.sixths);

@@ -13,8 +13,8 @@ constexpr int FREQ_RANGE_COUNT = 11;  // ranges 0..10
 constexpr int FREQ_RANGE_800 = 10;
 
 struct FrequencyRange {
-  const char *band;  // "VHF", "UHF", "800"
-  const char *text;  // "136 - 160" ...
+  const char* band;  // "VHF", "UHF", "800"
+  const char* text;  // "136 - 160" ...
   double base;       // base B, MHz
   double low;        // MHz
   double middle;     // MHz
@@ -25,11 +25,11 @@ extern const FrequencyRange FREQ_RANGES[FREQ_RANGE_COUNT];
 // 1 when `range` is 0..10.
 int freq_range_valid(int range);
 
-constexpr double FREQ_STEP = 0.00125;      // MHz, file raster on ranges 0..9
-constexpr double FREQ_STEP_800 = 0.0125;   // MHz, file raster on range 10
-constexpr double FREQ_RX_OFFSET = 45.0;    // MHz, first IF
+constexpr double FREQ_STEP = 0.00125;     // MHz, file raster on ranges 0..9
+constexpr double FREQ_STEP_800 = 0.0125;  // MHz, file raster on range 10
+constexpr double FREQ_RX_OFFSET = 45.0;   // MHz, first IF
 constexpr double FREQ_RX_OFFSET_800 = 45.0125;
-constexpr double FREQ_TALKAROUND_ABOVE = 825.0;  // MHz, range 10 transmit
+constexpr double FREQ_TALKAROUND_ABOVE = 825.0;   // MHz, range 10 transmit
 constexpr double FREQ_UPPER_POINTS_FROM = 826.0;  // MHz, range 10 band setup
 
 // The file raster: step S and file base F (B - 10.0 on ranges 0..9, B on
@@ -57,12 +57,12 @@ struct BandSetup {
 // The raster and the writer's band points of `range`; on range 10 the
 // transmit points follow `tx_mhz` (806-825 below 826.0 MHz, else 850-870).
 // Returns 1, or 0 with `out` zeroed for a range outside 0..10.
-int band_setup(int range, double tx_mhz, BandSetup *out);
+int band_setup(int range, double tx_mhz, BandSetup* out);
 
 // ---- Synthesizer dividers ----------------------------------------------------
-constexpr int FREQ_REFERENCE_COUNT = 3;  // index 3 is not used
+constexpr int FREQ_REFERENCE_COUNT = 3;                          // index 3 is not used
 extern const double FREQ_REFERENCE_STEPS[FREQ_REFERENCE_COUNT];  // 0.005, 0.00625, 0.0125 MHz
-constexpr uint32_t DIVIDER_MASK = 0x1FFFF;  // 17 bits
+constexpr uint32_t DIVIDER_MASK = 0x1FFFF;                       // 17 bits
 
 // The receive local oscillator of a receive frequency: + 45.0 on ranges 0 and
 // 1, - 45.0 on 2..9, - 45.0125 on 10 (and outside 0..10). MHz.
@@ -95,23 +95,23 @@ struct Guard {
 // a hertz, kinds 1 and 3 a digital code (the partner's word), a value of 0
 // no guard. Returns 1, or 0 for a digital code in no table row (then the
 // guard bytes are 0).
-int guard_encode_transmit(uint8_t *record, int kind, unsigned value);
+int guard_encode_transmit(uint8_t* record, int kind, unsigned value);
 // Writes the receive guard into bytes 5-7 (and for a tone byte 21 bits 6-0).
 // A digital code uses its own word on ranges 0 and 1, the partner's on the
 // others. Returns as guard_encode_transmit.
-int guard_encode_receive(uint8_t *record, int range, int kind, unsigned value);
+int guard_encode_receive(uint8_t* record, int range, int kind, unsigned value);
 // Decodes bytes 8-10 (and 22) of `record`. A tone value is H + q as the
 // timer gives it and may need more than the file's 12 bits.
-Guard guard_decode_transmit(const uint8_t *record);
+Guard guard_decode_transmit(const uint8_t* record);
 // Decodes bytes 5-7 (and 21) of `record` for `range`.
-Guard guard_decode_receive(const uint8_t *record, int range);
+Guard guard_decode_receive(const uint8_t* record, int range);
 
 // The 16-bit timer count of a transmit tone of `tenths` (> 0):
 // trunc(65536 - (11059200 / (g x 96) + 0.5)), low 16 bits.
 unsigned guard_transmit_tone_count(unsigned tenths);
 // The receive tone shift s (4 below 122.6 Hz, else 3) and byte 5 value (low
 // byte of trunc(4000000 / (2^s x g x 16) - 0.5)) of a tone of `tenths` (> 0).
-void guard_receive_tone_bytes(unsigned tenths, uint8_t *byte5, uint8_t *byte6);
+void guard_receive_tone_bytes(unsigned tenths, uint8_t* byte5, uint8_t* byte6);
 
 // ---- Type 99 tones ---------------------------------------------------------------
 constexpr double TYPE99_PERIOD = 153581.53;
@@ -125,25 +125,25 @@ struct Type99Tone {
 // The tone of `tenths` tenths of a hertz; 0 gives all zero.
 Type99Tone type99_encode(unsigned tenths);
 // Tenths of a hertz; 0 for an empty record or a result below 288.5 Hz.
-unsigned type99_decode(const Type99Tone &tone);
+unsigned type99_decode(const Type99Tone& tone);
 // Reads or writes tone k (0..3) of group 1 or 2 in the image: bytes 0, 1 and
 // byte 8 bits 7-4 of its record and its fine value; the fixed bytes are
 // neither read nor written.
-Type99Tone image_type99_tone(const RadioImage &image, int group, int k);
-void image_put_type99_tone(RadioImage &image, int group, int k, const Type99Tone &tone);
+Type99Tone image_type99_tone(const RadioImage& image, int group, int k);
+void image_put_type99_tone(RadioImage& image, int group, int k, const Type99Tone& tone);
 
 // ---- Delays and counts (image value <-> file value) ------------------------------
-unsigned kostar_delay_to_image(unsigned ms);        // trunc(ms / 10.0), low byte
-unsigned kostar_delay_to_file(unsigned image);      // image x 10
-unsigned data_delay_to_image(int ms);               // trunc(ms / 0.8333), low 16 bits
-unsigned data_delay_to_file(unsigned image);        // trunc(image x 0.8333 + 0.5), low 16 bits
-unsigned tone_length_to_image(unsigned half_ms);    // trunc(h / 2.0 / 12.5 + 1e-6), low byte
-unsigned tone_length_to_file(unsigned image);       // image x 25
-unsigned dtmf_delay_to_image(unsigned ms);          // ms / 50, low byte
-unsigned dtmf_delay_to_file(unsigned image);        // image x 50
-unsigned cct_to_image(unsigned value);              // trunc(value / 5.0), 6 bits
-unsigned cct_to_file(unsigned image);               // (image & 3F) x 5
-constexpr double DATA_DELAY_UNIT = 0.8333;          // ms per count
+unsigned kostar_delay_to_image(unsigned ms);      // trunc(ms / 10.0), low byte
+unsigned kostar_delay_to_file(unsigned image);    // image x 10
+unsigned data_delay_to_image(int ms);             // trunc(ms / 0.8333), low 16 bits
+unsigned data_delay_to_file(unsigned image);      // trunc(image x 0.8333 + 0.5), low 16 bits
+unsigned tone_length_to_image(unsigned half_ms);  // trunc(h / 2.0 / 12.5 + 1e-6), low byte
+unsigned tone_length_to_file(unsigned image);     // image x 25
+unsigned dtmf_delay_to_image(unsigned ms);        // ms / 50, low byte
+unsigned dtmf_delay_to_file(unsigned image);      // image x 50
+unsigned cct_to_image(unsigned value);            // trunc(value / 5.0), 6 bits
+unsigned cct_to_file(unsigned image);             // (image & 3F) x 5
+constexpr double DATA_DELAY_UNIT = 0.8333;        // ms per count
 
 // ---- Levels -------------------------------------------------------------------------
 constexpr unsigned LEVEL_POWER_MAX = 0xFF;

@@ -186,16 +186,20 @@ struct GuardIndex {
 constexpr GuardIndex make_index() {
   GuardIndex x{};
   x.codes_fit = true;
-  for (uint8_t &r : x.row_of_code) r = NO_ROW;
+  for (uint8_t& r : x.row_of_code) r = NO_ROW;
   for (int i = 0; i < GUARD_TABLE_ROWS; ++i) {
     const unsigned code = digital_guard_table[i].code;
-    if (code >= GUARD_CODE_LIMIT) x.codes_fit = false;
-    else if (code != 0 && x.row_of_code[code] == NO_ROW) x.row_of_code[code] = uint8_t(i);
+    if (code >= GUARD_CODE_LIMIT)
+      x.codes_fit = false;
+    else if (code != 0 && x.row_of_code[code] == NO_ROW)
+      x.row_of_code[code] = uint8_t(i);
   }
   for (int i = 0; i < GUARD_TABLE_ROWS; ++i)
     for (uint16_t other : digital_guard_table[i].others) {
-      if (other >= GUARD_CODE_LIMIT) x.codes_fit = false;
-      else if (other != 0 && x.row_of_code[other] == NO_ROW) x.row_of_code[other] = uint8_t(i);
+      if (other >= GUARD_CODE_LIMIT)
+        x.codes_fit = false;
+      else if (other != 0 && x.row_of_code[other] == NO_ROW)
+        x.row_of_code[other] = uint8_t(i);
     }
   for (int i = 0; i < GUARD_TABLE_ROWS; ++i) {
     x.partner_row[i] = NO_ROW;
@@ -207,7 +211,7 @@ constexpr GuardIndex make_index() {
   }
   // Insertion in table order keeps the first row of a word and drops the
   // later ones.
-  for (WordEntry &slot : x.by_word) slot = WordEntry{0, NO_ROW};
+  for (WordEntry& slot : x.by_word) slot = WordEntry{0, NO_ROW};
   for (int i = 0; i < GUARD_TABLE_ROWS; ++i) {
     const uint32_t word = digital_guard_table[i].word;
     unsigned at = word_slot(word);
@@ -220,7 +224,7 @@ constexpr GuardIndex make_index() {
 constexpr GuardIndex guard_index = make_index();
 static_assert(guard_index.codes_fit, "every code of the table is three octal digits");
 
-const DigitalGuardRow *row_at(uint8_t row) {
+const DigitalGuardRow* row_at(uint8_t row) {
   return row == NO_ROW ? nullptr : &digital_guard_table[row];
 }
 
@@ -228,25 +232,25 @@ const DigitalGuardRow *row_at(uint8_t row) {
 
 uint32_t guard_rule_word(unsigned code) { return rule(code); }
 
-const DigitalGuardRow *guard_row_of_code(unsigned code) {
+const DigitalGuardRow* guard_row_of_code(unsigned code) {
   if (code == 0 || code >= GUARD_CODE_LIMIT) return nullptr;
   return row_at(guard_index.row_of_code[code]);
 }
 
-const DigitalGuardRow *guard_row_of_word(uint32_t word) {
+const DigitalGuardRow* guard_row_of_word(uint32_t word) {
   for (unsigned at = word_slot(word);; at = (at + 1) % WORD_SLOTS) {
-    const WordEntry &slot = guard_index.by_word[at];
+    const WordEntry& slot = guard_index.by_word[at];
     if (slot.row == NO_ROW) return nullptr;
     if (slot.word == word) return &digital_guard_table[slot.row];
   }
 }
 
-const DigitalGuardRow *guard_row_partner(const DigitalGuardRow *row) {
+const DigitalGuardRow* guard_row_partner(const DigitalGuardRow* row) {
   if (!row) return nullptr;
-  const std::less<const DigitalGuardRow *> before;
+  const std::less<const DigitalGuardRow*> before;
   if (before(row, digital_guard_table) || !before(row, digital_guard_table + GUARD_TABLE_ROWS)) {
     // A row that is not one of the table's: its partner by code.
-    for (const DigitalGuardRow &other : digital_guard_table)
+    for (const DigitalGuardRow& other : digital_guard_table)
       if (other.code == row->partner) return &other;
     return nullptr;
   }
@@ -254,13 +258,13 @@ const DigitalGuardRow *guard_row_partner(const DigitalGuardRow *row) {
 }
 
 uint32_t guard_word_of_code(unsigned code, int use_partner) {
-  const DigitalGuardRow *row = guard_row_of_code(code);
+  const DigitalGuardRow* row = guard_row_of_code(code);
   if (use_partner) row = guard_row_partner(row);
   return row ? row->word : 0;
 }
 
 unsigned guard_code_of_word(uint32_t word, int use_partner) {
-  const DigitalGuardRow *row = guard_row_of_word(word);
+  const DigitalGuardRow* row = guard_row_of_word(word);
   if (!row) return 0;
   return use_partner ? row->partner : row->code;
 }

@@ -26,11 +26,11 @@ uint32_t guard_rule_word(unsigned code);
 
 // The first row whose code is `code`, else the first that lists it among
 // its other codes; nullptr when none.
-const DigitalGuardRow *guard_row_of_code(unsigned code);
+const DigitalGuardRow* guard_row_of_code(unsigned code);
 // The first row (in table order) whose word is `word`; nullptr when none.
-const DigitalGuardRow *guard_row_of_word(uint32_t word);
+const DigitalGuardRow* guard_row_of_word(uint32_t word);
 // The row whose code is the row's partner; nullptr when none.
-const DigitalGuardRow *guard_row_partner(const DigitalGuardRow *row);
+const DigitalGuardRow* guard_row_partner(const DigitalGuardRow* row);
 
 // The word for a code as the builder looks it up: the row of `code` (by code,
 // then by other code), with `use_partner` the word of that row's partner.

@@ -7,14 +7,14 @@
 const uint8_t IMAGE_DTMF_CONSTANT_BYTES[IMAGE_DTMF_CONSTANT_COUNT] = {
     8, 236, 9, 219, 10, 232, 12, 11, 15, 122, 17, 26, 18, 232, 20, 231};
 
-const uint8_t IMAGE_FIXED_NIBBLE_VALUES[IMAGE_FIXED_NIBBLE_COUNT] = {
-    0xF, 0xF, 0x6, 0x2, 0x3, 0x4, 0x5, 0x1, 0xF, 0xF, 0xF, 0xF};
+const uint8_t IMAGE_FIXED_NIBBLE_VALUES[IMAGE_FIXED_NIBBLE_COUNT] = {0xF, 0xF, 0x6, 0x2, 0x3, 0x4,
+                                                                     0x5, 0x1, 0xF, 0xF, 0xF, 0xF};
 
-const uint8_t IMAGE_FIXED_TAIL_BYTES[IMAGE_FIXED_TAIL_COUNT] = {
-    0x40, 0x29, 0x00, 0x21, 0x80, 0x10, 0x00, 0x00};
+const uint8_t IMAGE_FIXED_TAIL_BYTES[IMAGE_FIXED_TAIL_COUNT] = {0x40, 0x29, 0x00, 0x21,
+                                                                0x80, 0x10, 0x00, 0x00};
 
-const uint8_t IMAGE_TONE_RECORD_FIXED[IMAGE_TONE_RECORD_SIZE] = {
-    0x00, 0x00, 0x02, 0x2C, 0x00, 0x64, 0x01, 0x96, 0x00, 0x32};
+const uint8_t IMAGE_TONE_RECORD_FIXED[IMAGE_TONE_RECORD_SIZE] = {0x00, 0x00, 0x02, 0x2C, 0x00,
+                                                                 0x64, 0x01, 0x96, 0x00, 0x32};
 
 const int16_t IMAGE_TRACK_HIGH_POWER[3] = {6117, 6119, 6121};
 const int16_t IMAGE_TRACK_LOW_POWER[3] = {6127, 6128, 6129};
@@ -24,7 +24,7 @@ const int16_t IMAGE_TRACK_TA_HIGH_POWER[3] = {6133, 6135, 6137};
 const int16_t IMAGE_TRACK_TA_LOW_POWER[3] = {6130, 6131, 6132};
 const int16_t IMAGE_TRACK_TA_MODULATION[3] = {6138, 6140, 6142};
 
-uint8_t image_checksum(const uint8_t *bytes, size_t count) {
+uint8_t image_checksum(const uint8_t* bytes, size_t count) {
   // Eight bytes at a time, as four 16-bit sums of byte pairs side by side;
   // 128 words add at most 128 x 510 to a lane, so each block is folded into
   // the total before a lane could carry into its neighbour.
@@ -40,18 +40,19 @@ uint8_t image_checksum(const uint8_t *bytes, size_t count) {
       std::memcpy(&w, bytes + i, sizeof w);
       lanes += (w & EVEN) + ((w >> 8) & EVEN);
     }
-    const uint64_t pairs = (lanes & 0x0000FFFF0000FFFFull) + ((lanes >> 16) & 0x0000FFFF0000FFFFull);
+    const uint64_t pairs =
+        (lanes & 0x0000FFFF0000FFFFull) + ((lanes >> 16) & 0x0000FFFF0000FFFFull);
     sum += unsigned(pairs) + unsigned(pairs >> 32);
   }
   for (; i < count; ++i) sum += bytes[i];
   return uint8_t((256u - (sum & 0xFFu)) & 0xFFu);
 }
 
-void image_seal_area(RadioImage &image, const ImageArea &area) {
+void image_seal_area(RadioImage& image, const ImageArea& area) {
   image.bytes[area.checksum] = image_checksum(image.bytes + area.first, area.count);
 }
 
-void image_seal_record(uint8_t *record) {
+void image_seal_record(uint8_t* record) {
   // The record's three words with the checksum byte cleared first, so that
   // it adds nothing to the sum.
   static_assert(IMAGE_RECORD_SIZE == 24 && CHREC_CHECKSUM == 23, "a record is three words");
@@ -73,35 +74,35 @@ int image_radio_type(uint8_t type_range) { return int(type_range >> 4) - 1; }
 
 int image_frequency_range(uint8_t type_range) { return type_range & 0xF; }
 
-int image_mode_channels(const RadioImage &image, int i) {
+int image_mode_channels(const RadioImage& image, int i) {
   if (i < 0 || i >= IMAGE_MODES) return 0;
   return image.bytes[image_mode_entry_offset(i) + MODETAB_COUNT];
 }
 
-int image_mode_first_record(const RadioImage &image, int i) {
+int image_mode_first_record(const RadioImage& image, int i) {
   if (i < 0 || i >= IMAGE_MODES) return 0;
   return int(image_get_word(image, image_mode_entry_offset(i) + MODETAB_FIRST));
 }
 
-int image_record_offset(const RadioImage &image, int i, int j) {
+int image_record_offset(const RadioImage& image, int i, int j) {
   if (i < 0 || i >= IMAGE_MODES || j < 0 || j >= IMAGE_RECORDS_MAX) return -1;
   long offset = long(image_mode_first_record(image, i)) + long(IMAGE_RECORD_SIZE) * j;
   if (offset < IMAGE_CHANNEL_AREA || offset + IMAGE_RECORD_SIZE > IMAGE_CHANNEL_AREA_END) return -1;
   return int(offset);
 }
 
-unsigned image_kostar_id(const uint8_t *word) {
+unsigned image_kostar_id(const uint8_t* word) {
   return (unsigned(word[2] >> 5) << 11) | (unsigned(word[0] & 7u) << 8) | word[1];
 }
 
-void image_put_kostar_word(uint8_t *word, unsigned id, int form) {
+void image_put_kostar_word(uint8_t* word, unsigned id, int form) {
   word[0] = uint8_t(0x70u | ((id >> 8) & 7u));
   word[1] = uint8_t(id & 0xFFu);
   word[2] = uint8_t((((id >> 11) & 7u) << 5) | (form ? 1u : 0u));
   word[3] = form ? 0xC0 : 0x40;
 }
 
-int image_has_tracking(const RadioImage &image) {
+int image_has_tracking(const RadioImage& image) {
   static const int16_t points[] = {6112, 6114, 6116, 6117, 6119, 6121, 6127, 6128, 6129};
   for (int16_t p : points)
     if (image.bytes[p] != 0) return 1;
@@ -110,13 +111,13 @@ int image_has_tracking(const RadioImage &image) {
 
 namespace {
 
-int area_adds_up(const RadioImage &image, const ImageArea &area) {
+int area_adds_up(const RadioImage& image, const ImageArea& area) {
   return image_checksum(image.bytes + area.first, area.count) == image.bytes[area.checksum];
 }
 
 }  // namespace
 
-ImageCheck image_check(const RadioImage &image) {
+ImageCheck image_check(const RadioImage& image) {
   ImageCheck check = {0, 0, 0};
   if (!area_adds_up(image, IMAGE_AREA_HEADER)) check.fails |= IMAGE_FAILS_HEADER;
   if (!area_adds_up(image, IMAGE_AREA_OPTIONS)) check.fails |= IMAGE_FAILS_OPTIONS;
@@ -127,7 +128,7 @@ ImageCheck image_check(const RadioImage &image) {
       place++;
       const int offset = image_record_offset(image, i, j);
       if (offset < 0) continue;  // outside the channel area: nothing there to check
-      const uint8_t *record = image.bytes + offset;
+      const uint8_t* record = image.bytes + offset;
       if (image_checksum(record, IMAGE_RECORD_SIZE - 1) == record[IMAGE_RECORD_SIZE - 1]) continue;
       check.fails |= IMAGE_FAILS_RECORDS;
       if (check.records++ == 0) check.first_record = place;
@@ -136,7 +137,7 @@ ImageCheck image_check(const RadioImage &image) {
   return check;
 }
 
-void image_seal_all(RadioImage &image) {
+void image_seal_all(RadioImage& image) {
   for (int i = 0; i < IMAGE_MODES && image_mode_channels(image, i) > 0; i++) {
     for (int j = 0; j < image_mode_channels(image, i); j++) {
       const int offset = image_record_offset(image, i, j);
@@ -148,11 +149,11 @@ void image_seal_all(RadioImage &image) {
   image_seal_area(image, IMAGE_AREA_NAMES);
 }
 
-void image_check_text(const ImageCheck &check, char *out, size_t size) {
+void image_check_text(const ImageCheck& check, char* out, size_t size) {
   if (size == 0) return;
   out[0] = '\0';
   size_t n = 0;
-  auto add = [&](const char *part) {
+  auto add = [&](const char* part) {
     const int k = std::snprintf(out + n, size - n, "%s%s", n ? ", " : "", part);
     if (k > 0) n = std::min(size - 1, n + size_t(k));
   };
@@ -164,7 +165,8 @@ void image_check_text(const ImageCheck &check, char *out, size_t size) {
     if (check.records == 1)
       std::snprintf(part, sizeof part, "channel record %d", check.first_record);
     else
-      std::snprintf(part, sizeof part, "%d channel records (the first: %d)", check.records, check.first_record);
+      std::snprintf(part, sizeof part, "%d channel records (the first: %d)", check.records,
+                    check.first_record);
     add(part);
   }
 }

@@ -20,19 +20,19 @@ constexpr uint8_t SETTINGS_SKIP_VERIFY_BIT = 0x80;
 
 // The 7-byte record as stored.
 struct SettingsRecord {
-    char signature[4];   // offset 0: NUL-terminated text, "ZAN" as installed
-    uint8_t com_port;    // offset 4: COM port number
-    uint8_t flags;       // offset 5: radmaint: radio type; others: bit 7 skip verify
-    uint8_t freq_range;  // offset 6: radmaint: frequency range
+  char signature[4];   // offset 0: NUL-terminated text, "ZAN" as installed
+  uint8_t com_port;    // offset 4: COM port number
+  uint8_t flags;       // offset 5: radmaint: radio type; others: bit 7 skip verify
+  uint8_t freq_range;  // offset 6: radmaint: frequency range
 };
 static_assert(sizeof(SettingsRecord) == SETTINGS_RECORD_SIZE);
 
 // What radmaint takes from the file.
 struct MaintSettings {
-    char signature[5];   // bytes 0-3 as text, always NUL-terminated
-    int com_port;        // byte 4, unchecked
-    int radio_type;      // byte 5
-    int freq_range;      // byte 6
+  char signature[5];  // bytes 0-3 as text, always NUL-terminated
+  int com_port;       // byte 4, unchecked
+  int radio_type;     // byte 5
+  int freq_range;     // byte 6
 };
 
 // COM port number for comm_open/comm_close (link operations get com_port - 1).

@@ -34,11 +34,11 @@ struct ChannelPlan {
   unsigned key;  // 0..7
   unsigned ta;
   unsigned ra;
-  const char *name;
+  const char* name;
 };
 
-void put_channel(PersonalityFile &pf, int range, int mode, int number, const ChannelPlan &plan) {
-  PersonalityChannel &ch = *personality_channel(pf, mode, number);
+void put_channel(PersonalityFile& pf, int range, int mode, int number, const ChannelPlan& plan) {
+  PersonalityChannel& ch = *personality_channel(pf, mode, number);
   channel_set_tx_code(ch, plan.tx_mhz > 0.0 ? word_of_frequency(range, plan.tx_mhz) : 0);
   channel_set_rx_code(ch, word_of_frequency(range, plan.rx_mhz));
   channel_set_tx_guard_value(ch, plan.tx.value);
@@ -61,16 +61,19 @@ void put_channel(PersonalityFile &pf, int range, int mode, int number, const Cha
 }
 
 template <int N>
-void put_mode(PersonalityFile &pf, int range, int mode, const char *name, const ChannelPlan (&plans)[N]) {
+void put_mode(PersonalityFile& pf, int range, int mode, const char* name,
+              const ChannelPlan (&plans)[N]) {
   static_assert(N >= 1 && N <= PERS_CHANNELS, "a mode holds 1 to 64 channels");
   personality_set_text(pf, pf_mode_name_text(mode), name);
   for (int c = 0; c < N; ++c) put_channel(pf, range, mode, c + 1, plans[c]);
 }
 
-void put_phone(PersonalityFile &pf, int n, const char *number) { personality_set_text(pf, pf_phone_text(n), number); }
+void put_phone(PersonalityFile& pf, int n, const char* number) {
+  personality_set_text(pf, pf_phone_text(n), number);
+}
 
-void put_identity(PersonalityFile &pf, int radio_type, int range, const char *serial, const char *date,
-                  const char *revision) {
+void put_identity(PersonalityFile& pf, int radio_type, int range, const char* serial,
+                  const char* date, const char* revision) {
   // What a read of the radio leaves from its last channel record.
   personality_set_bits(pf, PF_LAST_RECORD_BIT1, 1);
   personality_set_bits(pf, PF_LAST_RECORD_BIT0, range == 0 || range == 1);
@@ -82,20 +85,20 @@ void put_identity(PersonalityFile &pf, int radio_type, int range, const char *se
   personality_set_byte(pf, PF_CHANNEL_COUNT, unsigned(personality_total_channels(pf)));
 }
 
-void put_tones(PersonalityFile &pf, int group, unsigned a, unsigned b, unsigned c, unsigned d) {
+void put_tones(PersonalityFile& pf, int group, unsigned a, unsigned b, unsigned c, unsigned d) {
   personality_set_tone(pf, group, 0, a);
   personality_set_tone(pf, group, 1, b);
   personality_set_tone(pf, group, 2, c);
   personality_set_tone(pf, group, 3, d);
 }
 
-void put_cue_bytes(PersonalityFile &pf, const uint8_t (&cue)[PF_CUE_COUNT]) {
+void put_cue_bytes(PersonalityFile& pf, const uint8_t (&cue)[PF_CUE_COUNT]) {
   for (int i = 0; i < PF_CUE_COUNT; ++i) personality_set_byte(pf, PF_CUE_BYTES + i, cue[i]);
 }
 
 }  // namespace
 
-void example_vhf_system(PersonalityFile &pf) {
+void example_vhf_system(PersonalityFile& pf) {
   const int range = 1;  // 150 - 174
   // County fire and EMS: repeaters with tone access, a simplex fireground
   // channel, digital-coded public works and a mutual aid mode.
@@ -156,7 +159,7 @@ void example_vhf_system(PersonalityFile &pf) {
 
   personality_set_bits(pf, PF_DTMF_ENABLED, 1);
   personality_set_bits(pf, PF_DTMF_AUDIBLE, 1);
-  personality_set_byte(pf, PF_DTMF_MODES, 0x05);  // fire and public works
+  personality_set_byte(pf, PF_DTMF_MODES, 0x05);        // fire and public works
   personality_set_word(pf, PF_DTMF_DIGIT_LENGTH, 200);  // 100 ms
   personality_set_word(pf, PF_DTMF_STAR_LENGTH, 300);   // 150 ms
   personality_set_word(pf, PF_DTMF_PAUSE_DELAY, 500);
@@ -200,7 +203,7 @@ void example_vhf_system(PersonalityFile &pf) {
   put_identity(pf, 3, range, "417RXN2093", "042194", "3.1");
 }
 
-void example_uhf_scan(PersonalityFile &pf) {
+void example_uhf_scan(PersonalityFile& pf) {
   const int range = 6;  // 450 - 470
   // A ready-mix and haulage fleet: company repeaters with tone access,
   // business simplex channels and a receive-only weather link.
@@ -219,8 +222,10 @@ void example_uhf_scan(PersonalityFile &pf) {
       {0.0, 462.9750, NONE, NONE, SCN | OS, 0, 0, 0x00, 0x00, "WXLINK"},
       {457.5250, 457.5250, tone(1928), tone(1928), TNE | HI, 90, 1, 0x00, 0x00, "CRANE"},
       {457.5500, 457.5500, tone(1928), tone(1928), TNE | HI, 90, 1, 0x00, 0x00, "CRANE2"},
-      {451.8000, 456.8000, tone(2035), tone(2035), TNE | HI | SCN | T99, 120, 1, 0x00, 0x00, "NORTH"},
-      {451.8250, 456.8250, tone(2035), tone(2035), TNE | HI | SCN | T99, 120, 1, 0x00, 0xFF, "SOUTH"},
+      {451.8000, 456.8000, tone(2035), tone(2035), TNE | HI | SCN | T99, 120, 1, 0x00, 0x00,
+       "NORTH"},
+      {451.8250, 456.8250, tone(2035), tone(2035), TNE | HI | SCN | T99, 120, 1, 0x00, 0xFF,
+       "SOUTH"},
   };
   put_mode(pf, range, 1, "", fleet);
 
@@ -250,7 +255,7 @@ void example_uhf_scan(PersonalityFile &pf) {
   put_identity(pf, 0, range, "271LOM0588", "110893", "2.4");
 }
 
-void example_800_talkaround(PersonalityFile &pf) {
+void example_800_talkaround(PersonalityFile& pf) {
   const int range = 10;  // 806 - 870
   // City police on conventional 800 MHz repeaters with a talkaround
   // (direct) channel beside each, and the national mutual aid channels.

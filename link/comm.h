@@ -12,7 +12,7 @@
 #include "link/notice.h"
 
 constexpr int COMM_PORT_COUNT = 4;
-constexpr uint16_t COMM_RX_CAPACITY = 0x3000;   // 12288 bytes
+constexpr uint16_t COMM_RX_CAPACITY = 0x3000;  // 12288 bytes
 constexpr int COMM_PATH_SIZE = 256;
 
 // Divisors of the 1.8432 MHz UART clock (baud = 115200 / divisor).
@@ -25,31 +25,31 @@ constexpr int COMM_STOP_2 = 1;
 
 // Line status bits as comm_line_status reports them.
 constexpr int COMM_LSR_DATA_READY = 0x01;
-constexpr int COMM_LSR_TX_EMPTY = 0x60;   // holding register and transmitter empty
+constexpr int COMM_LSR_TX_EMPTY = 0x60;  // holding register and transmitter empty
 
 // Pause after the wake-up pulse, in hundredths.
 constexpr int COMM_PULSE_PAUSE_CS = 50;
 
 // One port; closed as constructed. Never copied while open.
 struct CommPort {
-    int fd = -1;                  // device descriptor, -1 when closed
-    int baud = 0;                 // line speed now, bits per second
-    uint16_t rx_count = 0;        // bytes received and not yet taken
-    uint16_t rx_head = 0;         // where the next received byte is stored
-    uint16_t rx_tail = 0;         // where the next byte is taken
-    uint16_t rx_capacity = COMM_RX_CAPACITY;   // the index at which both wrap
-    uint8_t rx_buffer[COMM_RX_CAPACITY] = {};
-    char path[COMM_PATH_SIZE] = {};   // device path while open
-    unsigned char saved[64] = {}; // the device's settings before comm_open
-    int saved_valid = 0;          // 1 when `saved` holds them
-    int64_t last_write_ms = 0;    // monotonic time of the last write, milliseconds
-    long sent_since_drain = 0;    // characters written since the output queue was seen empty
-    int queue_unseen = 0;         // 1: written since the output queue was last looked at
-    long rx_due = 0;              // characters of the awaited reply not yet received
-    int64_t line_free_us = 0;     // when the last character written leaves the line, by
-                                  // the line's speed (monotonic microseconds)
-    int cleanup_handle = 0;       // its entry on the clean-up list while open
-    LinkHooks hooks;              // what the port reports to, set when it opens
+  int fd = -1;                              // device descriptor, -1 when closed
+  int baud = 0;                             // line speed now, bits per second
+  uint16_t rx_count = 0;                    // bytes received and not yet taken
+  uint16_t rx_head = 0;                     // where the next received byte is stored
+  uint16_t rx_tail = 0;                     // where the next byte is taken
+  uint16_t rx_capacity = COMM_RX_CAPACITY;  // the index at which both wrap
+  uint8_t rx_buffer[COMM_RX_CAPACITY] = {};
+  char path[COMM_PATH_SIZE] = {};  // device path while open
+  unsigned char saved[64] = {};    // the device's settings before comm_open
+  int saved_valid = 0;             // 1 when `saved` holds them
+  int64_t last_write_ms = 0;       // monotonic time of the last write, milliseconds
+  long sent_since_drain = 0;       // characters written since the output queue was seen empty
+  int queue_unseen = 0;            // 1: written since the output queue was last looked at
+  long rx_due = 0;                 // characters of the awaited reply not yet received
+  int64_t line_free_us = 0;        // when the last character written leaves the line, by
+                                   // the line's speed (monotonic microseconds)
+  int cleanup_handle = 0;          // its entry on the clean-up list while open
+  LinkHooks hooks;                 // what the port reports to, set when it opens
 };
 
 // COM1 to COM4, as comm_open opens them.

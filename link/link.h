@@ -8,9 +8,9 @@
 
 #include "link/comm.h"
 
-constexpr int LINK_MEMORY_SIZE = 6144;        // the radio's personality memory
-constexpr int LINK_READ_FAILED = -3;          // a character late, missing or not hex
-constexpr int LINK_FAMILY_TQ = 3;             // the radio family code all programs pass
+constexpr int LINK_MEMORY_SIZE = 6144;  // the radio's personality memory
+constexpr int LINK_READ_FAILED = -3;    // a character late, missing or not hex
+constexpr int LINK_FAMILY_TQ = 3;       // the radio family code all programs pass
 
 // Handshake characters, shared with the simulated radio.
 constexpr char LINK_WAKE_CHAR = 'W';
@@ -23,9 +23,9 @@ constexpr const char* LINK_CMD_READ_BLOCK = "G4";
 constexpr const char* LINK_CMD_READ_ALL = "G7";
 constexpr const char* LINK_CMD_END = "G9";
 
-constexpr int LINK_FRAME_HEADER = 8;          // "G1" NN AAAA
-constexpr int LINK_WRITE_BLOCK = 32;          // bytes per frame of a whole write
-constexpr int LINK_FRAME_SIZE = 2 * LINK_WRITE_BLOCK + 20;   // frame buffer, characters
+constexpr int LINK_FRAME_HEADER = 8;                        // "G1" NN AAAA
+constexpr int LINK_WRITE_BLOCK = 32;                        // bytes per frame of a whole write
+constexpr int LINK_FRAME_SIZE = 2 * LINK_WRITE_BLOCK + 20;  // frame buffer, characters
 
 // Per-character time-outs, hundredths.
 constexpr int LINK_TIMEOUT_CS = 60;
@@ -36,8 +36,7 @@ constexpr int LINK_TIMEOUT_TRACKING_CS = 20;
 // ("00" when count > 255), the address as four, then the data as two each,
 // NUL-terminated (8 + 2 * count characters). Returns the frame length, or 0
 // (frame = "" when it has room) when it does not fit or count < 0.
-int link_format_write(const uint8_t* data, char* frame, size_t frame_size, int count,
-                      int address);
+int link_format_write(const uint8_t* data, char* frame, size_t frame_size, int count, int address);
 
 // The low 16 bits of `value` as four upper-case hex digits in a static
 // buffer that the next call overwrites.
@@ -53,8 +52,7 @@ int link_read_id(uint8_t* buffer, CommPort& port, int timeout_cs);
 // Check Connection." (wait) when a character is late or not hex (bytes
 // already stored stay); 0 when count is not 1-255 or the block does not lie
 // inside the memory (nothing sent).
-int link_read_hex_block(int address, uint8_t* buffer, int count, CommPort& port,
-                        int timeout_cs);
+int link_read_hex_block(int address, uint8_t* buffer, int count, CommPort& port, int timeout_cs);
 
 // Sends "G7" and decodes 2 * count characters into buffer[0 .. count - 1],
 // then takes and ignores one more character (a time-out there is ignored).

@@ -14,9 +14,9 @@ typedef void (*LinkNoticeHook)(int wait, const char* text, const char* detail, v
 typedef void (*LinkProgressHook)(int done, int expected, void* context);
 
 struct LinkHooks {
-  LinkNoticeHook notice = nullptr;     // nullptr: notices are dropped
+  LinkNoticeHook notice = nullptr;  // nullptr: notices are dropped
   void* notice_context = nullptr;
-  LinkProgressHook progress = nullptr; // nullptr: no progress
+  LinkProgressHook progress = nullptr;  // nullptr: no progress
   void* progress_context = nullptr;
   // Set (by a signal handler or another thread) to stop at the next safe
   // point: a whole write between two frames, a checked read between two

@@ -2,7 +2,7 @@
 #include "link/progress.h"
 
 namespace {
-constexpr int LINK_PROGRESS_STEP = 64;   // bytes between reports
+constexpr int LINK_PROGRESS_STEP = 64;  // bytes between reports
 LinkNoticeHook default_notice = nullptr;
 void* default_notice_context = nullptr;
 }  // namespace

@@ -13,74 +13,73 @@
 
 namespace {
 
-constexpr int LINK_SETTLE_CS = 20;      // quiet that ends what is left of a broken answer
-constexpr int LINK_SETTLE_LIMIT = 64;   // characters of it discarded at most
-constexpr int LINK_READS_MAX = 3;       // reads of one thing until two agree
+constexpr int LINK_SETTLE_CS = 20;     // quiet that ends what is left of a broken answer
+constexpr int LINK_SETTLE_LIMIT = 64;  // characters of it discarded at most
+constexpr int LINK_READS_MAX = 3;      // reads of one thing until two agree
 constexpr char TEXT_READ_FAILED[] = "Read failed. Check Connection.";
 
 // What is left of a broken answer: discarded until the line is quiet.
 void settle(CommPort& port) {
-    for (int i = 0; i < LINK_SETTLE_LIMIT && comm_get_byte(port, LINK_SETTLE_CS) >= 0; ++i) {
-    }
+  for (int i = 0; i < LINK_SETTLE_LIMIT && comm_get_byte(port, LINK_SETTLE_CS) >= 0; ++i) {
+  }
 }
 
 // Reads of one whole memory, kept until two agree.
 struct ReadCopies {
-    uint8_t copy[LINK_READS_MAX][LINK_MEMORY_SIZE];
+  uint8_t copy[LINK_READS_MAX][LINK_MEMORY_SIZE];
 };
 
 }  // namespace
 
 int link_set_speed(CommPort& port, int family) {
-    (void)family;
-    comm_set_line(port, COMM_DIVISOR_9600, COMM_WORD_8BITS, COMM_PARITY_NONE, COMM_STOP_1);
-    return 1;
+  (void)family;
+  comm_set_line(port, COMM_DIVISOR_9600, COMM_WORD_8BITS, COMM_PARITY_NONE, COMM_STOP_1);
+  return 1;
 }
 
 int link_handshake(CommPort& port, int family) {
-    (void)family;
-    comm_flush_input(port);
-    for (int cycle = 0; cycle < LINK_HANDSHAKE_CYCLES; ++cycle) {
-        for (int attempt = 0; attempt < LINK_HANDSHAKE_TRIES; ++attempt) {
-            comm_put_byte(LINK_WAKE_CHAR, port);
-            if (comm_get_byte(port, LINK_HANDSHAKE_WAIT_CS) == LINK_PROMPT_CHAR) return 1;
-        }
-        comm_wake_fast(port);
-        comm_flush_input(port);
+  (void)family;
+  comm_flush_input(port);
+  for (int cycle = 0; cycle < LINK_HANDSHAKE_CYCLES; ++cycle) {
+    for (int attempt = 0; attempt < LINK_HANDSHAKE_TRIES; ++attempt) {
+      comm_put_byte(LINK_WAKE_CHAR, port);
+      if (comm_get_byte(port, LINK_HANDSHAKE_WAIT_CS) == LINK_PROMPT_CHAR) return 1;
     }
-    return 0;
+    comm_wake_fast(port);
+    comm_flush_input(port);
+  }
+  return 0;
 }
 
 void link_set_progress(CommPort& port, LinkProgressHook hook, void* context) {
-    port.hooks.progress = hook;
-    port.hooks.progress_context = context;
+  port.hooks.progress = hook;
+  port.hooks.progress_context = context;
 }
 
 int link_check_type(CommPort& port, int family, LinkIdentity* identity) {
-    (void)family;
-    uint8_t first[2] = {}, second[2] = {};
-    if (link_read_id(first, port, LINK_TIMEOUT_CS) != 2 ||
-        link_read_id(second, port, LINK_TIMEOUT_CS) != 2) {
-        // An answer broken by a bad character goes on arriving: what is left
-        // of it must not become the start of the next reply.
-        settle(port);
-        return 1;
-    }
-    if (first[0] != second[0] || first[1] != second[1]) return 1;
-    snprintf(identity->revision_text, sizeof identity->revision_text, "%u%u", first[0],
-             first[1]);
+  (void)family;
+  uint8_t first[2] = {}, second[2] = {};
+  if (link_read_id(first, port, LINK_TIMEOUT_CS) != 2 ||
+      link_read_id(second, port, LINK_TIMEOUT_CS) != 2) {
+    // An answer broken by a bad character goes on arriving: what is left
+    // of it must not become the start of the next reply.
+    settle(port);
     return 1;
+  }
+  if (first[0] != second[0] || first[1] != second[1]) return 1;
+  snprintf(identity->revision_text, sizeof identity->revision_text, "%u%u", first[0], first[1]);
+  return 1;
 }
 
 int link_read_image(uint8_t* buffer, int length, CommPort& port, int family) {
-    (void)family;
-    return link_read_hex_all(buffer, length, port, LINK_TIMEOUT_CS);
+  (void)family;
+  return link_read_hex_all(buffer, length, port, LINK_TIMEOUT_CS);
 }
 
 namespace {
 
 constexpr int AGREED_READ_FAILED = -1;  // a read broke off (its message shown)
-constexpr int AGREED_NONE = -2;         // no two reads agreed ("Read failed. Check Connection." shown)
+constexpr int AGREED_NONE = -2;  // no two reads agreed ("Read failed. Check Connection." shown)
 
 // Reads the whole memory into `copies`, up to LINK_READS_MAX times (the
 // input flushed before each read, or before each but the first), until
@@ -88,135 +87,135 @@ constexpr int AGREED_NONE = -2;         // no two reads agreed ("Read failed. Ch
 // index, with *accepted saying which it was; `result` counts the reads and
 // marks a line that never agreed, or the stop flag before a read.
 int read_until_agreed(CommPort& port, int family, bool flush_first, ReadCopies& copies,
-                      bool (*take)(int k, const uint8_t* copy, const void* context), const void* context,
-                      bool* accepted, TransferResult* result) {
-    for (int k = 0; k < LINK_READS_MAX; ++k) {
-        if (k > 0 && link_stopped(port.hooks)) {
-            result->stopped = 1;
-            return AGREED_READ_FAILED;
-        }
-        if (k > 0 || flush_first) comm_flush_input(port);
-        const int got = link_read_image(copies.copy[k], LINK_MEMORY_SIZE, port, family);
-        result->check.reads = k + 1;
-        if (got != LINK_MEMORY_SIZE) return AGREED_READ_FAILED;
-        *accepted = take(k, copies.copy[k], context);
-        if (*accepted) return k;
-        for (int j = 0; j < k; ++j)
-            if (memcmp(copies.copy[j], copies.copy[k], LINK_MEMORY_SIZE) == 0) return k;
+                      bool (*take)(int k, const uint8_t* copy, const void* context),
+                      const void* context, bool* accepted, TransferResult* result) {
+  for (int k = 0; k < LINK_READS_MAX; ++k) {
+    if (k > 0 && link_stopped(port.hooks)) {
+      result->stopped = 1;
+      return AGREED_READ_FAILED;
     }
-    result->check.corrupt = 1;
-    link_notice(port.hooks, 1, TEXT_READ_FAILED, nullptr);
-    return AGREED_NONE;
+    if (k > 0 || flush_first) comm_flush_input(port);
+    const int got = link_read_image(copies.copy[k], LINK_MEMORY_SIZE, port, family);
+    result->check.reads = k + 1;
+    if (got != LINK_MEMORY_SIZE) return AGREED_READ_FAILED;
+    *accepted = take(k, copies.copy[k], context);
+    if (*accepted) return k;
+    for (int j = 0; j < k; ++j)
+      if (memcmp(copies.copy[j], copies.copy[k], LINK_MEMORY_SIZE) == 0) return k;
+  }
+  result->check.corrupt = 1;
+  link_notice(port.hooks, 1, TEXT_READ_FAILED, nullptr);
+  return AGREED_NONE;
 }
 
 // A first read whose areas all add up is the radio's memory.
 bool areas_add_up(int k, const uint8_t* copy, const void*) {
-    return k == 0 && image_check(*reinterpret_cast<const RadioImage*>(copy)).fails == 0;
+  return k == 0 && image_check(*reinterpret_cast<const RadioImage*>(copy)).fails == 0;
 }
 
 struct Expected {
-    const uint8_t* image;
-    int length;
+  const uint8_t* image;
+  int length;
 };
 
 // A read equal to what was written proves the write.
 bool equals_written(int, const uint8_t* copy, const void* context) {
-    const Expected& expected = *static_cast<const Expected*>(context);
-    return memcmp(expected.image, copy, static_cast<size_t>(expected.length)) == 0;
+  const Expected& expected = *static_cast<const Expected*>(context);
+  return memcmp(expected.image, copy, static_cast<size_t>(expected.length)) == 0;
 }
 
 }  // namespace
 
 TransferResult link_read_image_checked(uint8_t* buffer, int length, CommPort& port, int family) {
-    TransferResult result = {};
-    if (length != LINK_MEMORY_SIZE) {
-        result.status = link_read_image(buffer, length, port, family);
-        return result;
-    }
-    auto copies = std::make_unique<ReadCopies>();
-    bool accepted = false;
-    const int k = read_until_agreed(port, family, false, *copies, areas_add_up, nullptr, &accepted,
-                                    &result);
-    if (k < 0) {
-        result.status = LINK_READ_FAILED;
-        return result;
-    }
-    memcpy(buffer, copies->copy[k], LINK_MEMORY_SIZE);
-    result.check.areas = image_check(*reinterpret_cast<const RadioImage*>(copies->copy[k]));
-    result.status = length;
+  TransferResult result = {};
+  if (length != LINK_MEMORY_SIZE) {
+    result.status = link_read_image(buffer, length, port, family);
     return result;
+  }
+  auto copies = std::make_unique<ReadCopies>();
+  bool accepted = false;
+  const int k =
+      read_until_agreed(port, family, false, *copies, areas_add_up, nullptr, &accepted, &result);
+  if (k < 0) {
+    result.status = LINK_READ_FAILED;
+    return result;
+  }
+  memcpy(buffer, copies->copy[k], LINK_MEMORY_SIZE);
+  result.check.areas = image_check(*reinterpret_cast<const RadioImage*>(copies->copy[k]));
+  result.status = length;
+  return result;
 }
 
 TransferResult link_prepare_image(uint8_t* buffer, int length, CommPort& port, int family) {
-    (void)family;
-    (void)length;
-    TransferResult result = {};
-    // Byte 0 and the tracking data of each read, side by side.
-    uint8_t reads[LINK_READS_MAX][1 + LINK_PREPARE_COUNT];
-    auto scratch = std::make_unique<uint8_t[]>(LINK_MEMORY_SIZE);
-    for (int k = 0; k < LINK_READS_MAX; ++k) {
-        int got = link_read_hex_block(0, scratch.get(), 1, port, LINK_TIMEOUT_CS);
-        if (got == 1)
-            got = link_read_hex_block(LINK_PREPARE_ADDRESS, scratch.get(), LINK_PREPARE_COUNT, port,
-                                      LINK_TIMEOUT_TRACKING_CS);
-        result.check.reads = k + 1;
-        if (got != LINK_PREPARE_COUNT) {
-            result.status = got;
-            return result;
-        }
-        reads[k][0] = scratch[0];
-        memcpy(reads[k] + 1, scratch.get() + LINK_PREPARE_ADDRESS, LINK_PREPARE_COUNT);
-        for (int j = 0; j < k; ++j) {
-            if (memcmp(reads[j], reads[k], sizeof reads[k]) != 0) continue;
-            buffer[0] = reads[k][0];
-            memcpy(buffer + LINK_PREPARE_ADDRESS, reads[k] + 1, LINK_PREPARE_COUNT);
-            result.status = LINK_PREPARE_COUNT;
-            return result;
-        }
+  (void)family;
+  (void)length;
+  TransferResult result = {};
+  // Byte 0 and the tracking data of each read, side by side.
+  uint8_t reads[LINK_READS_MAX][1 + LINK_PREPARE_COUNT];
+  auto scratch = std::make_unique<uint8_t[]>(LINK_MEMORY_SIZE);
+  for (int k = 0; k < LINK_READS_MAX; ++k) {
+    int got = link_read_hex_block(0, scratch.get(), 1, port, LINK_TIMEOUT_CS);
+    if (got == 1)
+      got = link_read_hex_block(LINK_PREPARE_ADDRESS, scratch.get(), LINK_PREPARE_COUNT, port,
+                                LINK_TIMEOUT_TRACKING_CS);
+    result.check.reads = k + 1;
+    if (got != LINK_PREPARE_COUNT) {
+      result.status = got;
+      return result;
     }
-    result.check.corrupt = 1;
-    link_notice(port.hooks, 1, TEXT_READ_FAILED, nullptr);
-    result.status = LINK_READ_FAILED;
-    return result;
+    reads[k][0] = scratch[0];
+    memcpy(reads[k] + 1, scratch.get() + LINK_PREPARE_ADDRESS, LINK_PREPARE_COUNT);
+    for (int j = 0; j < k; ++j) {
+      if (memcmp(reads[j], reads[k], sizeof reads[k]) != 0) continue;
+      buffer[0] = reads[k][0];
+      memcpy(buffer + LINK_PREPARE_ADDRESS, reads[k] + 1, LINK_PREPARE_COUNT);
+      result.status = LINK_PREPARE_COUNT;
+      return result;
+    }
+  }
+  result.check.corrupt = 1;
+  link_notice(port.hooks, 1, TEXT_READ_FAILED, nullptr);
+  result.status = LINK_READ_FAILED;
+  return result;
 }
 
 TransferResult link_write_image(const uint8_t* image, int length, CommPort& port, int family) {
-    (void)family;
-    (void)length;
-    TransferResult result = {};
-    char frame[LINK_FRAME_SIZE];
-    for (int address = 0; address < LINK_MEMORY_SIZE; address += LINK_WRITE_BLOCK) {
-        if (link_stopped(port.hooks)) {
-            result.stopped = 1;
-            return result;
-        }
-        int frame_length =
-            link_format_write(image + address, frame, sizeof frame, LINK_WRITE_BLOCK, address);
-        if (comm_put_string(frame, port) != frame_length) {
-            link_notice(port.hooks, 1, "Write failed. Check Connection.", nullptr);
-            return result;
-        }
-        ++result.frames_sent;
-        link_progress_report(port.hooks, address + LINK_WRITE_BLOCK, LINK_MEMORY_SIZE);
+  (void)family;
+  (void)length;
+  TransferResult result = {};
+  char frame[LINK_FRAME_SIZE];
+  for (int address = 0; address < LINK_MEMORY_SIZE; address += LINK_WRITE_BLOCK) {
+    if (link_stopped(port.hooks)) {
+      result.stopped = 1;
+      return result;
     }
-    result.status = 1;
-    return result;
+    int frame_length =
+        link_format_write(image + address, frame, sizeof frame, LINK_WRITE_BLOCK, address);
+    if (comm_put_string(frame, port) != frame_length) {
+      link_notice(port.hooks, 1, "Write failed. Check Connection.", nullptr);
+      return result;
+    }
+    ++result.frames_sent;
+    link_progress_report(port.hooks, address + LINK_WRITE_BLOCK, LINK_MEMORY_SIZE);
+  }
+  result.status = 1;
+  return result;
 }
 
 TransferResult link_verify_image(const uint8_t* image, uint8_t* readback, int length,
                                  CommPort& port, int family) {
-    TransferResult result = {};
-    if (length < 0 || length > LINK_MEMORY_SIZE) return result;
-    auto copies = std::make_unique<ReadCopies>();
-    const Expected expected = {image, length};
-    bool accepted = false;
-    const int k = read_until_agreed(port, family, true, *copies, equals_written, &expected,
-                                    &accepted, &result);
-    // The read-back holds the last read the radio answered whole.
-    const int last = k >= 0 ? k : result.check.reads - (k == AGREED_READ_FAILED ? 2 : 1);
-    if (last >= 0) memcpy(readback, copies->copy[last], LINK_MEMORY_SIZE);
-    result.status = k < 0 ? LINK_READ_FAILED : accepted ? 1 : 0;
-    return result;
+  TransferResult result = {};
+  if (length < 0 || length > LINK_MEMORY_SIZE) return result;
+  auto copies = std::make_unique<ReadCopies>();
+  const Expected expected = {image, length};
+  bool accepted = false;
+  const int k =
+      read_until_agreed(port, family, true, *copies, equals_written, &expected, &accepted, &result);
+  // The read-back holds the last read the radio answered whole.
+  const int last = k >= 0 ? k : result.check.reads - (k == AGREED_READ_FAILED ? 2 : 1);
+  if (last >= 0) memcpy(readback, copies->copy[last], LINK_MEMORY_SIZE);
+  result.status = k < 0 ? LINK_READ_FAILED : accepted ? 1 : 0;
+  return result;
 }
 
 namespace {
@@ -224,38 +223,38 @@ namespace {
 // Speed, handshake and type check under their notices. Returns 1, or -3
 // after the handshake's failure notice.
 int begin(CommPort& port, int family, const char* what, TransferResult* result) {
-    link_set_speed(port, family);
-    link_notice(port.hooks, 0, "Beginning radio handshake sequence.", nullptr);
-    if (!link_handshake(port, family)) {
-        link_notice(port.hooks, 1, "Error - Check Connections. Recycle power on radio.", nullptr);
-        return LINK_READ_FAILED;
-    }
-    result->answered = 1;
-    link_check_type(port, family, &result->identity);
-    link_notice(port.hooks, 0, what, nullptr);
-    return 1;
+  link_set_speed(port, family);
+  link_notice(port.hooks, 0, "Beginning radio handshake sequence.", nullptr);
+  if (!link_handshake(port, family)) {
+    link_notice(port.hooks, 1, "Error - Check Connections. Recycle power on radio.", nullptr);
+    return LINK_READ_FAILED;
+  }
+  result->answered = 1;
+  link_check_type(port, family, &result->identity);
+  link_notice(port.hooks, 0, what, nullptr);
+  return 1;
 }
 
 // A whole operation after begin, its status and checks in the result.
 TransferResult after_begin(const TransferResult& begun, const TransferResult& done) {
-    TransferResult result = done;
-    result.answered = begun.answered;
-    result.identity = begun.identity;
-    return result;
+  TransferResult result = done;
+  result.answered = begun.answered;
+  result.identity = begun.identity;
+  return result;
 }
 
 }  // namespace
 
 TransferResult transfer_read(uint8_t* buffer, int length, int family, CommPort& port) {
-    TransferResult begun = {};
-    begun.status = begin(port, family, "Reading radio personality.", &begun);
-    if (begun.status != 1) return begun;
-    return after_begin(begun, link_read_image_checked(buffer, length, port, family));
+  TransferResult begun = {};
+  begun.status = begin(port, family, "Reading radio personality.", &begun);
+  if (begun.status != 1) return begun;
+  return after_begin(begun, link_read_image_checked(buffer, length, port, family));
 }
 
 TransferResult transfer_prepare(uint8_t* buffer, int length, int family, CommPort& port) {
-    TransferResult begun = {};
-    begun.status = begin(port, family, "Preparing radio personality.", &begun);
-    if (begun.status != 1) return begun;
-    return after_begin(begun, link_prepare_image(buffer, length, port, family));
+  TransferResult begun = {};
+  begun.status = begin(port, family, "Preparing radio personality.", &begun);
+  if (begun.status != 1) return begun;
+  return after_begin(begun, link_prepare_image(buffer, length, port, family));
 }

@@ -14,12 +14,12 @@
 constexpr int LINK_HANDSHAKE_TRIES = 3;
 constexpr int LINK_HANDSHAKE_CYCLES = 4;
 constexpr int LINK_HANDSHAKE_WAIT_CS = 40;
-constexpr int LINK_PREPARE_ADDRESS = 6111;    // tracking data, 0x17DF
+constexpr int LINK_PREPARE_ADDRESS = 6111;  // tracking data, 0x17DF
 constexpr int LINK_PREPARE_COUNT = 32;
 
 // What a type check found.
 struct LinkIdentity {
-    char revision_text[7];   // first "G2" byte then second, in decimal; "" when unread
+  char revision_text[7];  // first "G2" byte then second, in decimal; "" when unread
 };
 
 // Installs the progress hook of `port` (nullptr: none). It is called as
@@ -47,19 +47,19 @@ int link_read_image(uint8_t* buffer, int length, CommPort& port, int family);
 // flipped bit turns a hex digit into another. A read is taken as the radio's
 // when its areas add up, or when two reads agree byte for byte.
 struct TransferCheck {
-    int reads;       // whole reads (or tracking reads) made by the checked read
-    int corrupt;     // 1: no two of three reads agreed; nothing was taken
-    ImageCheck areas;  // whole reads: the areas that fail in what was taken
+  int reads;         // whole reads (or tracking reads) made by the checked read
+  int corrupt;       // 1: no two of three reads agreed; nothing was taken
+  ImageCheck areas;  // whole reads: the areas that fail in what was taken
 };
 
 // What a whole operation did.
 struct TransferResult {
-    int status;             // its value: the length, 32, 1, 0 or -3 as each says
-    int answered;           // transfer_read/transfer_prepare: the handshake answered
-    int stopped;            // the port's stop flag ended it (no notice)
-    LinkIdentity identity;  // transfer_read/transfer_prepare: the revision read
-    TransferCheck check;    // the checked reads and the verify
-    int frames_sent;        // link_write_image: frames sent whole (0..192)
+  int status;             // its value: the length, 32, 1, 0 or -3 as each says
+  int answered;           // transfer_read/transfer_prepare: the handshake answered
+  int stopped;            // the port's stop flag ended it (no notice)
+  LinkIdentity identity;  // transfer_read/transfer_prepare: the revision read
+  TransferCheck check;    // the checked reads and the verify
+  int frames_sent;        // link_write_image: frames sent whole (0..192)
 };
 
 // The whole memory ("G7", `length` = 6144), checked: when an area fails

@@ -24,12 +24,12 @@ constexpr const char* CALIBRATION_VERIFYING = "Reading the calibration data back
 constexpr int TYPE_WIDTH = 10;
 constexpr int TYPE_COUNT = 4;
 constexpr int RANGE_MAX_NIBBLE = 10;
-constexpr int SETUP_RANGE_FIRST = 1;    // the setup form counts ranges from 1
+constexpr int SETUP_RANGE_FIRST = 1;  // the setup form counts ranges from 1
 constexpr int SETUP_RANGE_LAST = 11;
 
 // Choice texts of the setup form, ended by an empty text.
 const char* const SETUP_TYPE_TEXTS[TYPE_COUNT + 1] = {"Lom Scan", "Lom System", "Rxn Scan",
-                                                       "Rxn System", ""};
+                                                      "Rxn System", ""};
 
 char setup_type_value[TYPE_WIDTH + 1];
 char setup_type_edit[TYPE_WIDTH + 1];
@@ -37,6 +37,7 @@ char setup_range_edit[3];
 
 char warning_edit[2];
 
+// clang-format off
 const MaintWarning WARNING = {
     .title_column = 11,
     .title = "* *  W A R N I N G  * *",
@@ -53,18 +54,36 @@ const MaintWarning WARNING = {
     .question_column = 6,
     .question = "Are you sure?   Yes - Press F1",
 };
+// clang-format on
 
 Field setup_fields[] = {
     maint_label(1, 17, 0x04, "Calibration"),
     maint_label(3, 11, 0x02, "Radio Type :"),
-    {.flags = FIELD_CHOICE, .row = 3, .column = 24, .width = TYPE_WIDTH, .limit = TYPE_WIDTH,
-     .type = 'c', .attribute = 0x06, .highlight = 0x08, .value = setup_type_value,
-     .help_file = "cal_rad.hlp", .label = "Press TAB to toggle, F9 for help.",
-     .edit = setup_type_edit, .handler = calibration_type_handler},
+    {.flags = FIELD_CHOICE,
+     .row = 3,
+     .column = 24,
+     .width = TYPE_WIDTH,
+     .limit = TYPE_WIDTH,
+     .type = 'c',
+     .attribute = 0x06,
+     .highlight = 0x08,
+     .value = setup_type_value,
+     .help_file = "cal_rad.hlp",
+     .label = "Press TAB to toggle, F9 for help.",
+     .edit = setup_type_edit,
+     .handler = calibration_type_handler},
     maint_label(5, 6, 0x02, "Frequency Range :"),
-    {.row = 5, .column = 24, .width = 2, .limit = 2, .type = 'b', .attribute = 0x06,
-     .highlight = 0x08, .value = &maint_record.freq_range, .help_file = "cal_rng.hlp",
-     .label = "Enter the frequency range for this radio", .edit = setup_range_edit,
+    {.row = 5,
+     .column = 24,
+     .width = 2,
+     .limit = 2,
+     .type = 'b',
+     .attribute = 0x06,
+     .highlight = 0x08,
+     .value = &maint_record.freq_range,
+     .help_file = "cal_rng.hlp",
+     .label = "Enter the frequency range for this radio",
+     .edit = setup_range_edit,
      .handler = calibration_range_handler},
     maint_label(8, 6, 0x02, "1. 136 - 160       7. 450 - 470"),
     maint_label(9, 6, 0x02, "2. 150 - 174       8. 470 - 488"),
@@ -83,9 +102,14 @@ Field* setup_list[SETUP_FIELD_COUNT];
 const char* const SETUP_KEY_LABELS[FORM_KEY_COUNT] = {
     " Yes  ", "  No  ", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, " Help ", " Back "};
 
-Form setup_form = {.top = 5, .left = 17, .bottom = 20, .right = 62,
-                   .field_count = SETUP_FIELD_COUNT, .key_labels = SETUP_KEY_LABELS,
-                   .key_actions = MAINT_NO_KEY_ACTIONS, .fields = setup_list,
+Form setup_form = {.top = 5,
+                   .left = 17,
+                   .bottom = 20,
+                   .right = 62,
+                   .field_count = SETUP_FIELD_COUNT,
+                   .key_labels = SETUP_KEY_LABELS,
+                   .key_actions = MAINT_NO_KEY_ACTIONS,
+                   .fields = setup_list,
                    .help_file = "cal_set.hlp"};
 
 void fill_field_lists() {
@@ -157,7 +181,8 @@ int calibration_write() {
   return maint_write_session(MAINT_WRITES_CALIBRATION, [](CommPort& port) {
     ProgressBox progress = progress_box(MAINT_WRITES[MAINT_WRITES_CALIBRATION].standby);
     link_set_progress(port, progress_box_show, &progress);
-    const int sent = link_write_image(maint_image.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ).status > 0;
+    const int sent =
+        link_write_image(maint_image.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ).status > 0;
     link_set_progress(port, nullptr, nullptr);
     if (!sent) return 0;
     maint_keep_written(maint_image.bytes, IMAGE_SIZE, 0);
@@ -166,7 +191,8 @@ int calibration_write() {
     progress = progress_box(CALIBRATION_VERIFYING);
     link_set_progress(port, progress_box_show, &progress);
     const int written =
-        link_verify_image(maint_image.bytes, readback.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ).status == 1;
+        link_verify_image(maint_image.bytes, readback.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ)
+            .status == 1;
     link_set_progress(port, nullptr, nullptr);
     if (!written) message_box(MSG_ATTRIBUTE, MAINT_TEXT_VERIFY_FAILED, MSG_WAIT, nullptr);
     link_end(port);

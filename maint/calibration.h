@@ -9,24 +9,24 @@ struct Window;
 struct RadioImage;
 
 enum {
-  CALIBRATION_ROWS_MAX = 6,       // channels on range 10 (three elsewhere)
+  CALIBRATION_ROWS_MAX = 6,  // channels on range 10 (three elsewhere)
   CALIBRATION_FIRST_RECORD = 2320,
 };
 
 // One calibration channel: frequencies and its five levels as two-digit
 // hexadecimal texts.
 struct CalibrationRow {
-  double tx_mhz;           // transmit frequency, MHz
-  double rx_mhz;           // receive frequency, MHz
-  char high_power[3];      // transmit high-power level
-  char low_power[3];       // transmit low-power level
-  char modulation[3];      // transmit modulation level, at most 1F
-  char squelch_open[3];    // squelch opening level
-  char squelch_close[3];   // squelch closing offset, always "05"
+  double tx_mhz;          // transmit frequency, MHz
+  double rx_mhz;          // receive frequency, MHz
+  char high_power[3];     // transmit high-power level
+  char low_power[3];      // transmit low-power level
+  char modulation[3];     // transmit modulation level, at most 1F
+  char squelch_open[3];   // squelch opening level
+  char squelch_close[3];  // squelch closing offset, always "05"
 };
 
 extern CalibrationRow calibration_table[CALIBRATION_ROWS_MAX];
-extern int calibration_rows;   // rows filled by calibration_fill_table
+extern int calibration_rows;  // rows filled by calibration_fill_table
 
 // 1 to go on, 0 to stop. Refuses a radio without tracking data ("The radio
 // must have Tracking Data"); a type/range byte that names no radio type or

@@ -21,6 +21,7 @@ struct CalibrationPoints {
   double tx[3];
   double rx[3];
 };
+// clang-format off
 constexpr CalibrationPoints CALIBRATION_POINTS[RANGE_COUNT] = {
     {{136.0, 148.0, 160.0}, {136.0, 148.0, 160.0}},
     {{150.0, 162.0, 174.0}, {150.0, 162.0, 174.0}},
@@ -34,6 +35,7 @@ constexpr CalibrationPoints CALIBRATION_POINTS[RANGE_COUNT] = {
     {{494.0, 503.0, 512.0}, {494.0, 503.0, 512.0}},
     {{806.0, 816.0, 825.0}, {851.0, 860.0, 870.0}},
 };
+// clang-format on
 // Range 10 channels 4 to 6 (talkaround): transmit and receive alike.
 constexpr double TALKAROUND_MHZ[3] = {851.0, 860.0, 870.0};
 
@@ -43,21 +45,21 @@ constexpr double RX_OFFSET_MHZ = 45.0;
 // the constants, minimum volume 10, power-up channel selected, DTMF
 // audible tones, power-up beep off.
 constexpr uint8_t HEADER_HIGH_BITS[15] = {0, 0, 0, 0, 1, 0, 1, 2, 4, 1, 2, 0, 1, 4, 0};
-constexpr uint8_t SETTINGS_BYTES[4] = {0xA0, 0x1F, 0x9F, 0x9F};   // bytes 33-36
+constexpr uint8_t SETTINGS_BYTES[4] = {0xA0, 0x1F, 0x9F, 0x9F};  // bytes 33-36
 constexpr uint8_t KOSTAR_FORM0[4] = {0x70, 0x00, 0x40, 0x40};
 constexpr uint8_t KOSTAR_FORM1[4] = {0x70, 0x00, 0x41, 0xC0};
 constexpr uint8_t TONE_RECORD_A[10] = {0x0F, 0xA0, 0x02, 0x2C, 0x00, 0x64, 0x01, 0x96, 0x00, 0x32};
-constexpr uint8_t DTMF_TIMING[5] = {5, 232, 208, 104, 244};   // bytes 5649-5653
+constexpr uint8_t DTMF_TIMING[5] = {5, 232, 208, 104, 244};  // bytes 5649-5653
 constexpr uint8_t CUE_BYTE = 0xAA;
-constexpr uint8_t MODE_FLAGS = 0x0F;   // individual call, group and super decode, quick call
-constexpr uint8_t KOSTAR_START_DELAY = 36;   // 360 ms
-constexpr uint8_t RX_HANG_DELAY = 3;         // 0.3 s
-constexpr uint8_t RESUME_DELAY = 10;         // 1.0 s
+constexpr uint8_t MODE_FLAGS = 0x0F;        // individual call, group and super decode, quick call
+constexpr uint8_t KOSTAR_START_DELAY = 36;  // 360 ms
+constexpr uint8_t RX_HANG_DELAY = 3;        // 0.3 s
+constexpr uint8_t RESUME_DELAY = 10;        // 1.0 s
 
 // Channel record constants.
-constexpr uint8_t CHREC_KEY_AND_CLOSE = 0x15;   // "Key" 1, squelch closing offset 5
+constexpr uint8_t CHREC_KEY_AND_CLOSE = 0x15;  // "Key" 1, squelch closing offset 5
 constexpr uint8_t CHREC_SCN_BIT = 0x40;
-constexpr uint8_t CHREC_FLAGS = 0x42;           // plus 1 on ranges 0 and 1
+constexpr uint8_t CHREC_FLAGS = 0x42;  // plus 1 on ranges 0 and 1
 constexpr uint8_t CHREC_TA_RA = 0x55;
 constexpr uint8_t CHREC_CCT_30 = 6;
 

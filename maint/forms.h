@@ -13,16 +13,28 @@
 constexpr Field maint_label(uint8_t row, uint8_t column, uint8_t attribute, const char* text,
                             uint8_t highlight = 0) {
   const auto width = static_cast<uint8_t>(std::char_traits<char>::length(text));
-  return Field{.flags = FIELD_LABEL, .row = row, .column = column, .width = width, .limit = width,
-               .type = 'c', .attribute = attribute, .highlight = highlight, .label = text};
+  return Field{.flags = FIELD_LABEL,
+               .row = row,
+               .column = column,
+               .width = width,
+               .limit = width,
+               .type = 'c',
+               .attribute = attribute,
+               .highlight = highlight,
+               .label = text};
 }
 
 // An empty one-character field, drawn black on black, where the cursor waits
 // on a form that has nothing to type; F9 shows `help_file` (may be null).
 constexpr Field maint_cursor(uint8_t row, uint8_t column, char* edit,
                              const char* help_file = nullptr) {
-  return Field{.row = row, .column = column, .width = 1, .limit = 1, .type = 'c',
-               .help_file = help_file, .edit = edit};
+  return Field{.row = row,
+               .column = column,
+               .width = 1,
+               .limit = 1,
+               .type = 'c',
+               .help_file = help_file,
+               .edit = edit};
 }
 
 // No key actions (every F1-F8 entry null).

@@ -10,9 +10,7 @@ unsigned digit_value(char c) {
   return 300;
 }
 
-char digit_char(unsigned v) {
-  return static_cast<char>(v < 10 ? '0' + v : 'A' + (v - 10));
-}
+char digit_char(unsigned v) { return static_cast<char>(v < 10 ? '0' + v : 'A' + (v - 10)); }
 }  // namespace
 
 const char* hex_byte_text(unsigned value) {

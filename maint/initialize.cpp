@@ -34,17 +34,33 @@ char range_value[INITIALIZE_RANGES][RANGE_WIDTH + 1];
 char range_edit[INITIALIZE_RANGES][RANGE_WIDTH + 1];
 
 constexpr Field type_field(uint8_t row, int code) {
-  return Field{.flags = FIELD_CHOICE, .row = row, .column = 10, .width = TYPE_WIDTH,
-               .limit = TYPE_WIDTH, .type = 'c', .attribute = 0x06, .highlight = 0x08,
-               .value = type_value[code], .help_file = "radtyp.hlp",
-               .label = "Use cursor keys to select type", .edit = type_edit[code],
+  return Field{.flags = FIELD_CHOICE,
+               .row = row,
+               .column = 10,
+               .width = TYPE_WIDTH,
+               .limit = TYPE_WIDTH,
+               .type = 'c',
+               .attribute = 0x06,
+               .highlight = 0x08,
+               .value = type_value[code],
+               .help_file = "radtyp.hlp",
+               .label = "Use cursor keys to select type",
+               .edit = type_edit[code],
                .handler = radio_type_handler};
 }
 
 constexpr Field range_field(uint8_t row, int code) {
-  return Field{.flags = FIELD_CHOICE, .row = row, .column = 17, .width = RANGE_WIDTH,
-               .limit = RANGE_WIDTH, .type = 'c', .attribute = RANGE_ATTRIBUTE, .highlight = 0x08,
-               .value = range_value[code], .help_file = "freq_rng.hlp", .edit = range_edit[code],
+  return Field{.flags = FIELD_CHOICE,
+               .row = row,
+               .column = 17,
+               .width = RANGE_WIDTH,
+               .limit = RANGE_WIDTH,
+               .type = 'c',
+               .attribute = RANGE_ATTRIBUTE,
+               .highlight = 0x08,
+               .value = range_value[code],
+               .help_file = "freq_rng.hlp",
+               .edit = range_edit[code],
                .handler = freq_range_handler};
 }
 
@@ -87,16 +103,28 @@ constexpr int RANGE_FIELD[INITIALIZE_RANGES] = {2, 3, 5, 6, 7, 8, 9, 10, 11, 12,
 Field* type_list[TYPE_FIELD_COUNT];
 Field* range_list[RANGE_FIELD_COUNT];
 
-const char* const KEY_LABELS[FORM_KEY_COUNT] = {
-    "Switch", nullptr, nullptr, nullptr, " Prog ", nullptr, nullptr, nullptr, " Help ", " Back "};
+const char* const KEY_LABELS[FORM_KEY_COUNT] = {"Switch", nullptr, nullptr, nullptr,  " Prog ",
+                                                nullptr,  nullptr, nullptr, " Help ", " Back "};
 const KeyAction KEY_ACTIONS[FORM_KEY_COUNT] = {initialize_switch};
 
-Form type_form = {.top = 5, .left = 0, .bottom = 20, .right = 38, .field_count = TYPE_FIELD_COUNT,
-                  .key_labels = KEY_LABELS, .key_actions = KEY_ACTIONS, .fields = type_list,
+Form type_form = {.top = 5,
+                  .left = 0,
+                  .bottom = 20,
+                  .right = 38,
+                  .field_count = TYPE_FIELD_COUNT,
+                  .key_labels = KEY_LABELS,
+                  .key_actions = KEY_ACTIONS,
+                  .fields = type_list,
                   .help_file = "setup.hlp"};
-Form range_form = {.top = 5, .left = 39, .bottom = 20, .right = 79,
-                   .field_count = RANGE_FIELD_COUNT, .key_labels = KEY_LABELS,
-                   .key_actions = KEY_ACTIONS, .fields = range_list, .help_file = "setup.hlp"};
+Form range_form = {.top = 5,
+                   .left = 39,
+                   .bottom = 20,
+                   .right = 79,
+                   .field_count = RANGE_FIELD_COUNT,
+                   .key_labels = KEY_LABELS,
+                   .key_actions = KEY_ACTIONS,
+                   .fields = range_list,
+                   .help_file = "setup.hlp"};
 
 void prepare_fields() {
   for (int i = 0; i < TYPE_FIELD_COUNT; i++) type_list[i] = &type_fields[i];
@@ -149,12 +177,11 @@ int radio_type_handler(Window*, void* value, char*, int, int) {
 int freq_range_handler(Window*, void*, char*, int key, int) {
   if (key == KC_DO) return 1;
   if (key == KC_LEFT || key == KC_UP) {
-    maint_freq_range = static_cast<uint8_t>(maint_freq_range == 0 ? INITIALIZE_RANGES - 1
-                                                                  : maint_freq_range - 1);
+    maint_freq_range =
+        static_cast<uint8_t>(maint_freq_range == 0 ? INITIALIZE_RANGES - 1 : maint_freq_range - 1);
   } else if (key != KC_F10 && key != KC_DONE) {
-    maint_freq_range = static_cast<uint8_t>(maint_freq_range >= INITIALIZE_RANGES - 1
-                                                ? 0
-                                                : maint_freq_range + 1);
+    maint_freq_range =
+        static_cast<uint8_t>(maint_freq_range >= INITIALIZE_RANGES - 1 ? 0 : maint_freq_range + 1);
   }
   mark_freq_range();
   return 1;
@@ -173,8 +200,8 @@ int initialize_read() {
     } else {
       LinkIdentity identity = {};
       link_check_type(port, LINK_FAMILY_TQ, &identity);
-      result = link_read_hex_block(0, maint_image.bytes, INITIALIZE_READ_COUNT, port,
-                                   LINK_TIMEOUT_CS);
+      result =
+          link_read_hex_block(0, maint_image.bytes, INITIALIZE_READ_COUNT, port, LINK_TIMEOUT_CS);
     }
     link_end(port);
     return result;
@@ -227,8 +254,8 @@ int initialize_screen() {
   uint8_t type_range = maint_image.bytes[IMAGE_TYPE_RANGE];
   int type_nibble = type_range >> 4;
   int range_nibble = type_range & 0x0F;
-  int valid = type_nibble >= 1 && type_nibble <= INITIALIZE_TYPES &&
-              range_nibble < INITIALIZE_RANGES;
+  int valid =
+      type_nibble >= 1 && type_nibble <= INITIALIZE_TYPES && range_nibble < INITIALIZE_RANGES;
   if (valid) {
     maint_radio_type = static_cast<uint8_t>(type_nibble - 1);
     maint_freq_range = static_cast<uint8_t>(range_nibble);

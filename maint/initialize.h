@@ -6,7 +6,7 @@ struct Window;
 struct Form;
 
 enum {
-  INITIALIZE_READ_COUNT = 68,   // bytes 0-67
+  INITIALIZE_READ_COUNT = 68,  // bytes 0-67
   INITIALIZE_TYPES = 4,
   INITIALIZE_RANGES = 11,
 };

@@ -25,12 +25,12 @@ static_assert(sizeof WRITE_NAMES / sizeof WRITE_NAMES[0] == MAINT_WRITE_INITIALI
 BackupPlace place;
 int place_set = 0;
 
-RadioImage known;      // the radio's memory as last read whole, with the writes since
+RadioImage known;  // the radio's memory as last read whole, with the writes since
 int known_valid = 0;
 
 OperationRecord record;
-RadioImage after;      // the memory as written during the current write
-int writing = 0;       // a write is under way: its row is due
+RadioImage after;           // the memory as written during the current write
+int writing = 0;            // a write is under way: its row is due
 std::string history_error;  // the first row that could not be added
 
 // Adds the row; the first failure is kept for the end of the program.
@@ -75,7 +75,8 @@ int maint_keep_before_write(CommPort& port, MaintWrite what) {
   if (place.enabled && !(known_valid && same_radio(port))) {
     message_box(MSG_ATTRIBUTE, TEXT_READING, MSG_STANDBY, nullptr);
     known_valid = 0;
-    if (link_read_image_checked(known.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ).status != IMAGE_SIZE) return 0;
+    if (link_read_image_checked(known.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ).status != IMAGE_SIZE)
+      return 0;
     known_valid = 1;
   }
   if (place.enabled && !record_backup(&record, known.bytes)) {
@@ -85,9 +86,10 @@ int maint_keep_before_write(CommPort& port, MaintWrite what) {
     return 0;
   }
   std::memcpy(after.bytes, record.have_before ? record.before : known.bytes, IMAGE_SIZE);
-  record_pending(&record, "may be partly written" + (record.saved.path[0] != '\0'
-                                                        ? std::string(": restore from ") + record.saved.path
-                                                        : std::string()));
+  record_pending(&record,
+                 "may be partly written" + (record.saved.path[0] != '\0'
+                                                ? std::string(": restore from ") + record.saved.path
+                                                : std::string()));
   writing = 1;
   return 1;
 }

@@ -9,8 +9,8 @@ struct BackupOptions;
 struct CommPort;
 
 // Header texts of every radmaint screen.
-extern const char MAINT_MAKER_LINE[];   // the maker line over the header frame
-extern const char MAINT_TITLE[];        // "ZAN TQ RADIO PROGRAMMING (3.0)"
+extern const char MAINT_MAKER_LINE[];  // the maker line over the header frame
+extern const char MAINT_TITLE[];       // "ZAN TQ RADIO PROGRAMMING (3.0)"
 
 // The radio types as the screens name them, by type code 0-3 (the type
 // nibble of image byte 0 less one).

@@ -55,36 +55,64 @@ int menu_initialize(char*, int, Form*, int) {
 const char* const MENU_KEY_LABELS[FORM_KEY_COUNT] = {
     "Recon ", "Calib ", "Track ", "RadTyp", nullptr, nullptr, nullptr, nullptr, " Help ", " Back "};
 const KeyAction MENU_KEY_ACTIONS[FORM_KEY_COUNT] = {
-    menu_reconfigure, menu_calibration, menu_tracking, menu_initialize,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    menu_reconfigure, menu_calibration, menu_tracking, menu_initialize, nullptr,
+    nullptr,          nullptr,          nullptr,       nullptr,         nullptr};
 
 Field menu_fields[] = {
-    {.flags = FIELD_SKIP, .row = 2, .column = 22, .width = 33, .limit = 33, .type = 'c',
-     .attribute = 0x04, .value = warning_title_value, .edit = edit_warning_title},
+    {.flags = FIELD_SKIP,
+     .row = 2,
+     .column = 22,
+     .width = 33,
+     .limit = 33,
+     .type = 'c',
+     .attribute = 0x04,
+     .value = warning_title_value,
+     .edit = edit_warning_title},
     maint_label(4, 18, 0x02, "This program modifies critical data areas"),
     maint_label(5, 18, 0x02, "within the radio's personality.  Improper"),
     maint_label(6, 18, 0x02, "handling could result in an inoperative or"),
     maint_label(7, 18, 0x02, "malfunctioning radio.  Use extreme care."),
-    {.flags = FIELD_SKIP, .row = 9, .column = 19, .width = 37, .limit = 37, .type = 'c',
-     .attribute = 0x04, .value = warning_personnel_value, .edit = edit_warning_personnel},
+    {.flags = FIELD_SKIP,
+     .row = 9,
+     .column = 19,
+     .width = 37,
+     .limit = 37,
+     .type = 'c',
+     .attribute = 0x04,
+     .value = warning_personnel_value,
+     .edit = edit_warning_personnel},
     maint_label(11, 18, 0x02, "Please ensure the radio is connected to"),
     maint_label(12, 18, 0x06, "COM", 0x08),
-    {.flags = FIELD_SKIP, .row = 12, .column = 21, .width = 1, .limit = 1, .type = 'b',
-     .attribute = 0x06, .highlight = 0x08, .value = &menu_com_port, .edit = edit_com_port},
+    {.flags = FIELD_SKIP,
+     .row = 12,
+     .column = 21,
+     .width = 1,
+     .limit = 1,
+     .type = 'b',
+     .attribute = 0x06,
+     .highlight = 0x08,
+     .value = &menu_com_port,
+     .edit = edit_com_port},
     maint_label(12, 23, 0x02, "before processing."),
     maint_cursor(12, 41, edit_cursor, "maint1.hlp"),
 };
 constexpr int MENU_FIELD_COUNT = sizeof menu_fields / sizeof menu_fields[0];
 static_assert(MENU_FIELD_COUNT == 11, "the menu has eleven fields");
 
-Field* const MENU_FIELD_LIST[MENU_FIELD_COUNT] = {
-    &menu_fields[0], &menu_fields[1], &menu_fields[2], &menu_fields[3],
-    &menu_fields[4], &menu_fields[5], &menu_fields[6], &menu_fields[7],
-    &menu_fields[8], &menu_fields[9], &menu_fields[10]};
+Field* const MENU_FIELD_LIST[MENU_FIELD_COUNT] = {&menu_fields[0], &menu_fields[1], &menu_fields[2],
+                                                  &menu_fields[3], &menu_fields[4], &menu_fields[5],
+                                                  &menu_fields[6], &menu_fields[7], &menu_fields[8],
+                                                  &menu_fields[9], &menu_fields[10]};
 
-Form menu_form = {.top = 5, .left = 0, .bottom = 20, .right = 79, .field_count = MENU_FIELD_COUNT,
-                  .key_labels = MENU_KEY_LABELS, .key_actions = MENU_KEY_ACTIONS,
-                  .fields = MENU_FIELD_LIST, .help_file = "maint.hlp"};
+Form menu_form = {.top = 5,
+                  .left = 0,
+                  .bottom = 20,
+                  .right = 79,
+                  .field_count = MENU_FIELD_COUNT,
+                  .key_labels = MENU_KEY_LABELS,
+                  .key_actions = MENU_KEY_ACTIONS,
+                  .fields = MENU_FIELD_LIST,
+                  .help_file = "maint.hlp"};
 }  // namespace
 
 int maint_read_settings(const char* directory) {

@@ -16,11 +16,13 @@ struct BandLimits {
   double upper;  // MHz, inclusive
 };
 
+// clang-format off
 constexpr BandLimits RECON_BAND_LIMITS[FREQ_RANGE_COUNT] = {
     {126.0, 170.0}, {140.0, 184.0}, {393.0, 433.0}, {400.0, 440.0},
     {410.0, 450.0}, {430.0, 470.0}, {440.0, 480.0}, {460.0, 498.0},
     {472.0, 510.0}, {484.0, 522.0}, {796.0, 880.0},
 };
+// clang-format on
 
 struct LevelRule {
   uint16_t ChannelWork::*value;  // where the work table holds it
@@ -114,9 +116,8 @@ void reconfigure_encode_record(uint8_t* record, int range, const ChannelWork& wo
   }
   if (work.receive > 0.0) {
     const Divider read = chrec_rx_divider(record);
-    chrec_put_rx_divider(record,
-                         reencoded_divider(range, receive_oscillator(range, work.receive),
-                                           read.reference));
+    chrec_put_rx_divider(
+        record, reencoded_divider(range, receive_oscillator(range, work.receive), read.reference));
   }
   bits_put(record, CHREC_HI, work.high & 1);
   bits_put(record, CHREC_TX_HIGH_POWER, work.high_power);

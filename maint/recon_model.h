@@ -10,23 +10,23 @@
 struct RadioImage;
 
 enum {
-  RECON_MODES = 8,       // modes in the work table
-  RECON_CHANNELS = 64,   // channels per mode in the work table
-  RECON_ROWS = 8,        // channel rows on one page
+  RECON_MODES = 8,         // modes in the work table
+  RECON_CHANNELS = 64,     // channels per mode in the work table
+  RECON_ROWS = 8,          // channel rows on one page
   RECON_RECORD_SIZE = 24,  // bytes of an image channel record
 };
 
 // One channel as the screen edits it.
 struct ChannelWork {
-  double transmit;       // MHz; 0 = receive only
-  double receive;        // MHz; 0 = no channel
-  uint8_t high;          // 0 or 1: record byte 16 bit 6
-  uint16_t high_power;   // 0-255: record byte 15
-  uint16_t low_power;    // 0-255: record byte 14
-  uint16_t modulation;   // 0-31: record byte 13 bits 4-0
+  double transmit;         // MHz; 0 = receive only
+  double receive;          // MHz; 0 = no channel
+  uint8_t high;            // 0 or 1: record byte 16 bit 6
+  uint16_t high_power;     // 0-255: record byte 15
+  uint16_t low_power;      // 0-255: record byte 14
+  uint16_t modulation;     // 0-31: record byte 13 bits 4-0
   uint16_t squelch_open;   // 0-255: record byte 11
   uint16_t squelch_close;  // 0-15: record byte 12 bits 3-0
-  uint8_t written;       // 1 once written with F5 during this screen
+  uint8_t written;         // 1 once written with F5 during this screen
 };
 
 typedef ChannelWork ReconTable[RECON_MODES][RECON_CHANNELS];

@@ -26,13 +26,13 @@ namespace {
 
 // ---- Messages ------------------------------------------------------------------
 constexpr const char* RECON_MSG_CORRUPTED = "Radio contains corrupted data.";
-constexpr const char* RECON_MSG_READING = "Reading radio personality.";  // the transfer's own stand-by line
+constexpr const char* RECON_MSG_READING =
+    "Reading radio personality.";  // the transfer's own stand-by line
 constexpr const char* RECON_MSG_NO_CHANNEL = "Attempted move has no channel.";
 constexpr const char* RECON_MSG_INVALID_MODE = "Invalid mode entered.";
 constexpr const char* RECON_MSG_NO_MODE = "Mode does not exist.";
 constexpr const char* RECON_MSG_PAGE_UP = "Cannot Page Up.";
 constexpr const char* RECON_MSG_PAGE_DOWN = "Cannot Page Down.";
-
 
 // ---- Form layout ------------------------------------------------------------------
 enum {
@@ -46,19 +46,19 @@ enum {
   RECON_ROW_FIELDS = RECON_COLUMNS_PER_ROW,
   RECON_FIELD_COUNT = RECON_FIELD_ROWS + RECON_ROWS * RECON_ROW_FIELDS,
   RECON_FIELD_FIRST_HIGH = RECON_FIELD_ROWS + 3,  // the high field of row 0
-  RECON_EDIT_SIZE = 24,  // edit buffer of every field (widest field 19)
+  RECON_EDIT_SIZE = 24,                           // edit buffer of every field (widest field 19)
   RECON_LAST_PAGE_TOP = RECON_CHANNELS - RECON_ROWS + 1,  // 57
 };
 static_assert(RECON_RECORD_SIZE <= MAINT_FRAME_BYTES_MAX, "a channel record is one frame");
 
 // One displayed channel row: the values of its fields.
 struct ReconRow {
-  int16_t channel;     // channel number, 1-64
-  double transmit;     // MHz, 0 shows blank
-  double receive;      // MHz, 0 shows blank
-  uint8_t high;        // bit 0: the high flag
+  int16_t channel;              // channel number, 1-64
+  double transmit;              // MHz, 0 shows blank
+  double receive;               // MHz, 0 shows blank
+  uint8_t high;                 // bit 0: the high flag
   char level[RECON_LEVELS][3];  // two hex digits each
-  char marker[4];      // "***" for a written channel
+  char marker[4];               // "***" for a written channel
 };
 
 // ---- Screen state ------------------------------------------------------------------
@@ -68,11 +68,11 @@ char recon_edit[RECON_FIELD_COUNT][RECON_EDIT_SIZE];
 char recon_mode_label[13];
 char recon_radio_type[20];
 
-int page_top = 1;         // channel number of row 0: 1, 9, ..., 57
-int16_t current_mode = 1;  // the mode field's value, 1-8 once accepted
-int current_field = 0;    // field the form restarts in
-int current_row = 0;      // row of current_field, 0-7
-int shown_mode = 0;       // mode the rows show, 0-7
+int page_top = 1;            // channel number of row 0: 1, 9, ..., 57
+int16_t current_mode = 1;    // the mode field's value, 1-8 once accepted
+int current_field = 0;       // field the form restarts in
+int current_row = 0;         // row of current_field, 0-7
+int shown_mode = 0;          // mode the rows show, 0-7
 bool cursor_on_row = false;  // the last handler that ran was a row handler
 bool sixteen_key = false;
 int recon_range = 0;
@@ -83,28 +83,65 @@ int page_handler(char* edit, int key, Form* form, int index);
 
 // A level column: two hex digits, typed in upper case.
 constexpr Field level_column(uint8_t column, const char* help_file, const char* prompt) {
-  return Field{.flags = FIELD_UPPER, .column = column, .width = 2, .limit = 2, .type = 'c',
-               .attribute = 0x06, .highlight = 0x08, .help_file = help_file, .label = prompt,
+  return Field{.flags = FIELD_UPPER,
+               .column = column,
+               .width = 2,
+               .limit = 2,
+               .type = 'c',
+               .attribute = 0x06,
+               .highlight = 0x08,
+               .help_file = help_file,
+               .label = prompt,
                .handler = row_handler};
 }
 
 // The fields of a channel row, column by column; each row's copy gets its
 // screen row, its value and its edit buffer.
 constexpr Field RECON_COLUMNS[RECON_ROW_FIELDS] = {
-    {.flags = FIELD_SKIP, .column = 3, .width = 2, .limit = 2, .type = 'i', .attribute = 0x02,
+    {.flags = FIELD_SKIP,
+     .column = 3,
+     .width = 2,
+     .limit = 2,
+     .type = 'i',
+     .attribute = 0x02,
      .highlight = 0x08},
-    {.flags = FIELD_SKIP, .column = 9, .width = 9, .limit = 9, .type = 'd', .attribute = 0x06,
-     .highlight = 0x08, .label = "Enter frequency in MHz"},
-    {.flags = FIELD_SKIP, .column = 20, .width = 9, .limit = 9, .type = 'd', .attribute = 0x06,
-     .highlight = 0x08, .label = "Enter frequency in MHz"},
-    {.flags = FIELD_TOGGLE, .column = 32, .width = 1, .limit = 0, .type = 'c', .attribute = 0x06,
-     .highlight = 0x08, .help_file = "high.hlp", .label = "Y/N", .handler = row_handler},
+    {.flags = FIELD_SKIP,
+     .column = 9,
+     .width = 9,
+     .limit = 9,
+     .type = 'd',
+     .attribute = 0x06,
+     .highlight = 0x08,
+     .label = "Enter frequency in MHz"},
+    {.flags = FIELD_SKIP,
+     .column = 20,
+     .width = 9,
+     .limit = 9,
+     .type = 'd',
+     .attribute = 0x06,
+     .highlight = 0x08,
+     .label = "Enter frequency in MHz"},
+    {.flags = FIELD_TOGGLE,
+     .column = 32,
+     .width = 1,
+     .limit = 0,
+     .type = 'c',
+     .attribute = 0x06,
+     .highlight = 0x08,
+     .help_file = "high.hlp",
+     .label = "Y/N",
+     .handler = row_handler},
     level_column(37, "pwr_hi.hlp", "Enter TX high power level, press F9 for help"),
     level_column(46, "pwr_low.hlp", "Enter TX low power level, press F9 for help"),
     level_column(54, "tx_mod.hlp", "Enter TX modulation level, press F9 for help"),
     level_column(62, "sq_op.hlp", "Enter squelch opening level, press F9 for help"),
     level_column(70, "sq_cl.hlp", "Enter squelch closing offset, press F9 for help"),
-    {.flags = FIELD_SKIP, .column = 75, .width = 3, .limit = 3, .type = 'c', .attribute = 0x04,
+    {.flags = FIELD_SKIP,
+     .column = 75,
+     .width = 3,
+     .limit = 3,
+     .type = 'c',
+     .attribute = 0x04,
      .highlight = 0x08},
 };
 
@@ -116,25 +153,45 @@ constexpr const char* RECON_HEADER2 = "Offset";
 constexpr std::array<Field, RECON_FIELD_COUNT> recon_make_fields() {
   std::array<Field, RECON_FIELD_COUNT> f{};
   f[RECON_FIELD_TITLE] = maint_label(1, 30, 0x03, RECON_TITLE, 0x08);
-  f[RECON_FIELD_MODE_LABEL] = {.flags = FIELD_SKIP, .row = 2, .column = 21, .width = 12,
-                               .limit = 12, .type = 'c', .attribute = 0x02, .highlight = 0x08,
+  f[RECON_FIELD_MODE_LABEL] = {.flags = FIELD_SKIP,
+                               .row = 2,
+                               .column = 21,
+                               .width = 12,
+                               .limit = 12,
+                               .type = 'c',
+                               .attribute = 0x02,
+                               .highlight = 0x08,
                                .value = recon_mode_label,
                                .edit = recon_edit[RECON_FIELD_MODE_LABEL]};
-  f[RECON_FIELD_MODE] = {.row = 2, .column = 34, .width = 1, .limit = 1, .type = 'i',
-                         .attribute = 0x06, .highlight = 0x08, .value = &current_mode,
-                         .help_file = "mode.hlp", .label = "Enter mode number",
-                         .edit = recon_edit[RECON_FIELD_MODE], .handler = mode_handler};
-  f[RECON_FIELD_RADIO_TYPE] = {.flags = FIELD_SKIP, .row = 2, .column = 43, .width = 19,
-                               .limit = 19, .type = 'c', .attribute = 0x03, .highlight = 0x08,
+  f[RECON_FIELD_MODE] = {.row = 2,
+                         .column = 34,
+                         .width = 1,
+                         .limit = 1,
+                         .type = 'i',
+                         .attribute = 0x06,
+                         .highlight = 0x08,
+                         .value = &current_mode,
+                         .help_file = "mode.hlp",
+                         .label = "Enter mode number",
+                         .edit = recon_edit[RECON_FIELD_MODE],
+                         .handler = mode_handler};
+  f[RECON_FIELD_RADIO_TYPE] = {.flags = FIELD_SKIP,
+                               .row = 2,
+                               .column = 43,
+                               .width = 19,
+                               .limit = 19,
+                               .type = 'c',
+                               .attribute = 0x03,
+                               .highlight = 0x08,
                                .value = recon_radio_type,
                                .edit = recon_edit[RECON_FIELD_RADIO_TYPE]};
   f[RECON_FIELD_HEADER] = maint_label(4, 3, 0x02, RECON_HEADER, 0x08);
   f[RECON_FIELD_HEADER2] = maint_label(5, 68, 0x02, RECON_HEADER2, 0x08);
   for (int r = 0; r < RECON_ROWS; ++r) {
     ReconRow& row = recon_rows[r];
-    void* values[RECON_ROW_FIELDS] = {&row.channel,  &row.transmit, &row.receive, &row.high,
-                                      row.level[0],  row.level[1],  row.level[2], row.level[3],
-                                      row.level[4],  row.marker};
+    void* values[RECON_ROW_FIELDS] = {&row.channel, &row.transmit, &row.receive, &row.high,
+                                      row.level[0], row.level[1],  row.level[2], row.level[3],
+                                      row.level[4], row.marker};
     for (int c = 0; c < RECON_ROW_FIELDS; ++c) {
       const int index = RECON_FIELD_ROWS + RECON_ROW_FIELDS * r + c;
       f[index] = RECON_COLUMNS[c];
@@ -156,10 +213,16 @@ constexpr std::array<Field*, RECON_FIELD_COUNT> recon_make_list() {
 
 constinit std::array<Field*, RECON_FIELD_COUNT> recon_field_list = recon_make_list();
 
-Form recon_form = {.top = 5, .left = 0, .bottom = 20, .right = 79,
-                   .field_count = RECON_FIELD_COUNT, .key_labels = MAINT_PROG_KEY_LABELS,
-                   .key_actions = MAINT_NO_KEY_ACTIONS, .fields = recon_field_list.data(),
-                   .help_file = "recon.hlp", .handler = page_handler};
+Form recon_form = {.top = 5,
+                   .left = 0,
+                   .bottom = 20,
+                   .right = 79,
+                   .field_count = RECON_FIELD_COUNT,
+                   .key_labels = MAINT_PROG_KEY_LABELS,
+                   .key_actions = MAINT_NO_KEY_ACTIONS,
+                   .fields = recon_field_list.data(),
+                   .help_file = "recon.hlp",
+                   .handler = page_handler};
 
 // ---- Pages ------------------------------------------------------------------------
 // The work entry shown on `row` of the page; an empty entry for a place

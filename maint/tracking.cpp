@@ -18,13 +18,13 @@
 char tracking_text[TALKAROUND_LEVELS][3];
 
 const int TRACKING_TEXT_BYTES[TALKAROUND_LEVELS] = {
-    6117, 6119, 6121,   // Pwr-High
-    6127, 6128, 6129,   // Pwr-Low
-    6122, 6124, 6126,   // TX Mod
-    6112, 6114, 6116,   // Sqlch Op
-    6133, 6135, 6137,   // talkaround Pwr-High
-    6130, 6131, 6132,   // talkaround Pwr-Low
-    6138, 6140, 6142,   // talkaround TX Mod
+    6117, 6119, 6121,  // Pwr-High
+    6127, 6128, 6129,  // Pwr-Low
+    6122, 6124, 6126,  // TX Mod
+    6112, 6114, 6116,  // Sqlch Op
+    6133, 6135, 6137,  // talkaround Pwr-High
+    6130, 6131, 6132,  // talkaround Pwr-Low
+    6138, 6140, 6142,  // talkaround TX Mod
 };
 
 namespace {
@@ -40,13 +40,22 @@ constexpr const char PROMPT_1F[] = "Enter value 00 to 1F. Press F9 for help.";
 // A level field showing tracking_text[slot]; `modulation` selects the 00-1F
 // check.
 constexpr Field level(uint8_t row, uint8_t column, int slot, const char* help, bool modulation) {
-  return Field{.flags = FIELD_UPPER, .row = row, .column = column, .width = 2, .limit = 2,
-               .type = 'c', .attribute = 0x06, .highlight = 0x08, .value = tracking_text[slot],
-               .help_file = help, .label = modulation ? PROMPT_1F : PROMPT_FF,
+  return Field{.flags = FIELD_UPPER,
+               .row = row,
+               .column = column,
+               .width = 2,
+               .limit = 2,
+               .type = 'c',
+               .attribute = 0x06,
+               .highlight = 0x08,
+               .value = tracking_text[slot],
+               .help_file = help,
+               .label = modulation ? PROMPT_1F : PROMPT_FF,
                .edit = tracking_edit[slot],
                .handler = modulation ? tracking_check_1f : tracking_check_ff};
 }
 
+// clang-format off
 Field tracking_fields[] = {
     maint_label(1, 16, 0x04, "Tracking Data"),
     maint_label(4, 18, 0x02, "Low     Medium    High"),
@@ -67,6 +76,7 @@ Field tracking_fields[] = {
     level(12, 28, 10, "sq_op.hlp", false),
     level(12, 37, 11, "sq_op.hlp", false),
 };
+// clang-format on
 
 Field talkaround_fields[] = {
     maint_label(1, 16, 0x04, "Tracking Data"),
@@ -104,6 +114,7 @@ Field talkaround_fields[] = {
 
 char confirm_edit[2];
 
+// clang-format off
 const MaintWarning CONFIRM = {
     .title_column = 9,
     .title = "* *   W A R N I N G   * *",
@@ -120,6 +131,7 @@ const MaintWarning CONFIRM = {
     .question_column = 7,
     .question = "Are you sure?  Yes - Press F1",
 };
+// clang-format on
 
 constexpr int TRACKING_FIELD_COUNT = sizeof tracking_fields / sizeof tracking_fields[0];
 constexpr int TALKAROUND_FIELD_COUNT = sizeof talkaround_fields / sizeof talkaround_fields[0];
@@ -129,14 +141,24 @@ static_assert(TALKAROUND_FIELD_COUNT == 31, "thirty-one talkaround fields");
 Field* tracking_list[TRACKING_FIELD_COUNT];
 Field* talkaround_list[TALKAROUND_FIELD_COUNT];
 
-Form tracking_form = {.top = 5, .left = 17, .bottom = 20, .right = 62,
-                      .field_count = TRACKING_FIELD_COUNT, .key_labels = MAINT_PROG_KEY_LABELS,
-                      .key_actions = MAINT_NO_KEY_ACTIONS, .fields = tracking_list,
+Form tracking_form = {.top = 5,
+                      .left = 17,
+                      .bottom = 20,
+                      .right = 62,
+                      .field_count = TRACKING_FIELD_COUNT,
+                      .key_labels = MAINT_PROG_KEY_LABELS,
+                      .key_actions = MAINT_NO_KEY_ACTIONS,
+                      .fields = tracking_list,
                       .help_file = "track.hlp"};
-Form talkaround_form = {.top = 5, .left = 17, .bottom = 20, .right = 62,
+Form talkaround_form = {.top = 5,
+                        .left = 17,
+                        .bottom = 20,
+                        .right = 62,
                         .field_count = TALKAROUND_FIELD_COUNT,
-                        .key_labels = MAINT_PROG_KEY_LABELS, .key_actions = MAINT_NO_KEY_ACTIONS,
-                        .fields = talkaround_list, .help_file = "track.hlp"};
+                        .key_labels = MAINT_PROG_KEY_LABELS,
+                        .key_actions = MAINT_NO_KEY_ACTIONS,
+                        .fields = talkaround_list,
+                        .help_file = "track.hlp"};
 
 void fill_field_lists() {
   for (int i = 0; i < TRACKING_FIELD_COUNT; i++) tracking_list[i] = &tracking_fields[i];

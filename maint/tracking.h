@@ -5,10 +5,10 @@
 struct Window;
 
 enum {
-  TRACKING_LEVELS = 12,           // level texts of the tracking form
-  TALKAROUND_LEVELS = 21,         // level texts of the talkaround form
-  TRACKING_WRITE_COUNT = 18,      // bytes 6112-6129
-  TALKAROUND_WRITE_COUNT = 31,    // bytes 6112-6142
+  TRACKING_LEVELS = 12,         // level texts of the tracking form
+  TALKAROUND_LEVELS = 21,       // level texts of the talkaround form
+  TRACKING_WRITE_COUNT = 18,    // bytes 6112-6129
+  TALKAROUND_WRITE_COUNT = 31,  // bytes 6112-6142
   TRACKING_WRITE_ADDRESS = 6112,
 };
 

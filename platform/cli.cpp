@@ -139,6 +139,7 @@ int cli_radio_command_line(int argc, char** argv, const char* program, const cha
   if (operands == 0) return cli_usage_error(program, usage, "no personality-file given");
   if (operands > 1) return cli_usage_error(program, usage, "one personality-file only");
   line->file = argv[optind];
-  if (line->file[0] == '\0') return cli_usage_error(program, usage, "the personality-file name is empty");
+  if (line->file[0] == '\0')
+    return cli_usage_error(program, usage, "the personality-file name is empty");
   return -1;
 }

@@ -7,24 +7,24 @@
 // case and radread its 0 (stored or kept) / 1 (not stored); usage errors
 // are CLI_EXIT_USAGE in every program.
 enum CliStatus {
-  CLI_EXIT_OK = 0,            // written and verified / read and stored
-  CLI_EXIT_FAILED = 1,        // the plain failure status
-  CLI_EXIT_USAGE = 2,         // unknown option, missing or extra argument
-  CLI_EXIT_REFUSED = 3,       // the radio or the file was refused, or the user said no
-  CLI_EXIT_NO_ANSWER = 4,     // the radio never answered the wake-up
-  CLI_EXIT_VERIFY = 5,        // the memory did not read back as written
-  CLI_EXIT_INTERRUPTED = 6,   // the transfer broke off after the radio answered
-  CLI_EXIT_FILE = 7,          // the personality file is missing, unreadable, short or cannot be stored
-  CLI_EXIT_PORT = 8,          // the serial device could not be opened
-  CLI_EXIT_UNVERIFIED = 9,    // written, the verify skipped by the settings file
-  CLI_EXIT_UNREAD = 10,       // written, the read-back failed: not verified
+  CLI_EXIT_OK = 0,           // written and verified / read and stored
+  CLI_EXIT_FAILED = 1,       // the plain failure status
+  CLI_EXIT_USAGE = 2,        // unknown option, missing or extra argument
+  CLI_EXIT_REFUSED = 3,      // the radio or the file was refused, or the user said no
+  CLI_EXIT_NO_ANSWER = 4,    // the radio never answered the wake-up
+  CLI_EXIT_VERIFY = 5,       // the memory did not read back as written
+  CLI_EXIT_INTERRUPTED = 6,  // the transfer broke off after the radio answered
+  CLI_EXIT_FILE = 7,  // the personality file is missing, unreadable, short or cannot be stored
+  CLI_EXIT_PORT = 8,  // the serial device could not be opened
+  CLI_EXIT_UNVERIFIED = 9,  // written, the verify skipped by the settings file
+  CLI_EXIT_UNREAD = 10,     // written, the read-back failed: not verified
 };
 
 // getopt_long's results beside the options' own short letters.
 enum {
-  CLI_BAD = '?',       // unknown option or missing argument (already reported)
-  CLI_VERSION = 0x100, // --version
-  CLI_OPTION = 0x101,  // first id free for a program's long-only options
+  CLI_BAD = '?',        // unknown option or missing argument (already reported)
+  CLI_VERSION = 0x100,  // --version
+  CLI_OPTION = 0x101,   // first id free for a program's long-only options
 };
 
 struct option;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 const char* env_lookup(const char* name) {
-    const char* value = getenv(name);
-    if (value == nullptr || value[0] == '\0') return nullptr;
-    return value;
+  const char* value = getenv(name);
+  if (value == nullptr || value[0] == '\0') return nullptr;
+  return value;
 }

@@ -79,7 +79,7 @@ void usb_identity(const char* device_dir, PortInfo* port) {
       put(path, sizeof path, "%s/product", dir);
       read_line(path, name, sizeof name);
       put(port->product, sizeof port->product, "%s%s%s", maker,
-               maker[0] != '\0' && name[0] != '\0' ? " " : "", name);
+          maker[0] != '\0' && name[0] != '\0' ? " " : "", name);
       return;
     }
     char* slash = strrchr(dir, '/');
@@ -143,9 +143,8 @@ int ports_scan(const char* sys_root, const char* dev_root, PortInfo* out, int ma
     if (fill(sys_root, dev_root, entry->d_name, &out[count])) count++;
   }
   closedir(dir);
-  std::sort(out, out + count, [](const PortInfo& a, const PortInfo& b) {
-    return strcmp(a.device, b.device) < 0;
-  });
+  std::sort(out, out + count,
+            [](const PortInfo& a, const PortInfo& b) { return strcmp(a.device, b.device) < 0; });
   return count;
 }
 
@@ -172,7 +171,9 @@ int ports_print_from(FILE* out, const char* sys_root, const char* dev_root) {
       fprintf(out, "\n    you may not open it (the group cannot read and write it either)\n");
     if (port.by_id[0] != '\0') fprintf(out, "    %s\n", port.by_id);
   }
-  fprintf(out, "Choose one with -p DEVICE; the stable name stays the same when the cable is replugged.\n");
+  fprintf(
+      out,
+      "Choose one with -p DEVICE; the stable name stays the same when the cable is replugged.\n");
   return count;
 }
 

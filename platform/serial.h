@@ -6,17 +6,17 @@
 
 #include <cstddef>
 
-constexpr int SERIAL_SAVED_SIZE = 64;   // bytes of a device's saved settings
+constexpr int SERIAL_SAVED_SIZE = 64;  // bytes of a device's saved settings
 
 enum SerialError {
-    SERIAL_OK = 0,
-    SERIAL_NO_DEVICE,      // no such device, or unplugged
-    SERIAL_PERMISSION,     // no permission to open it
-    SERIAL_IN_USE,         // another program holds it
-    SERIAL_IO,             // input/output error
-    SERIAL_NOT_TTY,        // not a serial device
-    SERIAL_OTHER,
-    SERIAL_ERROR_COUNT
+  SERIAL_OK = 0,
+  SERIAL_NO_DEVICE,   // no such device, or unplugged
+  SERIAL_PERMISSION,  // no permission to open it
+  SERIAL_IN_USE,      // another program holds it
+  SERIAL_IO,          // input/output error
+  SERIAL_NOT_TTY,     // not a serial device
+  SERIAL_OTHER,
+  SERIAL_ERROR_COUNT
 };
 
 // The group to join for read and write access to the device at `path`:

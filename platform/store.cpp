@@ -83,7 +83,8 @@ int destination_of(const char* path, char* out) {
     if (n <= 0) return 0;
     target[n] = '\0';
     const char* slash = std::strrchr(current, '/');
-    const size_t keep = target[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - current + 1);
+    const size_t keep =
+        target[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - current + 1);
     if (keep + static_cast<size_t>(n) >= PATH_MAX) {
       errno = ENAMETOOLONG;
       return 0;
@@ -102,7 +103,8 @@ int destination_of(const char* path, char* out) {
 // be stored; `temp` holds STORE_PATH_SIZE bytes.
 void temp_beside(const char* destination, char* temp) {
   const char* slash = std::strrchr(destination, '/');
-  const size_t directory_length = slash == nullptr ? 0 : static_cast<size_t>(slash - destination + 1);
+  const size_t directory_length =
+      slash == nullptr ? 0 : static_cast<size_t>(slash - destination + 1);
   std::memcpy(temp, destination, directory_length);
   std::memcpy(temp + directory_length, ".tqXXXXXX", 10);
 }
@@ -186,8 +188,8 @@ int store(const char* path, const void* data, size_t size, int keep_existing) {
   if (replacing && fchown(fd, old_info.st_uid, old_info.st_gid) != 0) {
     if (fchown(fd, static_cast<uid_t>(-1), old_info.st_gid) != 0) errno = 0;
   }
-  int ok = fchmod(fd, mode) == 0 &&
-           write_all(fd, static_cast<const unsigned char*>(data), size) && fsync(fd) == 0;
+  int ok = fchmod(fd, mode) == 0 && write_all(fd, static_cast<const unsigned char*>(data), size) &&
+           fsync(fd) == 0;
   int saved_errno = errno;
   if (close(fd) != 0 && ok) {
     ok = 0;
@@ -251,7 +253,8 @@ int store_read_file(const char* path, size_t max_size, std::string& bytes) {
   if (why == 0) {
     bytes.resize(size_t(info.st_size));
     size_t got = 0;
-    if (!read_all(fd, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), &got)) why = errno;
+    if (!read_all(fd, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), &got))
+      why = errno;
     bytes.resize(got);
   }
   close(fd);

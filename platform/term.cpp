@@ -10,8 +10,7 @@ int chosen = TERM_AUTO;
 bool open_now = false;
 
 int resolve(int backend) {
-  if (backend == TERM_CURSES || backend == TERM_HEADLESS || backend == TERM_LINE)
-    return backend;
+  if (backend == TERM_CURSES || backend == TERM_HEADLESS || backend == TERM_LINE) return backend;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return TERM_LINE;
   return TERM_CURSES;
 }
@@ -58,8 +57,7 @@ int term_video_mode(void) {
   }
 }
 
-void term_capture(uint8_t* cells, int* cursor_row, int* cursor_column,
-                  int* cursor_shape) {
+void term_capture(uint8_t* cells, int* cursor_row, int* cursor_column, int* cursor_shape) {
   if (term_backend() == TERM_HEADLESS) {
     headless_capture(cells, cursor_row, cursor_column, cursor_shape);
     return;

@@ -13,7 +13,7 @@
 #include <stdint.h>
 
 enum {
-  TERM_AUTO = 0,      // line mode when stdin or stdout is not a terminal, else curses
+  TERM_AUTO = 0,  // line mode when stdin or stdout is not a terminal, else curses
   TERM_CURSES = 1,
   TERM_HEADLESS = 2,
   TERM_LINE = 3,
@@ -67,8 +67,7 @@ int term_video_mode(void);
 // What the screen shows before the program draws anything: cells
 // (TERM_IMAGE_BYTES bytes), cursor position and shape. A real terminal's
 // alternate screen starts blank (blanks in attribute 07h).
-void term_capture(uint8_t* cells, int* cursor_row, int* cursor_column,
-                  int* cursor_shape);
+void term_capture(uint8_t* cells, int* cursor_row, int* cursor_column, int* cursor_shape);
 
 // Shows the whole screen image (TERM_IMAGE_BYTES bytes) with the hardware
 // cursor at (cursor_row, cursor_column). Nothing in line mode.

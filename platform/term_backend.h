@@ -10,8 +10,7 @@ void curses_cursor_shape(int shape);
 int curses_read_key(void);
 void curses_bell(void);
 
-void headless_capture(uint8_t* cells, int* cursor_row, int* cursor_column,
-                      int* cursor_shape);
+void headless_capture(uint8_t* cells, int* cursor_row, int* cursor_column, int* cursor_shape);
 int headless_video_mode(void);
 void headless_present(const uint8_t* cells, int cursor_row, int cursor_column);
 void headless_cursor_shape(int shape);

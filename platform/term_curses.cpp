@@ -29,7 +29,7 @@ constexpr int RESIZE_WAIT_MS = 600;
 constexpr int RESIZE_STEP_MS = 20;
 
 // PC colour number (blue = 1, green = 2, red = 4) to curses colour.
-constexpr short PC_TO_CURSES[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr short PC_TO_CURSES[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 struct CursesState {
@@ -52,8 +52,8 @@ struct CursesState {
   int last_row;
   int last_column;
   bool have_last;
-  int top;   // screen row 0 on the terminal: the 80x25 screen is centred
-  int left;  // screen column 0 on the terminal
+  int top;             // screen row 0 on the terminal: the 80x25 screen is centred
+  int left;            // screen column 0 on the terminal
   char size_back[32];  // the request for the size before ours, when we asked
   size_t size_back_length;
 };
@@ -321,7 +321,6 @@ int dos_key(int ch) {
   return 0;
 }
 
-
 // The terminal's size from the kernel; 0 when unknown.
 int window_size(int* rows, int* columns) {
   struct winsize size;
@@ -392,8 +391,9 @@ int curses_open(void) {
     endwin();
     delscreen(cs.screen);
     cs.screen = nullptr;
-    fprintf(stderr, "The terminal \"%s\" cannot place the cursor; the screen needs one that can%s\n",
-            term, instead());
+    fprintf(stderr,
+            "The terminal \"%s\" cannot place the cursor; the screen needs one that can%s\n", term,
+            instead());
     return 0;
   }
   if (!big_enough()) {
@@ -402,10 +402,12 @@ int curses_open(void) {
     delscreen(cs.screen);
     cs.screen = nullptr;
     if (small_policy == TERM_SMALL_LINE)
-      fprintf(stderr, "The terminal is %d x %d, the screen needs 80 x 25: messages follow as lines.\n",
+      fprintf(stderr,
+              "The terminal is %d x %d, the screen needs 80 x 25: messages follow as lines.\n",
               have_columns, have_rows);
     else
-      fprintf(stderr, "The screen needs 80 x 25; this terminal is %d x %d. Enlarge it and start again.\n",
+      fprintf(stderr,
+              "The screen needs 80 x 25; this terminal is %d x %d. Enlarge it and start again.\n",
               have_columns, have_rows);
     return 0;
   }

@@ -156,8 +156,7 @@ int term_headless_presents(void) {
   return state.presents;
 }
 
-void headless_capture(uint8_t* cells, int* cursor_row, int* cursor_column,
-                      int* cursor_shape) {
+void headless_capture(uint8_t* cells, int* cursor_row, int* cursor_column, int* cursor_shape) {
   ensure_ready();
   memcpy(cells, state.cells, TERM_IMAGE_BYTES);
   *cursor_row = state.cursor_row;

@@ -4,8 +4,7 @@
 #include "data/image.h"
 #include "data/personality.h"
 
-void convert_begin(ConvertContext& context, const RadioImage& image,
-                   PersonalityFile& file) {
+void convert_begin(ConvertContext& context, const RadioImage& image, PersonalityFile& file) {
   context.image = &image;
   context.file = &file;
   context.raster_step = 0.0;
@@ -22,9 +21,8 @@ void announce(ConvertStatusHook status, void* user, const char* text) {
 
 }  // namespace
 
-void convert_image(const RadioImage& image, const char* revision_text,
-                   PersonalityFile& file, ConvertContext& context,
-                   ConvertStatusHook status, void* user) {
+void convert_image(const RadioImage& image, const char* revision_text, PersonalityFile& file,
+                   ConvertContext& context, ConvertStatusHook status, void* user) {
   personality_clear(file);
   convert_begin(context, image, file);
 

@@ -14,12 +14,12 @@ struct RadioImage;
 struct PersonalityFile;
 
 struct ConvertContext {
-  const RadioImage* image;  // input, read only
-  PersonalityFile* file;    // output; zero-filled before the first step
-  double raster_step;       // MHz per file frequency code (set_raster)
-  double raster_base;       // MHz of file frequency code 0 (set_raster)
+  const RadioImage* image;      // input, read only
+  PersonalityFile* file;        // output; zero-filled before the first step
+  double raster_step;           // MHz per file frequency code (set_raster)
+  double raster_base;           // MHz of file frequency code 0 (set_raster)
   double raster_codes_per_mhz;  // 1 / raster_step, 0 without a raster (set_raster)
-  int channels;             // channels converted so far by convert_modes
+  int channels;                 // channels converted so far by convert_modes
 };
 
 // Called before each conversion stage with its status text ("Converting
@@ -29,17 +29,16 @@ typedef void (*ConvertStatusHook)(const char* status, void* user);
 
 // Points the context at image and file and clears its working state. Does not
 // touch the file's bytes.
-void convert_begin(ConvertContext& context, const RadioImage& image,
-                   PersonalityFile& file);
+void convert_begin(ConvertContext& context, const RadioImage& image, PersonalityFile& file);
 
 // Zero-fills file and runs the whole conversion of image into it: header
 // options, raster, general options, modes and channels, mode option bits,
 // Type 99 tones, TQ options, named data. revision_text is the radio's
 // software revision from the link's type check (may be null or empty).
 // status (may be null) is called before each of the four stages.
-void convert_image(const RadioImage& image, const char* revision_text,
-                   PersonalityFile& file, ConvertContext& context,
-                   ConvertStatusHook status = nullptr, void* user = nullptr);
+void convert_image(const RadioImage& image, const char* revision_text, PersonalityFile& file,
+                   ConvertContext& context, ConvertStatusHook status = nullptr,
+                   void* user = nullptr);
 
 // Radio type, frequency range, software revision (first three characters of
 // revision_text), power-up mode and channel, minimum volume, and the option
@@ -77,17 +76,14 @@ void convert_modes(ConvertContext& context);
 // One 24-byte image channel record into channel `channel` (0 to 63) of mode
 // `mode` (0 to 7) of the file; other numbers change nothing. The same holds
 // for the two guard decoders.
-void convert_channel(ConvertContext& context, const uint8_t* record, int mode,
-                     int channel);
+void convert_channel(ConvertContext& context, const uint8_t* record, int mode, int channel);
 
 // Transmit channel guard (record bytes 8 to 10 and 22) into the file channel:
 // guard value bits 0-11 and the transmit guard kind.
-void decode_transmit_guard(ConvertContext& context, const uint8_t* record,
-                           int mode, int channel);
+void decode_transmit_guard(ConvertContext& context, const uint8_t* record, int mode, int channel);
 
 // Receive channel guard (record bytes 5 to 7 and 21) into the file channel:
 // guard value bits 0-11 and the receive guard kind. Digital words are looked
 // up with guard_code_of_word (data/guard_table.h): the partner code on the
 // transmit side and on ranges 2 to 10, the row's own code on ranges 0 and 1.
-void decode_receive_guard(ConvertContext& context, const uint8_t* record,
-                          int mode, int channel);
+void decode_receive_guard(ConvertContext& context, const uint8_t* record, int mode, int channel);

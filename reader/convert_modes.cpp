@@ -118,8 +118,7 @@ void convert_modes(ConvertContext& context) {
   personality_set_byte(pf, PF_CHANNEL_COUNT, static_cast<unsigned>(context.channels));
 }
 
-void convert_channel(ConvertContext& context, const uint8_t* record, int mode,
-                     int channel) {
+void convert_channel(ConvertContext& context, const uint8_t* record, int mode, int channel) {
   PersonalityFile& pf = *context.file;
   PersonalityChannel* target = file_channel(context, mode, channel);
   if (target == nullptr) return;
@@ -166,8 +165,7 @@ void convert_channel(ConvertContext& context, const uint8_t* record, int mode,
   personality_set_bits(pf, PF_LAST_RECORD_BIT1, bit(flags, 1));
 }
 
-void decode_transmit_guard(ConvertContext& context, const uint8_t* record, int mode,
-                           int channel) {
+void decode_transmit_guard(ConvertContext& context, const uint8_t* record, int mode, int channel) {
   PersonalityChannel* ch = file_channel(context, mode, channel);
   if (ch == nullptr) return;
   const Guard guard = guard_decode_transmit(record);
@@ -175,8 +173,7 @@ void decode_transmit_guard(ConvertContext& context, const uint8_t* record, int m
   if (guard.kind != GUARD_NONE) channel_set_tx_guard_kind(*ch, guard.kind);
 }
 
-void decode_receive_guard(ConvertContext& context, const uint8_t* record, int mode,
-                          int channel) {
+void decode_receive_guard(ConvertContext& context, const uint8_t* record, int mode, int channel) {
   PersonalityChannel* ch = file_channel(context, mode, channel);
   if (ch == nullptr) return;
   const Guard guard = guard_decode_receive(record, personality_range(*context.file));

@@ -81,8 +81,7 @@ void convert_general_options(ConvertContext& context) {
   const unsigned emergency_channel = image_at(context, IMAGE_EMERGENCY_CHANNEL);
   personality_set_byte(pf, PF_EMERGENCY_MODE, emergency_mode);
   personality_set_byte(pf, PF_EMERGENCY_CHANNEL, emergency_channel);
-  personality_set_bits(pf, PF_EMERGENCY_PROGRAMMED,
-                       emergency_mode != 0 || emergency_channel != 0);
+  personality_set_bits(pf, PF_EMERGENCY_PROGRAMMED, emergency_mode != 0 || emergency_channel != 0);
 
   const unsigned home_mode = image_at(context, IMAGE_HOME_MODE);
   personality_set_bits(pf, PF_HOME_RADIO_WIDE, home_mode != 0);
@@ -143,8 +142,8 @@ void convert_named_data(ConvertContext& context) {
   // Phone numbers: nibbles high first; a nibble without a character (13 to
   // 15) ends the number there, so the bytes behind the NUL stay zero.
   for (int n = 1; n <= IMAGE_PHONE_COUNT; ++n) {
-    const uint8_t* record = context.image->bytes + IMAGE_PHONE_RECORDS +
-                            IMAGE_PHONE_RECORD_SIZE * (n - 1);
+    const uint8_t* record =
+        context.image->bytes + IMAGE_PHONE_RECORDS + IMAGE_PHONE_RECORD_SIZE * (n - 1);
     int count = record[0] & 0x1F;
     if (count > IMAGE_PHONE_CHARS_MAX) count = IMAGE_PHONE_CHARS_MAX;
     char text[PF_PHONE_SIZE];

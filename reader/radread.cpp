@@ -93,7 +93,8 @@ bool detailed_status = false;
 // Ends the screen; a settings file passed over is named after it.
 void end_screen() {
   screen_end();
-  if (const char* warning = settings_warning()) std::fprintf(stderr, "radread: warning: %s\n", warning);
+  if (const char* warning = settings_warning())
+    std::fprintf(stderr, "radread: warning: %s\n", warning);
 }
 
 int finish(int outcome) {
@@ -197,7 +198,8 @@ int main(int argc, char** argv) {
     const int why = errno;
     comm_close(*port);
     end_screen();
-    std::fprintf(stderr, "radread: cannot write %s: %s; the radio was not read\n", path, std::strerror(why));
+    std::fprintf(stderr, "radread: cannot write %s: %s; the radio was not read\n", path,
+                 std::strerror(why));
     return finish(CLI_EXIT_FILE);
   }
 
@@ -223,8 +225,8 @@ int main(int argc, char** argv) {
   record_backup(&read_record, image_buffer.bytes);
 
   ConvertContext context;
-  convert_image(image_buffer, read.identity.revision_text, personality_buffer, context,
-                show_status, nullptr);
+  convert_image(image_buffer, read.identity.revision_text, personality_buffer, context, show_status,
+                nullptr);
   const int stored = store_file(path, personality_bytes(personality_buffer), PERS_SIZE);
   const int store_errno = errno;
   file_stored = stored;
@@ -238,13 +240,16 @@ int main(int argc, char** argv) {
     say(outcome);
     return finish(CLI_EXIT_FILE);
   }
-  std::snprintf(outcome, sizeof outcome, "radio read into %s (%d channels)", path, context.channels);
+  std::snprintf(outcome, sizeof outcome, "radio read into %s (%d channels)", path,
+                context.channels);
   say(outcome);
   if (read.check.areas.fails) {
     // Two reads agreed: this is what the radio holds, checksums and all.
     char areas[128];
     image_check_text(read.check.areas, areas, sizeof areas);
-    std::fprintf(stderr, "radread: warning: the radio's own checksums fail in: %s (read twice alike)\n", areas);
+    std::fprintf(stderr,
+                 "radread: warning: the radio's own checksums fail in: %s (read twice alike)\n",
+                 areas);
   }
   return finish(CLI_EXIT_OK);
 }

@@ -2,4 +2,4 @@
 
 #include "report/report.h"
 
-int main(int argc, char **argv) { return report_main(argc, argv, stderr); }
+int main(int argc, char** argv) { return report_main(argc, argv, stderr); }

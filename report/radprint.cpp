@@ -28,7 +28,7 @@ const struct option LONG_OPTIONS[] = {
 };
 
 // 1 when `a` and `b` name the same existing file.
-int same_file(const char *a, const char *b) {
+int same_file(const char* a, const char* b) {
   struct stat sa, sb;
   if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return 0;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -36,10 +36,10 @@ int same_file(const char *a, const char *b) {
 
 }  // namespace
 
-int report_main(int argc, char **argv, FILE *err) {
+int report_main(int argc, char** argv, FILE* err) {
   cli_restart();
   for (;;) {
-    const char *argument = nullptr;
+    const char* argument = nullptr;
     const int c = cli_next(argc, argv, "radprint", "h", LONG_OPTIONS, &argument);
     if (c == -1) break;
     if (c == 'h') return cli_help(USAGE);
@@ -49,18 +49,19 @@ int report_main(int argc, char **argv, FILE *err) {
   const int first = cli_operands();
   const int operands = argc - first;
   if (operands == 0) return cli_usage_error("radprint", USAGE, "no personality-file given");
-  if (operands > 2) return cli_usage_error("radprint", USAGE, "one personality-file and one output-file at most");
-  const char *input = argv[first];
-  const char *output = operands > 1 ? argv[first + 1] : nullptr;
+  if (operands > 2)
+    return cli_usage_error("radprint", USAGE, "one personality-file and one output-file at most");
+  const char* input = argv[first];
+  const char* output = operands > 1 ? argv[first + 1] : nullptr;
 
   static PersonalityFile pf;
   PersonalitySource source;
   if (!personality_source_load(input, pf, source)) {
     if (source.is_text) {
-      for (const TextMessage &m : source.result.messages)
+      for (const TextMessage& m : source.result.messages)
         std::fprintf(err, "%s\n", text_message_line(input, m).c_str());
-      std::fprintf(err, "radprint: %s: %d error(s) in the personality text; nothing printed\n", input,
-                   source.result.errors);
+      std::fprintf(err, "radprint: %s: %d error(s) in the personality text; nothing printed\n",
+                   input, source.result.errors);
     } else {
       std::fprintf(err, "radprint: cannot read personality file %s: %s\n", input,
                    errno == EINVAL ? "not a regular file" : std::strerror(errno));
@@ -68,22 +69,25 @@ int report_main(int argc, char **argv, FILE *err) {
     return 1;
   }
   if (source.is_text) {
-    for (const TextMessage &m : source.result.messages)
+    for (const TextMessage& m : source.result.messages)
       std::fprintf(err, "%s\n", text_message_line(input, m).c_str());
   } else if (source.size != PERS_SIZE) {
     if (source.size < PERS_SIZE)
-      std::fprintf(err, "radprint: %s holds %ld bytes, not %d; the missing bytes are printed as zero\n", input,
-                   source.bytes_read, PERS_SIZE);
+      std::fprintf(err,
+                   "radprint: %s holds %ld bytes, not %d; the missing bytes are printed as zero\n",
+                   input, source.bytes_read, PERS_SIZE);
     else
-      std::fprintf(err, "radprint: %s holds more than %d bytes; only the first %d are printed\n", input,
-                   PERS_SIZE, PERS_SIZE);
+      std::fprintf(err, "radprint: %s holds more than %d bytes; only the first %d are printed\n",
+                   input, PERS_SIZE, PERS_SIZE);
   }
 
-  FILE *out = stdout;
+  FILE* out = stdout;
   bool device = false;
   if (output) {
     if (same_file(input, output)) {
-      std::fprintf(err, "radprint: output file %s is the personality file itself; it is left as it is\n", output);
+      std::fprintf(err,
+                   "radprint: output file %s is the personality file itself; it is left as it is\n",
+                   output);
       return 1;
     }
     // "radprint a.tqp b.tqp" meant to print two radios would otherwise
@@ -92,10 +96,11 @@ int report_main(int argc, char **argv, FILE *err) {
     const bool exists = stat(output, &existing) == 0;
     const bool regular = exists && S_ISREG(existing.st_mode);
     if (regular && existing.st_size == PERS_SIZE) {
-      std::fprintf(err,
-                   "radprint: output file %s holds %d bytes, as a personality file does; it is left as it "
-                   "is (print one file at a time)\n",
-                   output, PERS_SIZE);
+      std::fprintf(
+          err,
+          "radprint: output file %s holds %d bytes, as a personality file does; it is left as it "
+          "is (print one file at a time)\n",
+          output, PERS_SIZE);
       return 1;
     }
     // Nor a personality text given as the second file, nor any file that
@@ -106,21 +111,25 @@ int report_main(int argc, char **argv, FILE *err) {
       TextResult other_result;
       if (text_is_text_form(old_content.data(), old_content.size()) &&
           text_import(old_content.data(), old_content.size(), other, other_result)) {
-        std::fprintf(err,
-                     "radprint: output file %s is a personality text; it is left as it is (print one file at a "
-                     "time)\n",
-                     output);
+        std::fprintf(
+            err,
+            "radprint: output file %s is a personality text; it is left as it is (print one file at a "
+            "time)\n",
+            output);
         return 1;
       }
       if (old_content.find('\0') != std::string::npos) {
-        std::fprintf(err, "radprint: output file %s holds binary data, not a report; it is left as it is\n",
-                     output);
+        std::fprintf(
+            err, "radprint: output file %s holds binary data, not a report; it is left as it is\n",
+            output);
         return 1;
       }
     }
     if (exists && !regular && !S_ISCHR(existing.st_mode)) {
-      std::fprintf(err, "radprint: output file %s is not a regular file or a printer device; it is left as it is\n",
-                   output);
+      std::fprintf(
+          err,
+          "radprint: output file %s is not a regular file or a printer device; it is left as it is\n",
+          output);
       return 1;
     }
     device = exists && S_ISCHR(existing.st_mode);
@@ -128,7 +137,7 @@ int report_main(int argc, char **argv, FILE *err) {
 
   // A file gets the whole report or keeps what it held: the report is made
   // in memory and stored atomically. A device (a printer) is written directly.
-  char *buffer = nullptr;
+  char* buffer = nullptr;
   size_t size = 0;
   if (output && device) {
     out = std::fopen(output, "w");
@@ -155,13 +164,16 @@ int report_main(int argc, char **argv, FILE *err) {
   std::free(buffer);
   if (!ok) {
     // A file that could not be made at all, or a report that did not fit.
-    const bool creating = saved == ENOENT || saved == EACCES || saved == EROFS || saved == ENOTDIR ||
-                          saved == EISDIR || saved == ELOOP || saved == ENAMETOOLONG || saved == EINVAL;
+    const bool creating = saved == ENOENT || saved == EACCES || saved == EROFS ||
+                          saved == ENOTDIR || saved == EISDIR || saved == ELOOP ||
+                          saved == ENAMETOOLONG || saved == EINVAL;
     if (output && !device && creating)
-      std::fprintf(err, "radprint: cannot create output file %s: %s\n", output, std::strerror(saved));
+      std::fprintf(err, "radprint: cannot create output file %s: %s\n", output,
+                   std::strerror(saved));
     else
-      std::fprintf(err, "radprint: cannot write the report to %s: %s%s\n", output ? output : "standard output",
-                   std::strerror(saved), output && !device ? "; the file is as it was" : "");
+      std::fprintf(err, "radprint: cannot write the report to %s: %s%s\n",
+                   output ? output : "standard output", std::strerror(saved),
+                   output && !device ? "; the file is as it was" : "");
     return 1;
   }
   return 0;

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char *const RADIO_TYPE_TEXTS[4] = {
+const char* const RADIO_TYPE_TEXTS[4] = {
     "\t    Radio type: LOM Scan (4 Key)",
     "\t    Radio type: LOM System (16 Key)",
     "\t    Radio type: RXN Scan (4 Key)",
@@ -17,7 +17,7 @@ const char *const RADIO_TYPE_TEXTS[4] = {
 
 // Per-mode DTMF labels in the order they are printed, with their mode.
 struct DtmfLabel {
-  const char *label;
+  const char* label;
   int mode;
 };
 const DtmfLabel DTMF_LABELS[8] = {
@@ -28,36 +28,40 @@ const DtmfLabel DTMF_LABELS[8] = {
 // The frequency context of the channel listing: texts of the range.
 struct FrequencyContext {
   int range;
-  const char *band;
-  const char *text;
+  const char* band;
+  const char* text;
 };
 
 FrequencyContext frequency_context(int range) {
-  if (freq_range_valid(range)) return FrequencyContext{range, FREQ_RANGES[range].band, FREQ_RANGES[range].text};
+  if (freq_range_valid(range))
+    return FrequencyContext{range, FREQ_RANGES[range].band, FREQ_RANGES[range].text};
   return FrequencyContext{range, "not defined", "no such frequency range"};
 }
 
-const char *yes_no(unsigned set) { return set ? "Yes" : "No "; }
+const char* yes_no(unsigned set) { return set ? "Yes" : "No "; }
 char y_n(unsigned set) { return set ? 'Y' : 'N'; }
 
 class Printer {
  public:
-  Printer(FILE *stream, const PersonalityFile &pf) : out(stream), pf_(pf) {}
+  Printer(FILE* stream, const PersonalityFile& pf) : out(stream), pf_(pf) {}
 
-  void text(const char *s) { std::fputs(s, out); }
+  void text(const char* s) { std::fputs(s, out); }
   unsigned byte(int offset) const { return personality_byte(pf_, offset); }
   unsigned word(int offset) const { return personality_word(pf_, offset); }
-  unsigned bit(const BitField &field) const { return personality_bits(pf_, field); }
-  unsigned mode_bit(int offset, int mode) const { return unsigned(personality_mode_bit(pf_, offset, mode)); }
-  const PersonalityFile &pf() const { return pf_; }
+  unsigned bit(const BitField& field) const { return personality_bits(pf_, field); }
+  unsigned mode_bit(int offset, int mode) const {
+    return unsigned(personality_mode_bit(pf_, offset, mode));
+  }
+  const PersonalityFile& pf() const { return pf_; }
 
-  FILE *out;
+  FILE* out;
 
  private:
-  const PersonalityFile &pf_;
+  const PersonalityFile& pf_;
 };
 
-void print_identity(Printer &p, const char *name, const ReportDate &date, const FrequencyContext &fc) {
+void print_identity(Printer& p, const char* name, const ReportDate& date,
+                    const FrequencyContext& fc) {
   std::fprintf(p.out, "\nDate: %d-%d-%d", date.month, date.day, date.years_since_1900);
   unsigned type = p.byte(PF_RADIO_TYPE);
   if (type < 4) p.text(RADIO_TYPE_TEXTS[type]);
@@ -74,15 +78,16 @@ void print_identity(Printer &p, const char *name, const ReportDate &date, const 
   p.text("\n");
 }
 
-void print_radio_text(Printer &p) {
+void print_radio_text(Printer& p) {
   p.text("\nRadio Text");
   char line[PF_RADIO_TEXT_SIZE];
   for (int l = 1; l <= PF_RADIO_TEXT_LINES; ++l)
-    if (personality_text(p.pf(), pf_radio_text_line(l), line) > 0) std::fprintf(p.out, "\n   %s", line);
+    if (personality_text(p.pf(), pf_radio_text_line(l), line) > 0)
+      std::fprintf(p.out, "\n   %s", line);
   p.text("\n");
 }
 
-void print_radio_options(Printer &p, int system) {
+void print_radio_options(Printer& p, int system) {
   char serial[PF_SERIAL_TEXT.size];
   personality_text(p.pf(), PF_SERIAL_TEXT, serial);
   int radio_wide = int(p.bit(PF_HOME_RADIO_WIDE));
@@ -115,45 +120,52 @@ void print_radio_options(Printer &p, int system) {
   } else {
     p.text("\n");
     p.text("\n   Mode Ch   Mode Ch   Mode Ch   Mode Ch");
-    std::fprintf(p.out, "\n    1 - %2u    2 - %2u    3 - %2u    4 - %2u", p.byte(PF_HOME_CHANNELS), p.byte(PF_HOME_CHANNELS + 1),
-             p.byte(PF_HOME_CHANNELS + 2), p.byte(PF_HOME_CHANNELS + 3));
-    std::fprintf(p.out, "\n    5 - %2u    6 - %2u    7 - %2u    8 - %2u", p.byte(PF_HOME_CHANNELS + 4),
-             p.byte(PF_HOME_CHANNELS + 5), p.byte(PF_HOME_CHANNELS + 6), p.byte(PF_HOME_CHANNELS + 7));
+    std::fprintf(p.out, "\n    1 - %2u    2 - %2u    3 - %2u    4 - %2u", p.byte(PF_HOME_CHANNELS),
+                 p.byte(PF_HOME_CHANNELS + 1), p.byte(PF_HOME_CHANNELS + 2),
+                 p.byte(PF_HOME_CHANNELS + 3));
+    std::fprintf(p.out, "\n    5 - %2u    6 - %2u    7 - %2u    8 - %2u",
+                 p.byte(PF_HOME_CHANNELS + 4), p.byte(PF_HOME_CHANNELS + 5),
+                 p.byte(PF_HOME_CHANNELS + 6), p.byte(PF_HOME_CHANNELS + 7));
   }
   p.text("\n");
 }
 
-double tone_hz(Printer &p, int group, int k) { return double(personality_tone(p.pf(), group, k)) / 10.0; }
+double tone_hz(Printer& p, int group, int k) {
+  return double(personality_tone(p.pf(), group, k)) / 10.0;
+}
 
-void print_type99_system(Printer &p) {
+void print_type99_system(Printer& p) {
   p.text("\nType 99 Data");
   for (int group = 1; group <= 2; ++group) {
     std::fprintf(p.out, "\n   Group %d - Tones: ", group);
-    std::fprintf(p.out, "  A: %5.1f  B: %5.1f  C: %5.1f  D: %5.1f", tone_hz(p, group, 0), tone_hz(p, group, 1),
-             tone_hz(p, group, 2), tone_hz(p, group, 3));
+    std::fprintf(p.out, "  A: %5.1f  B: %5.1f  C: %5.1f  D: %5.1f", tone_hz(p, group, 0),
+                 tone_hz(p, group, 1), tone_hz(p, group, 2), tone_hz(p, group, 3));
   }
   p.text("\n\nMode     Group    KO Fmt    w/CG    Quik    Super");
   p.text("    Indv    Grp dec");
   for (int m = 1; m <= PERS_MODES; ++m) {
-    std::fprintf(p.out, "\n %u         %c        %c        %c       %c        %c        %c        %c", unsigned(m),
-             p.mode_bit(PF_MODE_GROUP, m) ? '2' : '1', y_n(p.mode_bit(PF_MODE_KOFMT, m)),
-             y_n(p.mode_bit(PF_MODE_WCG, m)), y_n(p.mode_bit(PF_MODE_QUIK, m)), y_n(p.mode_bit(PF_MODE_SUPER, m)),
-             y_n(p.mode_bit(PF_MODE_INDV, m)), y_n(p.mode_bit(PF_MODE_GRPDEC, m)));
+    std::fprintf(p.out,
+                 "\n %u         %c        %c        %c       %c        %c        %c        %c",
+                 unsigned(m), p.mode_bit(PF_MODE_GROUP, m) ? '2' : '1',
+                 y_n(p.mode_bit(PF_MODE_KOFMT, m)), y_n(p.mode_bit(PF_MODE_WCG, m)),
+                 y_n(p.mode_bit(PF_MODE_QUIK, m)), y_n(p.mode_bit(PF_MODE_SUPER, m)),
+                 y_n(p.mode_bit(PF_MODE_INDV, m)), y_n(p.mode_bit(PF_MODE_GRPDEC, m)));
   }
   p.text("\n");
 }
 
-void print_type99_scan(Printer &p) {
+void print_type99_scan(Printer& p) {
   unsigned ko_format = p.mode_bit(PF_MODE_KOFMT, 1);
   p.text("\nType 99 Data");
   std::fprintf(p.out, "\n   KO Format: %s", yes_no(ko_format));
   std::fprintf(p.out, "\t\tT99 w/CG: %s", yes_no(p.mode_bit(PF_MODE_WCG, 1)));
   if (ko_format) {
-    std::fprintf(p.out, "\n\n   Tones - A: %4.1f   B: %4.1f   C: %4.1f   D: %4.1f", tone_hz(p, 1, 0), tone_hz(p, 1, 1),
-             tone_hz(p, 1, 2), tone_hz(p, 1, 3));
+    std::fprintf(p.out, "\n\n   Tones - A: %4.1f   B: %4.1f   C: %4.1f   D: %4.1f",
+                 tone_hz(p, 1, 0), tone_hz(p, 1, 1), tone_hz(p, 1, 2), tone_hz(p, 1, 3));
     std::fprintf(p.out, "\n\n   Super Decode:  %s", yes_no(p.mode_bit(PF_MODE_SUPER, 1)));
   } else {
-    std::fprintf(p.out, "\n\n   Tones - A: %4.1f   B: %4.1f   C: %4.1f", tone_hz(p, 1, 0), tone_hz(p, 1, 1), tone_hz(p, 1, 2));
+    std::fprintf(p.out, "\n\n   Tones - A: %4.1f   B: %4.1f   C: %4.1f", tone_hz(p, 1, 0),
+                 tone_hz(p, 1, 1), tone_hz(p, 1, 2));
     std::fprintf(p.out, "\n\n   Quick Call  :  %s", yes_no(p.mode_bit(PF_MODE_QUIK, 1)));
   }
   std::fprintf(p.out, "\t\tIndivid Call:  %s", yes_no(p.mode_bit(PF_MODE_INDV, 1)));
@@ -161,12 +173,12 @@ void print_type99_scan(Printer &p) {
   p.text("\n");
 }
 
-void print_dtmf(Printer &p) {
+void print_dtmf(Printer& p) {
   p.text("\nDtmf Options");
   p.text("\n   Dtmf  : ");
   if (p.bit(PF_DTMF_ENABLED)) {
     p.text("Enabled");
-    for (const DtmfLabel &label : DTMF_LABELS) {
+    for (const DtmfLabel& label : DTMF_LABELS) {
       p.text(label.label);
       p.text(yes_no(p.mode_bit(PF_DTMF_MODES, label.mode)));
     }
@@ -176,16 +188,19 @@ void print_dtmf(Printer &p) {
   p.text("\n");
   std::fprintf(p.out, "\n   Audible tones    : %s", yes_no(p.bit(PF_DTMF_AUDIBLE)));
   std::fprintf(p.out, "            Dtmf start delay : %4u Msecs", p.word(PF_DTMF_START_DELAY));
-  std::fprintf(p.out, "\n   0-9 Tone length  : %5.1f Msecs", double(p.word(PF_DTMF_DIGIT_LENGTH)) / 2.0);
+  std::fprintf(p.out, "\n   0-9 Tone length  : %5.1f Msecs",
+               double(p.word(PF_DTMF_DIGIT_LENGTH)) / 2.0);
   std::fprintf(p.out, "\t   Dtmf pause delay : %4u Msecs", p.word(PF_DTMF_PAUSE_DELAY));
-  std::fprintf(p.out, "\n   *,# Tone length  : %5.1f Msecs", double(p.word(PF_DTMF_STAR_LENGTH)) / 2.0);
+  std::fprintf(p.out, "\n   *,# Tone length  : %5.1f Msecs",
+               double(p.word(PF_DTMF_STAR_LENGTH)) / 2.0);
   std::fprintf(p.out, "\t   Interdigit delay : %4u Msecs", p.word(PF_DTMF_INTERDIGIT));
   p.text("\n");
 
   p.text("\n      Phone Numbers");
   p.text("\t\t\t  Phone Numbers");
   char phone[PF_PHONE_COUNT][PF_PHONE_SIZE];
-  for (int n = 1; n <= PF_PHONE_COUNT; ++n) personality_text(p.pf(), pf_phone_text(n), phone[n - 1]);
+  for (int n = 1; n <= PF_PHONE_COUNT; ++n)
+    personality_text(p.pf(), pf_phone_text(n), phone[n - 1]);
   std::fprintf(p.out, "\n   1 %-31s    2 %-31s", phone[0], phone[1]);
   std::fprintf(p.out, "\n   3 %-31s    4 %-31s", phone[2], phone[3]);
   std::fprintf(p.out, "\n   5 %-31s    6 %-31s", phone[4], phone[5]);
@@ -194,9 +209,10 @@ void print_dtmf(Printer &p) {
   p.text("\n");
 }
 
-void print_kostar(Printer &p, int system) {
+void print_kostar(Printer& p, int system) {
   p.text("\nKO Star Options");
-  std::fprintf(p.out, "\n   KO Star             : %s", p.bit(PF_KOSTAR_ENABLED) ? "Enabled" : "Disabled");
+  std::fprintf(p.out, "\n   KO Star             : %s",
+               p.bit(PF_KOSTAR_ENABLED) ? "Enabled" : "Disabled");
   std::fprintf(p.out, "      ID: %6u", p.word(PF_KOSTAR_ID));
   std::fprintf(p.out, "\n   Start Delay         : %3u Msecs", p.word(PF_KOSTAR_DELAY));
   p.text("\n   Emergency Key       : ");
@@ -222,23 +238,29 @@ void print_kostar(Printer &p, int system) {
   p.text("\n");
 }
 
-void print_channel_row(Printer &p, char which, int offset) {
-  std::fprintf(p.out, "\n   P%c Ch    %2u %2u %2u %2u %2u %2u %2u %2u", which, p.byte(offset), p.byte(offset + 1), p.byte(offset + 2), p.byte(offset + 3), p.byte(offset + 4),
-           p.byte(offset + 5), p.byte(offset + 6), p.byte(offset + 7));
+void print_channel_row(Printer& p, char which, int offset) {
+  std::fprintf(p.out, "\n   P%c Ch    %2u %2u %2u %2u %2u %2u %2u %2u", which, p.byte(offset),
+               p.byte(offset + 1), p.byte(offset + 2), p.byte(offset + 3), p.byte(offset + 4),
+               p.byte(offset + 5), p.byte(offset + 6), p.byte(offset + 7));
 }
 
-void print_scan(Printer &p, int system) {
+void print_scan(Printer& p, int system) {
   p.text("\nScan Options");
   std::fprintf(p.out, "\n   Scan           : %s", p.bit(PF_SCAN_ENABLED) ? "Enabled" : "Disabled");
-  std::fprintf(p.out, system ? "       W/Chan Guard: %s" : "     W/Chan Guard: %s", yes_no(p.bit(PF_SCAN_WITH_GUARD)));
+  std::fprintf(p.out, system ? "       W/Chan Guard: %s" : "     W/Chan Guard: %s",
+               yes_no(p.bit(PF_SCAN_WITH_GUARD)));
   std::fprintf(p.out, "\n   Fixed List     : %s", yes_no(p.bit(PF_SCAN_FIXED_LIST)));
-  std::fprintf(p.out, system ? "         Rx Hang Delay :  %3.1f Secs" : "         Rx Hang Delay:  %3.1f Secs",
-           double(p.word(PF_RX_HANG_DELAY)) / 10.0);
+  std::fprintf(
+      p.out,
+      system ? "         Rx Hang Delay :  %3.1f Secs" : "         Rx Hang Delay:  %3.1f Secs",
+      double(p.word(PF_RX_HANG_DELAY)) / 10.0);
   p.text("\n   Resume After Tx: ");
   if (p.bit(PF_SCAN_RESUME_AFTER_TX)) {
     p.text("Yes");
-    std::fprintf(p.out, system ? "           Resume Delay: %4.1f Secs" : "          Resume Delay: %4.1f Secs",
-             double(p.word(PF_RESUME_DELAY)) / 10.0);
+    std::fprintf(
+        p.out,
+        system ? "           Resume Delay: %4.1f Secs" : "          Resume Delay: %4.1f Secs",
+        double(p.word(PF_RESUME_DELAY)) / 10.0);
   } else {
     p.text("No ");
   }
@@ -266,7 +288,7 @@ void print_scan(Printer &p, int system) {
   p.text("\n\n");
 }
 
-void print_tq_options(Printer &p) {
+void print_tq_options(Printer& p) {
   p.text("\nTQ Options");
   std::fprintf(p.out, "\n   Additional Data Delay: %4d Msecs", int(int16_t(p.word(PF_DATA_DELAY))));
   p.text("\n   RXN Cue Bytes\n");
@@ -278,7 +300,7 @@ void print_tq_options(Printer &p) {
   p.text("\n");
 }
 
-void guard_text(int kind, unsigned value, char *out, size_t size) {
+void guard_text(int kind, unsigned value, char* out, size_t size) {
   switch (kind) {
     case GUARD_NONE: std::snprintf(out, size, "None"); break;
     case GUARD_DIGITAL: std::snprintf(out, size, "%03u", value); break;
@@ -287,7 +309,8 @@ void guard_text(int kind, unsigned value, char *out, size_t size) {
   }
 }
 
-void print_channel(Printer &p, const FrequencyContext &fc, int number, const PersonalityChannel &ch) {
+void print_channel(Printer& p, const FrequencyContext& fc, int number,
+                   const PersonalityChannel& ch) {
   unsigned tx_code = channel_tx_code(ch);
   double tx = tx_code == 0 ? 0.0 : frequency_of_word(fc.range, tx_code);
   double rx = frequency_of_word(fc.range, channel_rx_code(ch));
@@ -297,16 +320,17 @@ void print_channel(Printer &p, const FrequencyContext &fc, int number, const Per
   std::snprintf(ta, sizeof ta, "%02X", channel_ta(ch) & 0xFFu);
   std::snprintf(ra, sizeof ra, "%02X", channel_ra(ch) & 0xFFu);
   channel_name(ch, name);
-  std::fprintf(p.out, "\n%2d  %-9.5f  %6s   %-3u  %c  %c   %c   %c  %c   %c   %c  %c  %2u %3s %3s %7s", number, tx, tx_guard,
-           channel_cct(ch), y_n(channel_bits(ch, PCH_TNE)), y_n(channel_bits(ch, PCH_HI)),
-           y_n(channel_bits(ch, PCH_KOSTAR)), y_n(channel_bits(ch, PCH_SCN)), y_n(channel_bits(ch, PCH_OS)),
-           y_n(channel_bits(ch, PCH_LIT)), y_n(channel_bits(ch, PCH_T99)), y_n(channel_bits(ch, PCH_TQ)),
-           channel_key(ch), ta, ra, name);
+  std::fprintf(
+      p.out, "\n%2d  %-9.5f  %6s   %-3u  %c  %c   %c   %c  %c   %c   %c  %c  %2u %3s %3s %7s",
+      number, tx, tx_guard, channel_cct(ch), y_n(channel_bits(ch, PCH_TNE)),
+      y_n(channel_bits(ch, PCH_HI)), y_n(channel_bits(ch, PCH_KOSTAR)),
+      y_n(channel_bits(ch, PCH_SCN)), y_n(channel_bits(ch, PCH_OS)), y_n(channel_bits(ch, PCH_LIT)),
+      y_n(channel_bits(ch, PCH_T99)), y_n(channel_bits(ch, PCH_TQ)), channel_key(ch), ta, ra, name);
   std::fprintf(p.out, "\n    %-9.5f  %6s", rx, rx_guard);
 }
 
-void print_channels(Printer &p, const FrequencyContext &fc, int system) {
-  const PersonalityFile &pf = p.pf();
+void print_channels(Printer& p, const FrequencyContext& fc, int system) {
+  const PersonalityFile& pf = p.pf();
   p.text("\nChannel Data");
   for (int m = 1; m <= PERS_MODES; ++m) {
     if (m > 1 && channel_rx_code(pf.modes[m - 1].channels[0]) == 0) break;
@@ -320,7 +344,7 @@ void print_channels(Printer &p, const FrequencyContext &fc, int system) {
     p.text("\nCh    Tx/Rx     Tx/Rx   ");
     p.text("Cct Tne Hi Ko* Scn Os Lit T99 Tq Key Ta  Ra  Name\n");
     for (int c = 1; c <= PERS_CHANNELS; ++c) {
-      const PersonalityChannel &ch = pf.modes[m - 1].channels[c - 1];
+      const PersonalityChannel& ch = pf.modes[m - 1].channels[c - 1];
       if (c > 1 && channel_rx_code(ch) == 0) break;
       print_channel(p, fc, c, ch);
     }
@@ -330,14 +354,14 @@ void print_channels(Printer &p, const FrequencyContext &fc, int system) {
 
 }  // namespace
 
-int report_today(ReportDate *date) {
+int report_today(ReportDate* date) {
   *date = ReportDate{1, 1, 70};
-  const char *fixed = std::getenv("TQ_REPORT_DATE");
+  const char* fixed = std::getenv("TQ_REPORT_DATE");
   if (fixed) {
     int year = 0, month = 0, day = 0;
     char tail = 0;
-    if (std::sscanf(fixed, "%4d-%2d-%2d%c", &year, &month, &day, &tail) == 3 && year >= 1900 && month >= 1 &&
-        month <= 12 && day >= 1 && day <= 31) {
+    if (std::sscanf(fixed, "%4d-%2d-%2d%c", &year, &month, &day, &tail) == 3 && year >= 1900 &&
+        month >= 1 && month <= 12 && day >= 1 && day <= 31) {
       *date = ReportDate{month, day, year - 1900};
       return 1;
     }
@@ -360,25 +384,26 @@ char printable(unsigned char c) {
   return char(c);
 }
 
-int print_all(FILE *out, const PersonalityFile &pf, const char *name, const ReportDate &date);
+int print_all(FILE* out, const PersonalityFile& pf, const char* name, const ReportDate& date);
 
 }  // namespace
 
-int report_print(FILE *out, const PersonalityFile &pf, const char *name, const ReportDate &date) {
-  char *text = nullptr;
+int report_print(FILE* out, const PersonalityFile& pf, const char* name, const ReportDate& date) {
+  char* text = nullptr;
   size_t length = 0;
-  FILE *buffer = open_memstream(&text, &length);
+  FILE* buffer = open_memstream(&text, &length);
   if (buffer == nullptr) return 0;
   int ok = print_all(buffer, pf, name, date);
   ok = std::fclose(buffer) == 0 && ok;
-  for (size_t i = 0; ok && i < length; i++) ok = std::fputc(printable((unsigned char)text[i]), out) != EOF;
+  for (size_t i = 0; ok && i < length; i++)
+    ok = std::fputc(printable((unsigned char)text[i]), out) != EOF;
   std::free(text);
   return ok && std::fflush(out) == 0 && !std::ferror(out);
 }
 
 namespace {
 
-int print_all(FILE *out, const PersonalityFile &pf, const char *name, const ReportDate &date) {
+int print_all(FILE* out, const PersonalityFile& pf, const char* name, const ReportDate& date) {
   Printer p(out, pf);
   int system = personality_is_system(pf);
   FrequencyContext fc = frequency_context(personality_range(pf));

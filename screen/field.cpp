@@ -26,9 +26,7 @@ void convert(Field* field) {
   const char* text = field->edit;
   void* v = field->value;
   switch (type_letter(field->type)) {
-    case 'b':
-      *static_cast<uint8_t*>(v) = static_cast<uint8_t>(strtoul(text, nullptr, 10));
-      break;
+    case 'b': *static_cast<uint8_t*>(v) = static_cast<uint8_t>(strtoul(text, nullptr, 10)); break;
     case 'c': {
       size_t width = field->width;
       size_t n = strnlen(text, width);
@@ -38,34 +36,22 @@ void convert(Field* field) {
       memset(out + n, 0, width - n);
       break;
     }
-    case 'd':
-      *static_cast<double*>(v) = strtod(text, nullptr);
-      break;
-    case 'f':
-      *static_cast<float*>(v) = strtof(text, nullptr);
-      break;
-    case 'i':
-      *static_cast<int16_t*>(v) = static_cast<int16_t>(strtol(text, nullptr, 10));
-      break;
+    case 'd': *static_cast<double*>(v) = strtod(text, nullptr); break;
+    case 'f': *static_cast<float*>(v) = strtof(text, nullptr); break;
+    case 'i': *static_cast<int16_t*>(v) = static_cast<int16_t>(strtol(text, nullptr, 10)); break;
     case 's':
     case 'u':
-    case 'z':
-      *static_cast<uint16_t*>(v) = static_cast<uint16_t>(strtoul(text, nullptr, 10));
-      break;
-    case 'l':
-      *static_cast<int32_t*>(v) = static_cast<int32_t>(strtol(text, nullptr, 10));
-      break;
-    default:
-      break;  // no conversion for other letters
+    case 'z': *static_cast<uint16_t*>(v) = static_cast<uint16_t>(strtoul(text, nullptr, 10)); break;
+    case 'l': *static_cast<int32_t*>(v) = static_cast<int32_t>(strtol(text, nullptr, 10)); break;
+    default: break;  // no conversion for other letters
   }
 }
 
 bool leaving_key(int key) {
   int byte = key & 0xFF;
-  return key == KC_TAB || key == KC_BACKTAB || key == KC_UP || key == KC_DOWN ||
-         key == KC_HOME || key == KC_END || key == KC_ENTER || key == KC_CTRL_E ||
-         key == KC_F10 || key == KC_DONE || key == KC_DO || key == KC_DONT ||
-         (key < 0 && byte >= 0xE3 && byte <= 0xEC);
+  return key == KC_TAB || key == KC_BACKTAB || key == KC_UP || key == KC_DOWN || key == KC_HOME ||
+         key == KC_END || key == KC_ENTER || key == KC_CTRL_E || key == KC_F10 || key == KC_DONE ||
+         key == KC_DO || key == KC_DONT || (key < 0 && byte >= 0xE3 && byte <= 0xEC);
 }
 
 // F1 to F8 and the two codes after them (C2h, C3h): the slot of the form's
@@ -120,7 +106,8 @@ void type_character(Edit& e, int key) {
   char* text = e.field->edit;
   if (e.insert && e.position < e.length) {
     if (e.length >= e.width) return;
-    memmove(text + e.position + 1, text + e.position, static_cast<size_t>(e.length - e.position + 1));
+    memmove(text + e.position + 1, text + e.position,
+            static_cast<size_t>(e.length - e.position + 1));
     text[e.position] = static_cast<char>(key);
     draw_text(e, e.attribute, e.position, text + e.position, 0);
     ++e.position;
@@ -142,7 +129,8 @@ void backspace(Edit& e) {
   if (e.position <= 0) return;
   char* text = e.field->edit;
   if (e.position < e.length) {
-    memmove(text + e.position - 1, text + e.position, static_cast<size_t>(e.length - e.position + 1));
+    memmove(text + e.position - 1, text + e.position,
+            static_cast<size_t>(e.length - e.position + 1));
     draw_text(e, e.attribute, 0, text, 1);
   } else {
     text[e.position - 1] = 0;
@@ -211,7 +199,8 @@ bool page(Edit& e, int key) {
   if (!e.form->handler) return false;
   Field* field = e.field;
   if (!(field->flags & FIELD_TOGGLE)) convert(field);
-  bool accepted = !field->handler || field->handler(e.window, field->value, field->edit, key, e.index);
+  bool accepted =
+      !field->handler || field->handler(e.window, field->value, field->edit, key, e.index);
   bool ended = accepted && e.form->handler(field->edit, key, e.form, e.index) != 0;
   restart(e);
   if (ended) form_frame(nullptr, e.form);
@@ -223,7 +212,8 @@ bool accept(Edit& e, int key) {
   Field* field = e.field;
   field->edit[e.length] = 0;
   if (!(field->flags & FIELD_TOGGLE)) convert(field);
-  if (!field->handler || field->handler(e.window, field->value, field->edit, key, e.index)) return true;
+  if (!field->handler || field->handler(e.window, field->value, field->edit, key, e.index))
+    return true;
   restart(e);
   return false;
 }
@@ -261,16 +251,19 @@ int field_read_key(const Field* field) {
 }
 
 int field_edit(Form* form, Field* field, int index, int last_move) {
-  if (!form || !field || !form->window || !field->edit || (field->flags & (FIELD_LABEL | FIELD_SKIP))) {
+  if (!form || !field || !form->window || !field->edit ||
+      (field->flags & (FIELD_LABEL | FIELD_SKIP))) {
     return last_move;
   }
-  Edit e{form, field, form->window, index, (field->attribute & 0x07) << 4, field->width, 0, 0, false};
+  Edit e{form, field, form->window, index, (field->attribute & 0x07) << 4, field->width,
+         0,    0,     false};
   bool toggle = field->flags & FIELD_TOGGLE;
   bool fixed = field->flags & (FIELD_TOGGLE | FIELD_CHOICE);
   int prompt_row = e.window->rows - 2;
 
   if (toggle) {
-    win_text_at(e.window, FIELD_PROMPT_ATTRIBUTE, prompt_row, FIELD_PROMPT_COLUMN, FIELD_TOGGLE_PROMPT);
+    win_text_at(e.window, FIELD_PROMPT_ATTRIBUTE, prompt_row, FIELD_PROMPT_COLUMN,
+                FIELD_TOGGLE_PROMPT);
     field_toggle_text(field);
   } else if (field->label) {
     win_text_at(e.window, FIELD_PROMPT_ATTRIBUTE, prompt_row, FIELD_PROMPT_COLUMN, field->label);

@@ -22,9 +22,7 @@ constexpr int FORM_FRAME_INACTIVE = 0x02;  // single green line
 constexpr int FORM_FRAME_ACTIVE = 0x0B;    // double light-cyan line
 constexpr int FORM_TEXT_MAX = 64;          // longest formatted value
 
-bool enterable(const Field* field) {
-  return field && !(field->flags & (FIELD_LABEL | FIELD_SKIP));
-}
+bool enterable(const Field* field) { return field && !(field->flags & (FIELD_LABEL | FIELD_SKIP)); }
 
 void frame(Window* window, int attribute, int style) {
   win_box(window, attribute, style, 0, window->rows - 1, 0, window->columns - 1);
@@ -44,9 +42,7 @@ void load_field(Field* field) {
       if (x) snprintf(text, sizeof text, "%u", x);
       break;
     }
-    case 'c':
-      field_put_text(field, static_cast<const char*>(v), field->width);
-      return;
+    case 'c': field_put_text(field, static_cast<const char*>(v), field->width); return;
     case 'd': {
       double x = *static_cast<const double*>(v);
       if (x != 0.0) snprintf(text, sizeof text, "%-f", x);
@@ -76,8 +72,7 @@ void load_field(Field* field) {
       if (x) snprintf(text, sizeof text, "%ld", x);
       break;
     }
-    default:
-      return;  // no conversion: the edit buffer stays as it is
+    default: return;  // no conversion: the edit buffer stays as it is
   }
   field_put_text(field, text, sizeof text);
 }
@@ -218,7 +213,8 @@ int form_frame(Form* inactive, Form* active) {
     win_copy(inactive->window, video_state.screen_image);
   }
   if (active && active->window) {
-    if (active->window != active->frame_window) frame(active->window, FORM_FRAME_ACTIVE, WIN_BOX_DOUBLE);
+    if (active->window != active->frame_window)
+      frame(active->window, FORM_FRAME_ACTIVE, WIN_BOX_DOUBLE);
     key_bar_draw(key_bar_window, active->key_labels);
   }
   return 1;

@@ -37,21 +37,21 @@ typedef int (*FormHandler)(char* edit, int key, Form* form, int index);
 // Members left out of an initialiser are zero or null: a row names only what
 // it sets.
 struct Field {
-  uint8_t flags = 0;              // FIELD_* bits
-  uint8_t reserved = 0;           // 0; not read
-  uint8_t row = 0;                // window row of the first character
-  uint8_t column = 0;             // window column of the first character
-  uint8_t minimum = 0;            // leaving keys are ignored while the position is below this
-  uint8_t width = 0;              // characters shown, and the most that can be typed
-  uint8_t limit = 0;              // toggle: bit number 0-7 in the value byte; else equal to width
-  char type = 0;                  // 'b' 'c' 'd' 'f' 'i' 'u' 'z' 's' 'l' (upper case alike)
-  uint8_t attribute = 0;          // PC text attribute
-  uint8_t highlight = 0;          // ORed into attribute when painted and when the cursor leaves
-  void* value = nullptr;          // variable shown and set; may be null
+  uint8_t flags = 0;                // FIELD_* bits
+  uint8_t reserved = 0;             // 0; not read
+  uint8_t row = 0;                  // window row of the first character
+  uint8_t column = 0;               // window column of the first character
+  uint8_t minimum = 0;              // leaving keys are ignored while the position is below this
+  uint8_t width = 0;                // characters shown, and the most that can be typed
+  uint8_t limit = 0;                // toggle: bit number 0-7 in the value byte; else equal to width
+  char type = 0;                    // 'b' 'c' 'd' 'f' 'i' 'u' 'z' 's' 'l' (upper case alike)
+  uint8_t attribute = 0;            // PC text attribute
+  uint8_t highlight = 0;            // ORed into attribute when painted and when the cursor leaves
+  void* value = nullptr;            // variable shown and set; may be null
   const char* help_file = nullptr;  // field help file name; may be null
-  const char* label = nullptr;    // label text, toggle alternatives "A/B", or prompt; may be null
-  char* edit = nullptr;           // edit buffer, at least width + 1 bytes
-  FieldHandler handler = nullptr;  // may be null (always accepts)
+  const char* label = nullptr;      // label text, toggle alternatives "A/B", or prompt; may be null
+  char* edit = nullptr;             // edit buffer, at least width + 1 bytes
+  FieldHandler handler = nullptr;   // may be null (always accepts)
 };
 
 // A field's type letter in lower case: the letters B to U and Z mean the
@@ -68,10 +68,10 @@ struct Form {
   uint16_t field_count = 0;        // entries in fields
   // FORM_KEY_COUNT labels for F1-F10; a null or empty label is an empty slot
   const char* const* key_labels = nullptr;
-  const KeyAction* key_actions = nullptr;   // FORM_KEY_COUNT actions; entries may be null
-  Field* const* fields = nullptr;  // reading order: row by row, left to right; null when none
+  const KeyAction* key_actions = nullptr;  // FORM_KEY_COUNT actions; entries may be null
+  Field* const* fields = nullptr;   // reading order: row by row, left to right; null when none
   const char* help_file = nullptr;  // form help file name; may be null
-  FormHandler handler = nullptr;   // PgUp/PgDn handler; may be null
+  FormHandler handler = nullptr;    // PgUp/PgDn handler; may be null
 };
 
 // Creates the window (rows top to bottom + 1, columns left to right) and draws

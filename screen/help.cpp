@@ -16,17 +16,17 @@
 
 namespace {
 
-constexpr int HELP_PAGE_LINES = 13;      // text lines of a page
+constexpr int HELP_PAGE_LINES = 13;  // text lines of a page
 constexpr int HELP_TEXT_ATTRIBUTE = 0x0E;
 constexpr int HELP_STATUS_ATTRIBUTE = 0x03;
 constexpr int HELP_TEXT_COLUMN = 2;
-constexpr char HELP_CTRL_Z = 0x1A;       // end of a DOS text
+constexpr char HELP_CTRL_Z = 0x1A;  // end of a DOS text
 
 constexpr const char HELP_NOT_AVAILABLE[] = "Sorry, Help not available.";
 constexpr const char HELP_CANNOT_DISPLAY[] = "Could not display file.";
 
-const char* const help_labels[FORM_KEY_COUNT] = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, " Back "};
+const char* const help_labels[FORM_KEY_COUNT] = {nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr, " Back "};
 
 // The one form all help is shown in; left and right are set before each use.
 Form help_form = {.top = 5, .left = 0, .bottom = 20, .right = 79, .key_labels = help_labels};
@@ -50,7 +50,8 @@ void message(const char* text) { message_box(MSG_ATTRIBUTE, text, MSG_WAIT, null
 
 void put_cell(Window* window, int row, int column, int character) {
   if (row < 0 || row >= window->rows || column < 0 || column >= window->columns) return;
-  uint8_t* cell = window->cells + (static_cast<size_t>(row) * window->columns + column) * WIN_CELL_BYTES;
+  uint8_t* cell =
+      window->cells + (static_cast<size_t>(row) * window->columns + column) * WIN_CELL_BYTES;
   cell[0] = static_cast<uint8_t>(character);
   cell[1] = window->attribute;
 }
@@ -114,7 +115,8 @@ char* load(const char* name, long* length) {
   char path[HELP_PATH_SIZE * 2];
   size_t n = strlen(directory);
   const char* slash = (n > 0 && directory[n - 1] != '/') ? "/" : "";
-  if (snprintf(path, sizeof path, "%s%s%s", directory, slash, name) >= static_cast<int>(sizeof path)) {
+  if (snprintf(path, sizeof path, "%s%s%s", directory, slash, name) >=
+      static_cast<int>(sizeof path)) {
     message(HELP_CANNOT_DISPLAY);
     return nullptr;
   }
@@ -130,8 +132,9 @@ char* load(const char* name, long* length) {
     return nullptr;
   }
   long size = static_cast<long>(status.st_size);
-  char* buffer = size < HELP_FILE_LIMIT ? static_cast<char*>(calloc(static_cast<size_t>(size + HELP_BUFFER_SLACK), 1))
-                                        : nullptr;
+  char* buffer = size < HELP_FILE_LIMIT
+                     ? static_cast<char*>(calloc(static_cast<size_t>(size + HELP_BUFFER_SLACK), 1))
+                     : nullptr;
   if (!buffer) {
     fclose(file);
     message(HELP_CANNOT_DISPLAY);
@@ -154,12 +157,14 @@ char* load(const char* name, long* length) {
 const char* help_directory() {
   if (!help_dir_chosen) {
     char program[HELP_PATH_SIZE];
-    int fits = program_directory(program, sizeof program - 32) &&
-               snprintf(help_dir, sizeof help_dir, "%s/HELP", program) < static_cast<int>(sizeof help_dir);
+    int fits =
+        program_directory(program, sizeof program - 32) &&
+        snprintf(help_dir, sizeof help_dir, "%s/HELP", program) < static_cast<int>(sizeof help_dir);
     // An installed suite keeps the texts in share/zantq/HELP beside bin/.
     char installed[HELP_PATH_SIZE];
     if (fits && !is_directory(help_dir) &&
-        snprintf(installed, sizeof installed, "%s/../share/zantq/HELP", program) < static_cast<int>(sizeof installed) &&
+        snprintf(installed, sizeof installed, "%s/../share/zantq/HELP", program) <
+            static_cast<int>(sizeof installed) &&
         is_directory(installed))
       snprintf(help_dir, sizeof help_dir, "%s", installed);
     if (!fits) snprintf(help_dir, sizeof help_dir, "HELP");

@@ -14,6 +14,7 @@ struct KeyEntry {
 };
 
 // Initial contents; every entry not listed holds 0.
+// clang-format off
 constexpr KeyEntry KEY_INITIAL[] = {
     {KC_ENTRY_ENTER, 0x1E},      {KC_ENTRY_TAB, 0xDE},
     {KC_ENTRY_BACKTAB, 0xB5},    {KC_ENTRY_BACKSPACE, 0xAA},
@@ -31,6 +32,7 @@ constexpr KeyEntry KEY_INITIAL[] = {
     {KC_ENTRY_F8, 0xC1},         {KC_ENTRY_F9, 0xDB},
     {KC_ENTRY_F10, 0xD8},        {KC_ENTRY_SHIFT_F9, 0xE2},
 };
+// clang-format on
 
 struct KeyTableInit {
   KeyTableInit() { key_table_reset(); }

@@ -67,8 +67,8 @@ int screen_end(void) {
   return display_end();
 }
 
-int screen_header(Window* window, const char* maker, const char* title,
-                  const char* screen_name, const char* level) {
+int screen_header(Window* window, const char* maker, const char* title, const char* screen_name,
+                  const char* level) {
   if (window == nullptr) return 0;
   win_erase(window);
   win_box(window, HEADER_OUTER, 0, 0, 4, 0, 79);
@@ -102,7 +102,8 @@ int key_bar_draw(Window* window, const char* const* labels) {
 
 int message_box(int attribute, const char* line1, int mode, const char* line2) {
   if (line1 == nullptr) line1 = "";
-  const MessageMode& m = MESSAGE_MODES[(mode >= MSG_WAIT && mode <= MSG_YESNO) ? mode : MSG_STANDBY];
+  const MessageMode& m =
+      MESSAGE_MODES[(mode >= MSG_WAIT && mode <= MSG_YESNO) ? mode : MSG_STANDBY];
   bool waits = (mode == MSG_WAIT);
 
   // Without a screen (line mode, or a terminal that could not start) the box

@@ -33,8 +33,8 @@ int screen_end(void);
 // edge at column 2, screen name at row 2 column 5, level code ending in
 // column 74, all texts in 0Fh as plain text. Copied into the screen image,
 // not refreshed. Result of the copy (0 for a null window).
-int screen_header(Window* window, const char* maker, const char* title,
-                  const char* screen_name, const char* level);
+int screen_header(Window* window, const char* maker, const char* title, const char* screen_name,
+                  const char* level);
 
 // Paints the ten key slots into window (the key-bar window): key names
 // "  F1  ".."  F10 " in 30h on row 0, labels[i] in 30h on row 1 (a null or

@@ -7,8 +7,7 @@
 
 #include "platform/term.h"
 
-VideoState video_state = {0, 0, 7, 7, VIDEO_MODE_UNREAD, 0, nullptr, nullptr,
-                          {}, 0, 0, ""};
+VideoState video_state = {0, 0, 7, 7, VIDEO_MODE_UNREAD, 0, nullptr, nullptr, {}, 0, 0, ""};
 
 namespace {
 
@@ -64,16 +63,15 @@ int add_tab(Window* w) {
     if (started_on_stop) return 1;
     if (n >= w->columns) return 0;
   }
-  for (int i = 0; i < n; i++)
-    put_cell(w, w->cursor_row, w->cursor_column + i, ' ', w->background);
+  for (int i = 0; i < n; i++) put_cell(w, w->cursor_row, w->cursor_column + i, ' ', w->background);
   w->cursor_column = static_cast<int16_t>(w->cursor_column + n);
   return 1;
 }
 
 // Draws a run of pieces on one row from column left: first, count middles,
 // last; cells outside the window are skipped.
-void box_edge(Window* w, int row, int left, int count, int first, int middle,
-              int last, int attribute) {
+void box_edge(Window* w, int row, int left, int count, int first, int middle, int last,
+              int attribute) {
   int column = left;
   put_cell(w, row, column++, first, attribute);
   for (int i = 0; i < count; i++) put_cell(w, row, column++, middle, attribute);
@@ -91,8 +89,7 @@ int display_start(void) {
   const char* description = "Unknown mode  -  assuming 25x80 momochrome";
   for (const ModeEntry& entry : MODE_TABLE)
     if (entry.mode == video_state.mode) description = entry.description;
-  snprintf(video_state.mode_description, sizeof video_state.mode_description, "%s",
-           description);
+  snprintf(video_state.mode_description, sizeof video_state.mode_description, "%s", description);
   video_state.rows = TERM_ROWS;
   video_state.columns = TERM_COLUMNS;
 
@@ -144,13 +141,13 @@ Window* win_new(int rows, int columns, int top, int left) {
   int screen_columns = video_state.columns > 0 ? video_state.columns : TERM_COLUMNS;
   if (rows < 1) rows = screen_rows - top;
   if (columns < 1) columns = screen_columns - left;
-  if (rows < 1 || columns < 1 || rows > INT16_MAX || columns > INT16_MAX ||
-      top < INT16_MIN || top > INT16_MAX || left < INT16_MIN || left > INT16_MAX)
+  if (rows < 1 || columns < 1 || rows > INT16_MAX || columns > INT16_MAX || top < INT16_MIN ||
+      top > INT16_MAX || left < INT16_MIN || left > INT16_MAX)
     return nullptr;
   Window* w = static_cast<Window*>(malloc(sizeof(Window)));
   if (w == nullptr) return nullptr;
-  size_t bytes = static_cast<size_t>(rows) * static_cast<size_t>(columns) * WIN_CELL_BYTES +
-                 WIN_SLACK_BYTES;
+  size_t bytes =
+      static_cast<size_t>(rows) * static_cast<size_t>(columns) * WIN_CELL_BYTES + WIN_SLACK_BYTES;
   w->cells = static_cast<uint8_t*>(malloc(bytes));
   if (w->cells == nullptr) {
     free(w);
@@ -257,8 +254,7 @@ int win_text_at(Window* window, int attribute, int row, int column, const char* 
   return result;
 }
 
-int win_print_at(Window* window, int attribute, int row, int column, const char* format,
-                 ...) {
+int win_print_at(Window* window, int attribute, int row, int column, const char* format, ...) {
   char buffer[PRINT_AT_BUFFER];
   va_list args;
   va_start(args, format);
@@ -312,8 +308,7 @@ int win_refresh(Window* window) {
   return 1;
 }
 
-int win_box(Window* window, int attribute, int style, int top, int bottom, int left,
-            int right) {
+int win_box(Window* window, int attribute, int style, int top, int bottom, int left, int right) {
   if (window == nullptr) return 0;
   const BoxPieces& p = (style == WIN_BOX_DOUBLE) ? BOX_DOUBLE : BOX_SINGLE;
   int count = right - left - 1;
@@ -322,7 +317,8 @@ int win_box(Window* window, int attribute, int style, int top, int bottom, int l
   box_edge(window, bottom, left, count, p.bottom_left, p.horizontal, p.bottom_right, attribute);
   for (int row = top + 1; row <= bottom - 1; row++) {
     put_cell(window, row, left, p.vertical, attribute);
-    if (right >= 1 && right <= SCREEN_COLUMNS_MAX) put_cell(window, row, right, p.vertical, attribute);
+    if (right >= 1 && right <= SCREEN_COLUMNS_MAX)
+      put_cell(window, row, right, p.vertical, attribute);
   }
   window->attribute = 0;
   return 1;

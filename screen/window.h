@@ -7,8 +7,8 @@
 #include <stdint.h>
 
 struct Window {
-  int16_t top;            // screen row of the window's row 0
-  int16_t left;           // screen column of the window's column 0
+  int16_t top;   // screen row of the window's row 0
+  int16_t left;  // screen column of the window's column 0
   int16_t rows;
   int16_t columns;
   int16_t cursor_row;     // row of the next character, within the window
@@ -33,17 +33,17 @@ inline constexpr int VIDEO_SAVED_BYTES = 4000;
 inline constexpr int VIDEO_DESCRIPTION_SIZE = 82;
 
 struct VideoState {
-  int16_t rows;                // 25 after display_start
-  int16_t columns;             // 80 after display_start; 0 before
-  uint8_t default_attribute;   // attribute of new windows
-  uint8_t default_background;  // background of new windows
-  int16_t entry_mode;          // mode found at start-up (VIDEO_MODE_UNREAD before)
-  int16_t mode;                // mode in use: 3 colour, 7 monochrome
-  Window* screen_image;        // full-screen window mirroring the terminal
-  Window* work_screen;         // full-screen window to save the screen image in
+  int16_t rows;                             // 25 after display_start
+  int16_t columns;                          // 80 after display_start; 0 before
+  uint8_t default_attribute;                // attribute of new windows
+  uint8_t default_background;               // background of new windows
+  int16_t entry_mode;                       // mode found at start-up (VIDEO_MODE_UNREAD before)
+  int16_t mode;                             // mode in use: 3 colour, 7 monochrome
+  Window* screen_image;                     // full-screen window mirroring the terminal
+  Window* work_screen;                      // full-screen window to save the screen image in
   uint8_t saved_screen[VIDEO_SAVED_BYTES];  // cells shown before start-up
-  uint16_t saved_cursor_position;  // row in the high byte, column in the low
-  uint16_t saved_cursor_shape;     // start scan line high byte, end low byte
+  uint16_t saved_cursor_position;           // row in the high byte, column in the low
+  uint16_t saved_cursor_shape;              // start scan line high byte, end low byte
   char mode_description[VIDEO_DESCRIPTION_SIZE];
 };
 
@@ -97,19 +97,17 @@ int win_add_char(Window* window, int character);
 int win_add_text(Window* window, const char* text);
 
 // printf into a 400-byte buffer (longer results are cut), then win_add_text.
-int win_print(Window* window, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+int win_print(Window* window, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // printf into a 160-byte buffer (longer results are cut); the attribute is
 // set by the monochrome rule; the cursor moves to (row, column), or stays
 // when that fails; the text is added; then the attribute becomes 0 (black on
 // black until a new one is set). Result of the add.
-int win_print_at(Window* window, int attribute, int row, int column,
-                 const char* format, ...) __attribute__((format(printf, 5, 6)));
+int win_print_at(Window* window, int attribute, int row, int column, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
 
 // win_print_at for plain text: a % in text is shown as it stands.
-int win_text_at(Window* window, int attribute, int row, int column,
-                const char* text);
+int win_text_at(Window* window, int attribute, int row, int column, const char* text);
 
 // Blanks from the cursor to the end of its row; cursor column = columns. 1.
 int win_clear_to_eol(Window* window);
@@ -132,5 +130,4 @@ int win_refresh(Window* window);
 // attribute (style WIN_BOX_DOUBLE: double lines; else single), clipped to
 // the window; the right side only when right lies between 1 and 80. Then
 // the window attribute becomes 0. 1.
-int win_box(Window* window, int attribute, int style, int top, int bottom,
-            int left, int right);
+int win_box(Window* window, int attribute, int style, int top, int bottom, int left, int right);

@@ -44,65 +44,65 @@ const char USAGE[] =
     "  --hold-from-prompt N   from the Nth prompt on, take no more characters\n";
 
 void on_signal(int) {
-    char byte = 1;
-    ssize_t ignored = write(stop_fd, &byte, 1);
-    (void)ignored;
+  char byte = 1;
+  ssize_t ignored = write(stop_fd, &byte, 1);
+  (void)ignored;
 }
 
 int usage_error(const char* text, const char* value) {
-    char reason[512];
-    snprintf(reason, sizeof reason, "%s%s%.400s", text, value != nullptr ? ": " : "",
-             value != nullptr ? value : "");
-    return cli_usage_error("radsim", USAGE, reason);
+  char reason[512];
+  snprintf(reason, sizeof reason, "%s%s%.400s", text, value != nullptr ? ": " : "",
+           value != nullptr ? value : "");
+  return cli_usage_error("radsim", USAGE, reason);
 }
 
 // A decimal number in [low, high]. Returns 1 or 0.
 int parse_number(const char* text, long low, long high, long* value) {
-    if (text == nullptr || *text == '\0') return 0;
-    char* end = nullptr;
-    errno = 0;
-    long number = strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || number < low || number > high) return 0;
-    *value = number;
-    return 1;
+  if (text == nullptr || *text == '\0') return 0;
+  char* end = nullptr;
+  errno = 0;
+  long number = strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || number < low || number > high) return 0;
+  *value = number;
+  return 1;
 }
 
 // "A,B" with A in [low_a, high_a] and B in [low_b, high_b]. Returns 1 or 0.
 int parse_pair(const char* text, long high_a, long high_b, long* a, long* b) {
-    if (text == nullptr) return 0;
-    const char* comma = strchr(text, ',');
-    if (comma == nullptr || comma - text > 15) return 0;
-    char first[16];
-    memcpy(first, text, static_cast<size_t>(comma - text));
-    first[comma - text] = '\0';
-    return parse_number(first, 0, high_a, a) && parse_number(comma + 1, 0, high_b, b);
+  if (text == nullptr) return 0;
+  const char* comma = strchr(text, ',');
+  if (comma == nullptr || comma - text > 15) return 0;
+  char first[16];
+  memcpy(first, text, static_cast<size_t>(comma - text));
+  first[comma - text] = '\0';
+  return parse_number(first, 0, high_a, a) && parse_number(comma + 1, 0, high_b, b);
 }
 
 int copy_path(char* out, const char* text) {
-    if (text == nullptr || strlen(text) >= SIM_PATH_SIZE) return 0;
-    strcpy(out, text);
-    return 1;
+  if (text == nullptr || strlen(text) >= SIM_PATH_SIZE) return 0;
+  strcpy(out, text);
+  return 1;
 }
 
 enum {
-    OPT_LINK = CLI_OPTION,
-    OPT_FACTORY,
-    OPT_SAVE,
-    OPT_REVISION,
-    OPT_BAUD,
-    OPT_LOG,
-    OPT_SILENT,
-    OPT_ANSWER_AFTER_PULSE,
-    OPT_STALL_AFTER,
-    OPT_CORRUPT_AT,
-    OPT_ALTER_AT,
-    OPT_ALTER_EACH,
-    OPT_DROP_WRITE,
-    OPT_DROP_AT,
-    OPT_NOISE_AT,
-    OPT_VANISH_AFTER,
-    OPT_VANISH_AT_WRITE,
-    OPT_HOLD_FROM_PROMPT,
+  OPT_LINK = CLI_OPTION,
+  OPT_FACTORY,
+  OPT_SAVE,
+  OPT_REVISION,
+  OPT_BAUD,
+  OPT_LOG,
+  OPT_SILENT,
+  OPT_ANSWER_AFTER_PULSE,
+  OPT_STALL_AFTER,
+  OPT_CORRUPT_AT,
+  OPT_ALTER_AT,
+  OPT_ALTER_EACH,
+  OPT_DROP_WRITE,
+  OPT_DROP_AT,
+  OPT_NOISE_AT,
+  OPT_VANISH_AFTER,
+  OPT_VANISH_AT_WRITE,
+  OPT_HOLD_FROM_PROMPT,
 };
 
 const struct option LONG_OPTIONS[] = {
@@ -132,10 +132,10 @@ const struct option LONG_OPTIONS[] = {
 // The fault options that take a count: where the value goes, its lowest
 // value and what the usage error says.
 struct CountOption {
-    int id;
-    long SimOptions::*field;
-    long low;
-    const char* need;
+  int id;
+  long SimOptions::*field;
+  long low;
+  const char* need;
 };
 
 const CountOption COUNT_OPTIONS[] = {
@@ -147,8 +147,10 @@ const CountOption COUNT_OPTIONS[] = {
     {OPT_DROP_AT, &SimOptions::drop_at, 1, "--drop-at needs a position from 1"},
     {OPT_NOISE_AT, &SimOptions::noise_at, 1, "--noise-at needs a position from 1"},
     {OPT_VANISH_AFTER, &SimOptions::vanish_after, 0, "--vanish-after needs a count"},
-    {OPT_VANISH_AT_WRITE, &SimOptions::vanish_at_write, 1, "--vanish-at-write needs a position from 1"},
-    {OPT_HOLD_FROM_PROMPT, &SimOptions::hold_from_prompt, 1, "--hold-from-prompt needs a position from 1"},
+    {OPT_VANISH_AT_WRITE, &SimOptions::vanish_at_write, 1,
+     "--vanish-at-write needs a position from 1"},
+    {OPT_HOLD_FROM_PROMPT, &SimOptions::hold_from_prompt, 1,
+     "--hold-from-prompt needs a position from 1"},
 };
 
 constexpr long COUNT_MAX = 1000000000;
@@ -156,118 +158,120 @@ constexpr long COUNT_MAX = 1000000000;
 }  // namespace
 
 int main(int argc, char** argv) {
-    SimOptions options;
-    sim_default_options(&options);
-    const char* image_path = nullptr;
-    const char* link_path = nullptr;
-    long factory_type = -1;
-    long factory_range = -1;
-    bool save_given = false;
+  SimOptions options;
+  sim_default_options(&options);
+  const char* image_path = nullptr;
+  const char* link_path = nullptr;
+  long factory_type = -1;
+  long factory_range = -1;
+  bool save_given = false;
 
-    for (;;) {
-        const char* value = nullptr;
-        const int c = cli_next(argc, argv, "radsim", "h", LONG_OPTIONS, &value);
-        if (c == -1) break;
-        long a = 0;
-        long b = 0;
-        const CountOption* count = nullptr;
-        for (const CountOption& entry : COUNT_OPTIONS)
-            if (entry.id == c) count = &entry;
-        if (count != nullptr) {
-            if (!parse_number(value, count->low, COUNT_MAX, &a)) return usage_error(count->need, value);
-            options.*(count->field) = a;
-            continue;
-        }
-        switch (c) {
-        case 'h': return cli_help(USAGE);
-        case CLI_VERSION: return cli_version("radsim");
-        case OPT_SILENT: options.silent = 1; break;
-        case OPT_ANSWER_AFTER_PULSE: options.answer_after_pulse = 1; break;
-        case OPT_LINK: link_path = value; break;
-        case OPT_FACTORY:
-            if (!parse_pair(value, 3, 10, &factory_type, &factory_range))
-                return usage_error("--factory needs TYPE,RANGE (0-3,0-10)", value);
-            break;
-        case OPT_SAVE:
-            if (!copy_path(options.save_path, value)) return usage_error("--save needs a file", value);
-            save_given = true;
-            break;
-        case OPT_REVISION:
-            if (!parse_pair(value, 255, 255, &a, &b))
-                return usage_error("--revision needs B1,B2 (0-255 each)", value);
-            options.revision[0] = static_cast<uint8_t>(a);
-            options.revision[1] = static_cast<uint8_t>(b);
-            break;
-        case OPT_BAUD:
-            if (!parse_number(value, 0, 4000000, &a)) return usage_error("--baud needs a rate (0 = unpaced)", value);
-            options.baud = static_cast<int>(a);
-            break;
-        case OPT_LOG:
-            if (!copy_path(options.log_path, value)) return usage_error("--log needs a file", value);
-            break;
-        default: return cli_usage_error("radsim", USAGE, nullptr);
-        }
+  for (;;) {
+    const char* value = nullptr;
+    const int c = cli_next(argc, argv, "radsim", "h", LONG_OPTIONS, &value);
+    if (c == -1) break;
+    long a = 0;
+    long b = 0;
+    const CountOption* count = nullptr;
+    for (const CountOption& entry : COUNT_OPTIONS)
+      if (entry.id == c) count = &entry;
+    if (count != nullptr) {
+      if (!parse_number(value, count->low, COUNT_MAX, &a)) return usage_error(count->need, value);
+      options.*(count->field) = a;
+      continue;
     }
-    const int first = cli_operands();
-    if (argc - first > 1) return usage_error("only one IMAGE", argv[first + 1]);
-    if (argc - first == 1) image_path = argv[first];
-    if (image_path == nullptr) return usage_error("no IMAGE given", nullptr);
-    if (!save_given && !copy_path(options.save_path, image_path))
-        return usage_error("IMAGE path too long", image_path);
+    switch (c) {
+      case 'h': return cli_help(USAGE);
+      case CLI_VERSION: return cli_version("radsim");
+      case OPT_SILENT: options.silent = 1; break;
+      case OPT_ANSWER_AFTER_PULSE: options.answer_after_pulse = 1; break;
+      case OPT_LINK: link_path = value; break;
+      case OPT_FACTORY:
+        if (!parse_pair(value, 3, 10, &factory_type, &factory_range))
+          return usage_error("--factory needs TYPE,RANGE (0-3,0-10)", value);
+        break;
+      case OPT_SAVE:
+        if (!copy_path(options.save_path, value)) return usage_error("--save needs a file", value);
+        save_given = true;
+        break;
+      case OPT_REVISION:
+        if (!parse_pair(value, 255, 255, &a, &b))
+          return usage_error("--revision needs B1,B2 (0-255 each)", value);
+        options.revision[0] = static_cast<uint8_t>(a);
+        options.revision[1] = static_cast<uint8_t>(b);
+        break;
+      case OPT_BAUD:
+        if (!parse_number(value, 0, 4000000, &a))
+          return usage_error("--baud needs a rate (0 = unpaced)", value);
+        options.baud = static_cast<int>(a);
+        break;
+      case OPT_LOG:
+        if (!copy_path(options.log_path, value)) return usage_error("--log needs a file", value);
+        break;
+      default: return cli_usage_error("radsim", USAGE, nullptr);
+    }
+  }
+  const int first = cli_operands();
+  if (argc - first > 1) return usage_error("only one IMAGE", argv[first + 1]);
+  if (argc - first == 1) image_path = argv[first];
+  if (image_path == nullptr) return usage_error("no IMAGE given", nullptr);
+  if (!save_given && !copy_path(options.save_path, image_path))
+    return usage_error("IMAGE path too long", image_path);
 
-    // Nothing is made before every check has passed: a radsim that refuses
-    // to start leaves neither a new image nor a link behind.
-    if (link_path != nullptr) {
-        struct stat existing {};
-        if (lstat(link_path, &existing) == 0 && !S_ISLNK(existing.st_mode)) {
-            fprintf(stderr, "radsim: %s exists and is not a symbolic link\n", link_path);
-            return 1;
-        }
+  // Nothing is made before every check has passed: a radsim that refuses
+  // to start leaves neither a new image nor a link behind.
+  if (link_path != nullptr) {
+    struct stat existing {};
+    if (lstat(link_path, &existing) == 0 && !S_ISLNK(existing.st_mode)) {
+      fprintf(stderr, "radsim: %s exists and is not a symbolic link\n", link_path);
+      return 1;
     }
-    static uint8_t memory[SIM_MEMORY_SIZE];
-    struct stat info {};
-    const bool missing = stat(image_path, &info) != 0 && errno == ENOENT;
-    if (missing && factory_type < 0) {
-        fprintf(stderr, "radsim: %s does not exist (--factory TYPE,RANGE makes a factory-fresh radio)\n",
-                image_path);
-        return 1;
-    }
-    if (missing) {
-        sim_factory_memory(memory, static_cast<int>(factory_type), static_cast<int>(factory_range));
-    } else if (!sim_load_image(image_path, memory)) {
-        return 1;
-    }
+  }
+  static uint8_t memory[SIM_MEMORY_SIZE];
+  struct stat info {};
+  const bool missing = stat(image_path, &info) != 0 && errno == ENOENT;
+  if (missing && factory_type < 0) {
+    fprintf(stderr,
+            "radsim: %s does not exist (--factory TYPE,RANGE makes a factory-fresh radio)\n",
+            image_path);
+    return 1;
+  }
+  if (missing) {
+    sim_factory_memory(memory, static_cast<int>(factory_type), static_cast<int>(factory_range));
+  } else if (!sim_load_image(image_path, memory)) {
+    return 1;
+  }
 
-    if (!sim_server_open(&server, &options, memory)) return 1;
-    stop_fd = server.stop_pipe[1];
-    struct sigaction action {};
-    action.sa_handler = on_signal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    // Closing radsim's terminal saves the memory like Ctrl-C does.
-    sigaction(SIGHUP, &action, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+  if (!sim_server_open(&server, &options, memory)) return 1;
+  stop_fd = server.stop_pipe[1];
+  struct sigaction action {};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  // Closing radsim's terminal saves the memory like Ctrl-C does.
+  sigaction(SIGHUP, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
 
-    if (link_path != nullptr) {
-        unlink(link_path);
-        if (symlink(server.slave_path, link_path) != 0) {
-            fprintf(stderr, "radsim: cannot link %s: %s\n", link_path, strerror(errno));
-            sim_server_close(&server);
-            return 1;
-        }
+  if (link_path != nullptr) {
+    unlink(link_path);
+    if (symlink(server.slave_path, link_path) != 0) {
+      fprintf(stderr, "radsim: cannot link %s: %s\n", link_path, strerror(errno));
+      sim_server_close(&server);
+      return 1;
     }
-    // The new radio's image is made once the device is there.
-    if (missing && !sim_save_image(image_path, memory)) {
-        if (link_path != nullptr) unlink(link_path);
-        sim_server_close(&server);
-        return 1;
-    }
-    printf("%s\n", server.slave_path);
-    fflush(stdout);
-
-    int ok = sim_server_run(&server);
+  }
+  // The new radio's image is made once the device is there.
+  if (missing && !sim_save_image(image_path, memory)) {
     if (link_path != nullptr) unlink(link_path);
     sim_server_close(&server);
-    return ok ? 0 : 1;
+    return 1;
+  }
+  printf("%s\n", server.slave_path);
+  fflush(stdout);
+
+  int ok = sim_server_run(&server);
+  if (link_path != nullptr) unlink(link_path);
+  sim_server_close(&server);
+  return ok ? 0 : 1;
 }

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int SIM_BITS_PER_CHAR = 10;
-constexpr int SIM_MIN_BATCH_MS = 5;     // a going radio looks this often for its line to be read
+constexpr int SIM_MIN_BATCH_MS = 5;  // a going radio looks this often for its line to be read
 // Characters cross the line in batches this far apart (a USB adapter hands
 // them over in shorter ones; fewer wake-ups cost the simulated radio less),
 // while the first of a burst and the last one waiting go at their own time,
@@ -29,16 +29,16 @@ constexpr int SIM_INPUT_BATCH_MS = 96;
 constexpr int SIM_READ_CHUNK = 4096;
 
 int fail(const char* what) {
-    fprintf(stderr, "radsim: %s: %s\n", what, strerror(errno));
-    return 0;
+  fprintf(stderr, "radsim: %s: %s\n", what, strerror(errno));
+  return 0;
 }
 
 void save_if_due(SimServer* server, bool at_exit) {
-    SimRadio* radio = &server->radio;
-    if (!radio->save_due && !at_exit) return;
-    radio->save_due = 0;
-    if (!radio->dirty || radio->options.save_path[0] == '\0') return;
-    if (sim_save_image(radio->options.save_path, radio->memory)) radio->dirty = 0;
+  SimRadio* radio = &server->radio;
+  if (!radio->save_due && !at_exit) return;
+  radio->save_due = 0;
+  if (!radio->dirty || radio->options.save_path[0] == '\0') return;
+  if (sim_save_image(radio->options.save_path, radio->memory)) radio->dirty = 0;
 }
 
 // A radio that vanished hangs up once the program has taken everything sent
@@ -47,55 +47,55 @@ void save_if_due(SimServer* server, bool at_exit) {
 // gone. `quiet_since` keeps when the line was first seen quiet (-1 not yet).
 // Returns true when the line is down.
 bool hang_up_if_gone(SimServer* server, int64_t* quiet_since) {
-    constexpr int SIM_HANG_UP_QUIET_MS = 50;
-    SimRadio* radio = &server->radio;
-    if (server->master_fd < 0) return true;
-    if (!radio->vanished) return false;
-    int unread = 0;
-    if (server->slave_fd >= 0) ioctl(server->slave_fd, FIONREAD, &unread);
-    int64_t now = clock_milliseconds();
-    if (radio->output_end != radio->output_start || unread > 0) {
-        *quiet_since = -1;
-        return false;
-    }
-    if (*quiet_since < 0) *quiet_since = now;
-    if (now - *quiet_since < SIM_HANG_UP_QUIET_MS) return false;
-    close(server->master_fd);
-    server->master_fd = -1;
-    if (server->slave_fd >= 0) close(server->slave_fd);
-    server->slave_fd = -1;
-    return true;
+  constexpr int SIM_HANG_UP_QUIET_MS = 50;
+  SimRadio* radio = &server->radio;
+  if (server->master_fd < 0) return true;
+  if (!radio->vanished) return false;
+  int unread = 0;
+  if (server->slave_fd >= 0) ioctl(server->slave_fd, FIONREAD, &unread);
+  int64_t now = clock_milliseconds();
+  if (radio->output_end != radio->output_start || unread > 0) {
+    *quiet_since = -1;
+    return false;
+  }
+  if (*quiet_since < 0) *quiet_since = now;
+  if (now - *quiet_since < SIM_HANG_UP_QUIET_MS) return false;
+  close(server->master_fd);
+  server->master_fd = -1;
+  if (server->slave_fd >= 0) close(server->slave_fd);
+  server->slave_fd = -1;
+  return true;
 }
 
 void* serve_thread(void* arg) {
-    sim_server_run(static_cast<SimServer*>(arg));
-    return nullptr;
+  sim_server_run(static_cast<SimServer*>(arg));
+  return nullptr;
 }
 
 }  // namespace
 
 int sim_server_open(SimServer* server, const SimOptions* options, const uint8_t* memory) {
-    memset(server, 0, sizeof *server);
-    server->master_fd = -1;
-    server->slave_fd = -1;
-    server->stop_pipe[0] = server->stop_pipe[1] = -1;
-    pthread_mutex_init(&server->lock, nullptr);
-    sim_init(&server->radio, options, memory);
+  memset(server, 0, sizeof *server);
+  server->master_fd = -1;
+  server->slave_fd = -1;
+  server->stop_pipe[0] = server->stop_pipe[1] = -1;
+  pthread_mutex_init(&server->lock, nullptr);
+  sim_init(&server->radio, options, memory);
 
-    server->master_fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (server->master_fd < 0) return fail("cannot create a pseudo-terminal");
-    if (grantpt(server->master_fd) != 0 || unlockpt(server->master_fd) != 0 ||
-        ptsname_r(server->master_fd, server->slave_path, sizeof server->slave_path) != 0)
-        return fail("cannot set up the pseudo-terminal");
-    // Our own descriptor on the slave keeps the line up while programs
-    // close and reopen it.
-    server->slave_fd = open(server->slave_path, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (server->slave_fd < 0) return fail("cannot open the pseudo-terminal");
-    tty_make_raw(server->slave_fd);
-    int flags = fcntl(server->master_fd, F_GETFL);
-    fcntl(server->master_fd, F_SETFL, flags | O_NONBLOCK);
-    if (pipe2(server->stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return fail("cannot create a pipe");
-    return 1;
+  server->master_fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (server->master_fd < 0) return fail("cannot create a pseudo-terminal");
+  if (grantpt(server->master_fd) != 0 || unlockpt(server->master_fd) != 0 ||
+      ptsname_r(server->master_fd, server->slave_path, sizeof server->slave_path) != 0)
+    return fail("cannot set up the pseudo-terminal");
+  // Our own descriptor on the slave keeps the line up while programs
+  // close and reopen it.
+  server->slave_fd = open(server->slave_path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (server->slave_fd < 0) return fail("cannot open the pseudo-terminal");
+  tty_make_raw(server->slave_fd);
+  int flags = fcntl(server->master_fd, F_GETFL);
+  fcntl(server->master_fd, F_SETFL, flags | O_NONBLOCK);
+  if (pipe2(server->stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return fail("cannot create a pipe");
+  return 1;
 }
 
 // The program's characters reach the radio at the line's speed: a burst
@@ -103,260 +103,259 @@ int sim_server_open(SimServer* server, const SimOptions* options, const uint8_t*
 // following character comes one character time after the one before, as
 // long as the program keeps the line busy.
 struct InputLine {
-    bool active = false;   // a burst is on the line
-    int64_t origin = 0;    // when its first character started, milliseconds
-    long taken = 0;        // characters of the burst taken
+  bool active = false;  // a burst is on the line
+  int64_t origin = 0;   // when its first character started, milliseconds
+  long taken = 0;       // characters of the burst taken
 };
 
 // Characters of the burst on the line by `now` (whole ones arrived).
 long input_arrived(const InputLine& line, int64_t now, int baud) {
-    return static_cast<long>((now - line.origin) * baud / (SIM_BITS_PER_CHAR * 1000));
+  return static_cast<long>((now - line.origin) * baud / (SIM_BITS_PER_CHAR * 1000));
 }
 
 // When the character `n` of the burst (from 1) has arrived, milliseconds.
 int64_t input_time(const InputLine& line, long n, int baud) {
-    return line.origin + (n * SIM_BITS_PER_CHAR * 1000 + baud - 1) / baud;
+  return line.origin + (n * SIM_BITS_PER_CHAR * 1000 + baud - 1) / baud;
 }
 
 int sim_server_run(SimServer* server) {
-    SimRadio* radio = &server->radio;
-    int64_t pace_origin = 0;      // when the current burst of replies began
-    long pace_sent = 0;           // characters of the burst sent
-    bool drained = true;          // the queue ran empty since the last send
-    InputLine input;              // the program's characters under way
-    bool output_blocked = false;  // the last write found no room
-    int64_t quiet_since = -1;     // a vanished radio's line quiet since then
-    int status = 1;
-    uint8_t chunk[SIM_READ_CHUNK];
-    for (;;) {
-        pthread_mutex_lock(&server->lock);
-        int pending = radio->output_end - radio->output_start;
-        bool down = hang_up_if_gone(server, &quiet_since);
-        bool vanishing = radio->vanished && !down;
-        pthread_mutex_unlock(&server->lock);
-        if (down) {
-            pollfd stop_entry{server->stop_pipe[0], POLLIN, 0};
-            if (poll(&stop_entry, 1, -1) < 0 && errno == EINTR) continue;
-            break;
-        }
-        int baud = radio->options.baud;
-        int timeout = -1;
-        long due = pending;
-        if (pending > 0 && baud > 0) {
-            int64_t now = clock_milliseconds();
-            // A burst after an idle line starts its own schedule; one that
-            // follows before the last character has left goes on with it.
-            if (drained && now >= pace_origin + pace_sent * SIM_BITS_PER_CHAR * 1000 / baud) {
-                pace_origin = now;
-                pace_sent = 0;
-            }
-            drained = false;
-            // A character goes out when its time on the line begins, so that
-            // the first of a reply leaves at once.
-            long on_line =
-                static_cast<long>((now - pace_origin) * baud / (SIM_BITS_PER_CHAR * 1000)) + 1;
-            due = on_line - pace_sent;
-            if (due <= 0) {
-                due = 0;
-                // A batch's worth, or the last character waiting.
-                long batch = static_cast<long>(baud) * SIM_BATCH_MS / (SIM_BITS_PER_CHAR * 1000);
-                if (batch < 1) batch = 1;
-                long last = pace_sent + (pending < batch ? pending : batch) - 1;
-                int64_t next = pace_origin + (last * SIM_BITS_PER_CHAR * 1000 + baud - 1) / baud;
-                timeout = static_cast<int>(next - now);
-                if (timeout < 1) timeout = 1;
-            }
-        }
-        // The program's characters: taken as they arrive, in batches, the
-        // last one waiting taken at its own time.
-        long arrived = 0;
-        bool input_wait = false;
-        int input_timeout = -1;
-        if (baud > 0 && input.active) {
-            int64_t now = clock_milliseconds();
-            arrived = input_arrived(input, now, baud) - input.taken;
-            if (arrived <= 0) {
-                arrived = 0;
-                int waiting = 0;
-                ioctl(server->master_fd, FIONREAD, &waiting);
-                long batch = static_cast<long>(baud) * SIM_INPUT_BATCH_MS / (SIM_BITS_PER_CHAR * 1000);
-                if (batch < 1) batch = 1;
-                if (waiting < 1) waiting = 1;
-                long target = input.taken + (waiting < batch ? waiting : batch);
-                input_timeout = static_cast<int>(input_time(input, target, baud) - now);
-                if (input_timeout < 1) input_timeout = 1;
-                input_wait = true;
-            }
-        }
-        // Going away: look again soon for the program to have read the rest.
-        if (vanishing && due == 0 && (timeout < 0 || timeout > SIM_MIN_BATCH_MS))
-            timeout = SIM_MIN_BATCH_MS;
-        pollfd entries[2] = {{server->master_fd, 0, 0}, {server->stop_pipe[0], POLLIN, 0}};
-        // While a burst is on its way its characters are known to be there.
-        if (!input_wait && arrived == 0) entries[0].events |= POLLIN;
-        if (due > 0) entries[0].events |= POLLOUT;
-        int wait_ms = due > 0 ? -1 : timeout;
-        if (input_wait && (wait_ms < 0 || input_timeout < wait_ms)) wait_ms = input_timeout;
-        if (arrived > 0) wait_ms = 0;
-        // Characters due go straight out; the line is asked for room only
-        // when it had none the last time.
-        int ready = 1;
-        if (due > 0 && !output_blocked && arrived == 0 && !vanishing)
-            entries[0].revents = POLLOUT;
-        else
-            ready = poll(entries, 2, wait_ms);
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            status = fail("poll");
-            break;
-        }
-        if (entries[1].revents != 0) break;
-        bool take = (entries[0].revents & POLLIN) != 0;
-        long most = static_cast<long>(sizeof chunk);
-        if (baud > 0) {
-            if (!input.active && take) {
-                // The first character of a burst starts on the line now.
-                input.active = true;
-                input.origin = clock_milliseconds();
-                input.taken = 0;
-                take = false;
-            } else if (input.active) {
-                arrived = input_arrived(input, clock_milliseconds(), baud) - input.taken;
-                take = arrived > 0;
-                if (arrived < most) most = arrived;
-            }
-        }
-        if (take) {
-            // Read and obey under the lock, so that sim_server_wait_idle never
-            // sees input that has left the line but is not yet obeyed.
-            pthread_mutex_lock(&server->lock);
-            ssize_t got = read(server->master_fd, chunk, static_cast<size_t>(most));
-            if (baud > 0 && input.active) {
-                // Fewer than the line brought: it has gone idle.
-                if (got < most) input.active = false;
-                if (got > 0) input.taken += got;
-            }
-            if (got > 0) {
-                sim_receive(radio, chunk, static_cast<size_t>(got));
-                save_if_due(server, false);
-                // Held before the prompt leaves: nothing the program sends
-                // after it gets through.
-                if (radio->hold_due && !server->held && server->slave_fd >= 0 &&
-                    tty_hold_output(server->slave_fd, 1))
-                    server->held = 1;
-            }
-            pthread_mutex_unlock(&server->lock);
-        }
-        if ((entries[0].revents & POLLOUT) != 0 && due > 0) {
-            pthread_mutex_lock(&server->lock);
-            long count = radio->output_end - radio->output_start;
-            if (count > due) count = due;
-            ssize_t written = write(server->master_fd, radio->output + radio->output_start,
-                                    static_cast<size_t>(count));
-            output_blocked = written <= 0;
-            if (written > 0) {
-                radio->output_start += static_cast<int>(written);
-                pace_sent += written;
-                if (radio->output_start == radio->output_end) {
-                    radio->output_start = radio->output_end = 0;
-                    drained = true;
-                }
-            }
-            pthread_mutex_unlock(&server->lock);
-        }
-        if ((entries[0].revents & (POLLERR | POLLNVAL)) != 0) {
-            status = 0;
-            fprintf(stderr, "radsim: the pseudo-terminal failed\n");
-            break;
-        }
-    }
+  SimRadio* radio = &server->radio;
+  int64_t pace_origin = 0;      // when the current burst of replies began
+  long pace_sent = 0;           // characters of the burst sent
+  bool drained = true;          // the queue ran empty since the last send
+  InputLine input;              // the program's characters under way
+  bool output_blocked = false;  // the last write found no room
+  int64_t quiet_since = -1;     // a vanished radio's line quiet since then
+  int status = 1;
+  uint8_t chunk[SIM_READ_CHUNK];
+  for (;;) {
     pthread_mutex_lock(&server->lock);
-    save_if_due(server, true);
+    int pending = radio->output_end - radio->output_start;
+    bool down = hang_up_if_gone(server, &quiet_since);
+    bool vanishing = radio->vanished && !down;
     pthread_mutex_unlock(&server->lock);
-    return status;
+    if (down) {
+      pollfd stop_entry{server->stop_pipe[0], POLLIN, 0};
+      if (poll(&stop_entry, 1, -1) < 0 && errno == EINTR) continue;
+      break;
+    }
+    int baud = radio->options.baud;
+    int timeout = -1;
+    long due = pending;
+    if (pending > 0 && baud > 0) {
+      int64_t now = clock_milliseconds();
+      // A burst after an idle line starts its own schedule; one that
+      // follows before the last character has left goes on with it.
+      if (drained && now >= pace_origin + pace_sent * SIM_BITS_PER_CHAR * 1000 / baud) {
+        pace_origin = now;
+        pace_sent = 0;
+      }
+      drained = false;
+      // A character goes out when its time on the line begins, so that
+      // the first of a reply leaves at once.
+      long on_line = static_cast<long>((now - pace_origin) * baud / (SIM_BITS_PER_CHAR * 1000)) + 1;
+      due = on_line - pace_sent;
+      if (due <= 0) {
+        due = 0;
+        // A batch's worth, or the last character waiting.
+        long batch = static_cast<long>(baud) * SIM_BATCH_MS / (SIM_BITS_PER_CHAR * 1000);
+        if (batch < 1) batch = 1;
+        long last = pace_sent + (pending < batch ? pending : batch) - 1;
+        int64_t next = pace_origin + (last * SIM_BITS_PER_CHAR * 1000 + baud - 1) / baud;
+        timeout = static_cast<int>(next - now);
+        if (timeout < 1) timeout = 1;
+      }
+    }
+    // The program's characters: taken as they arrive, in batches, the
+    // last one waiting taken at its own time.
+    long arrived = 0;
+    bool input_wait = false;
+    int input_timeout = -1;
+    if (baud > 0 && input.active) {
+      int64_t now = clock_milliseconds();
+      arrived = input_arrived(input, now, baud) - input.taken;
+      if (arrived <= 0) {
+        arrived = 0;
+        int waiting = 0;
+        ioctl(server->master_fd, FIONREAD, &waiting);
+        long batch = static_cast<long>(baud) * SIM_INPUT_BATCH_MS / (SIM_BITS_PER_CHAR * 1000);
+        if (batch < 1) batch = 1;
+        if (waiting < 1) waiting = 1;
+        long target = input.taken + (waiting < batch ? waiting : batch);
+        input_timeout = static_cast<int>(input_time(input, target, baud) - now);
+        if (input_timeout < 1) input_timeout = 1;
+        input_wait = true;
+      }
+    }
+    // Going away: look again soon for the program to have read the rest.
+    if (vanishing && due == 0 && (timeout < 0 || timeout > SIM_MIN_BATCH_MS))
+      timeout = SIM_MIN_BATCH_MS;
+    pollfd entries[2] = {{server->master_fd, 0, 0}, {server->stop_pipe[0], POLLIN, 0}};
+    // While a burst is on its way its characters are known to be there.
+    if (!input_wait && arrived == 0) entries[0].events |= POLLIN;
+    if (due > 0) entries[0].events |= POLLOUT;
+    int wait_ms = due > 0 ? -1 : timeout;
+    if (input_wait && (wait_ms < 0 || input_timeout < wait_ms)) wait_ms = input_timeout;
+    if (arrived > 0) wait_ms = 0;
+    // Characters due go straight out; the line is asked for room only
+    // when it had none the last time.
+    int ready = 1;
+    if (due > 0 && !output_blocked && arrived == 0 && !vanishing)
+      entries[0].revents = POLLOUT;
+    else
+      ready = poll(entries, 2, wait_ms);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      status = fail("poll");
+      break;
+    }
+    if (entries[1].revents != 0) break;
+    bool take = (entries[0].revents & POLLIN) != 0;
+    long most = static_cast<long>(sizeof chunk);
+    if (baud > 0) {
+      if (!input.active && take) {
+        // The first character of a burst starts on the line now.
+        input.active = true;
+        input.origin = clock_milliseconds();
+        input.taken = 0;
+        take = false;
+      } else if (input.active) {
+        arrived = input_arrived(input, clock_milliseconds(), baud) - input.taken;
+        take = arrived > 0;
+        if (arrived < most) most = arrived;
+      }
+    }
+    if (take) {
+      // Read and obey under the lock, so that sim_server_wait_idle never
+      // sees input that has left the line but is not yet obeyed.
+      pthread_mutex_lock(&server->lock);
+      ssize_t got = read(server->master_fd, chunk, static_cast<size_t>(most));
+      if (baud > 0 && input.active) {
+        // Fewer than the line brought: it has gone idle.
+        if (got < most) input.active = false;
+        if (got > 0) input.taken += got;
+      }
+      if (got > 0) {
+        sim_receive(radio, chunk, static_cast<size_t>(got));
+        save_if_due(server, false);
+        // Held before the prompt leaves: nothing the program sends
+        // after it gets through.
+        if (radio->hold_due && !server->held && server->slave_fd >= 0 &&
+            tty_hold_output(server->slave_fd, 1))
+          server->held = 1;
+      }
+      pthread_mutex_unlock(&server->lock);
+    }
+    if ((entries[0].revents & POLLOUT) != 0 && due > 0) {
+      pthread_mutex_lock(&server->lock);
+      long count = radio->output_end - radio->output_start;
+      if (count > due) count = due;
+      ssize_t written =
+          write(server->master_fd, radio->output + radio->output_start, static_cast<size_t>(count));
+      output_blocked = written <= 0;
+      if (written > 0) {
+        radio->output_start += static_cast<int>(written);
+        pace_sent += written;
+        if (radio->output_start == radio->output_end) {
+          radio->output_start = radio->output_end = 0;
+          drained = true;
+        }
+      }
+      pthread_mutex_unlock(&server->lock);
+    }
+    if ((entries[0].revents & (POLLERR | POLLNVAL)) != 0) {
+      status = 0;
+      fprintf(stderr, "radsim: the pseudo-terminal failed\n");
+      break;
+    }
+  }
+  pthread_mutex_lock(&server->lock);
+  save_if_due(server, true);
+  pthread_mutex_unlock(&server->lock);
+  return status;
 }
 
 int sim_server_start(SimServer* server) {
-    if (pthread_create(&server->thread, nullptr, serve_thread, server) != 0) return 0;
-    server->thread_running = 1;
-    return 1;
+  if (pthread_create(&server->thread, nullptr, serve_thread, server) != 0) return 0;
+  server->thread_running = 1;
+  return 1;
 }
 
 void sim_server_stop(SimServer* server) {
-    if (server->stop_pipe[1] >= 0) {
-        char byte = 1;
-        ssize_t ignored = write(server->stop_pipe[1], &byte, 1);
-        (void)ignored;
-    }
-    if (server->thread_running) {
-        pthread_join(server->thread, nullptr);
-        server->thread_running = 0;
-    }
+  if (server->stop_pipe[1] >= 0) {
+    char byte = 1;
+    ssize_t ignored = write(server->stop_pipe[1], &byte, 1);
+    (void)ignored;
+  }
+  if (server->thread_running) {
+    pthread_join(server->thread, nullptr);
+    server->thread_running = 0;
+  }
 }
 
 void sim_server_close(SimServer* server) {
-    sim_server_stop(server);
-    for (int* fd : {&server->master_fd, &server->slave_fd, &server->stop_pipe[0],
-                    &server->stop_pipe[1]}) {
-        if (*fd >= 0) close(*fd);
-        *fd = -1;
-    }
-    sim_finish(&server->radio);
-    pthread_mutex_destroy(&server->lock);
+  sim_server_stop(server);
+  for (int* fd :
+       {&server->master_fd, &server->slave_fd, &server->stop_pipe[0], &server->stop_pipe[1]}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+  sim_finish(&server->radio);
+  pthread_mutex_destroy(&server->lock);
 }
 
 void sim_server_release(SimServer* server) {
-    pthread_mutex_lock(&server->lock);
-    SimRadio* radio = &server->radio;
-    // Released for good: neither hold comes back.
-    radio->hold_due = 0;
-    radio->options.hold_from_prompt = 0;
-    radio->options.hold_after_reads = 0;
-    if (server->held && server->slave_fd >= 0 && tty_hold_output(server->slave_fd, 0)) {
-        server->held = 0;
-        if (radio->log != nullptr) {
-            fputs("release\n", radio->log);
-            fflush(radio->log);
-        }
+  pthread_mutex_lock(&server->lock);
+  SimRadio* radio = &server->radio;
+  // Released for good: neither hold comes back.
+  radio->hold_due = 0;
+  radio->options.hold_from_prompt = 0;
+  radio->options.hold_after_reads = 0;
+  if (server->held && server->slave_fd >= 0 && tty_hold_output(server->slave_fd, 0)) {
+    server->held = 0;
+    if (radio->log != nullptr) {
+      fputs("release\n", radio->log);
+      fflush(radio->log);
     }
-    pthread_mutex_unlock(&server->lock);
+  }
+  pthread_mutex_unlock(&server->lock);
 }
 
 void sim_server_snapshot(SimServer* server, uint8_t* memory, SimStats* stats) {
-    pthread_mutex_lock(&server->lock);
-    if (memory != nullptr) memcpy(memory, server->radio.memory, SIM_MEMORY_SIZE);
-    if (stats != nullptr) *stats = server->radio.stats;
-    pthread_mutex_unlock(&server->lock);
+  pthread_mutex_lock(&server->lock);
+  if (memory != nullptr) memcpy(memory, server->radio.memory, SIM_MEMORY_SIZE);
+  if (stats != nullptr) *stats = server->radio.stats;
+  pthread_mutex_unlock(&server->lock);
 }
 
 int sim_server_wait_idle(SimServer* server, int timeout_ms) {
-    // Bytes a program wrote reach the master a moment later, so the radio
-    // counts as idle only when it stayed so for a while.
-    constexpr int SIM_IDLE_MS = 20;
-    int64_t start = clock_milliseconds();
-    int64_t idle_since = -1;
-    for (;;) {
-        int unread = 0;
-        pthread_mutex_lock(&server->lock);
-        ioctl(server->master_fd, FIONREAD, &unread);
-        int pending = server->radio.output_end - server->radio.output_start;
-        pthread_mutex_unlock(&server->lock);
-        int64_t now = clock_milliseconds();
-        if (unread == 0 && pending == 0) {
-            if (idle_since < 0) idle_since = now;
-            if (now - idle_since >= SIM_IDLE_MS) return 1;
-        } else {
-            idle_since = -1;
-        }
-        if (now - start >= timeout_ms) return 0;
-        clock_sleep_ms(2);
+  // Bytes a program wrote reach the master a moment later, so the radio
+  // counts as idle only when it stayed so for a while.
+  constexpr int SIM_IDLE_MS = 20;
+  int64_t start = clock_milliseconds();
+  int64_t idle_since = -1;
+  for (;;) {
+    int unread = 0;
+    pthread_mutex_lock(&server->lock);
+    ioctl(server->master_fd, FIONREAD, &unread);
+    int pending = server->radio.output_end - server->radio.output_start;
+    pthread_mutex_unlock(&server->lock);
+    int64_t now = clock_milliseconds();
+    if (unread == 0 && pending == 0) {
+      if (idle_since < 0) idle_since = now;
+      if (now - idle_since >= SIM_IDLE_MS) return 1;
+    } else {
+      idle_since = -1;
     }
+    if (now - start >= timeout_ms) return 0;
+    clock_sleep_ms(2);
+  }
 }
 
 double sim_server_cpu_seconds(SimServer* server) {
-    if (!server->thread_running) return 0.0;
-    clockid_t id;
-    timespec used{};
-    if (pthread_getcpuclockid(server->thread, &id) != 0 || clock_gettime(id, &used) != 0) return 0.0;
-    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+  if (!server->thread_running) return 0.0;
+  clockid_t id;
+  timespec used{};
+  if (pthread_getcpuclockid(server->thread, &id) != 0 || clock_gettime(id, &used) != 0) return 0.0;
+  return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
 }

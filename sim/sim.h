@@ -18,72 +18,72 @@
 // the tests compare the two.
 constexpr int SIM_MEMORY_SIZE = 6144;
 constexpr int SIM_PATH_SIZE = 4096;
-constexpr int SIM_OUTPUT_SIZE = 32768;        // pending reply characters
+constexpr int SIM_OUTPUT_SIZE = 32768;  // pending reply characters
 constexpr int SIM_COMMAND_SIZE = 2 * 256 + 16;
 constexpr int SIM_DEFAULT_BAUD = 9600;
-constexpr int SIM_TRACKING_ADDRESS = 6111;   // 32 bytes of tracking data
+constexpr int SIM_TRACKING_ADDRESS = 6111;  // 32 bytes of tracking data
 constexpr int SIM_TRACKING_SIZE = 32;
 
 struct SimOptions {
-    int baud;                  // line pacing both ways, 10 bits a character; 0 = unpaced
-    int silent;                // 1: never answers anything
-    int answer_after_pulse;    // 1: wake-ups are ignored until a pulse arrived
-    long stall_after;          // silent after this many reply characters; -1 never
-    long corrupt_at;           // this reply character (from 1) becomes non-hex; 0 never
-                               // (reply characters: those of "G2", "G4" and "G7"
-                               // replies, counted from the start; prompts are not)
-    long alter_at;             // this reply character (from 1) goes out as another hex
-                               // digit, as a noisy line delivers it; 0 never
-    long alter_each;           // this character (from 1) of every reply goes out as another
-                               // hex digit, a different one in each reply; 0 never
-    long drop_write;           // this "G1" frame (from 1) is taken but not stored; 0 never
-    long drop_at;              // this reply character (from 1) is never sent; 0 never
-    long noise_at;             // a stray byte (0xFF) goes out before this reply character; 0 never
-    long vanish_after;         // hangs up the line after this many reply characters; -1 never
-    long vanish_at_write;      // hangs up the line on this "G1" frame (not stored); 0 never
-    long hold_from_prompt;     // from this prompt (from 1) on, the line takes no more
-                               // characters from the program (a stalled adapter); 0 never
-    long silent_after_reads;   // falls silent once this "G4" or "G7" (from 1) is obeyed; its
-                               // reply still goes out; 0 never
-    long hold_after_reads;     // once this "G4" or "G7" (from 1) is obeyed, the line takes
-                               // no more characters from the program until
-                               // sim_server_release (an adapter that stalls with the
-                               // port still open); 0 never
-    uint8_t revision[2];       // the "G2" answer
-    char log_path[SIM_PATH_SIZE];    // event log appended to; "" none
-    char save_path[SIM_PATH_SIZE];   // memory saved here after "G9" and at exit; "" none
+  int baud;                 // line pacing both ways, 10 bits a character; 0 = unpaced
+  int silent;               // 1: never answers anything
+  int answer_after_pulse;   // 1: wake-ups are ignored until a pulse arrived
+  long stall_after;         // silent after this many reply characters; -1 never
+  long corrupt_at;          // this reply character (from 1) becomes non-hex; 0 never
+                            // (reply characters: those of "G2", "G4" and "G7"
+                            // replies, counted from the start; prompts are not)
+  long alter_at;            // this reply character (from 1) goes out as another hex
+                            // digit, as a noisy line delivers it; 0 never
+  long alter_each;          // this character (from 1) of every reply goes out as another
+                            // hex digit, a different one in each reply; 0 never
+  long drop_write;          // this "G1" frame (from 1) is taken but not stored; 0 never
+  long drop_at;             // this reply character (from 1) is never sent; 0 never
+  long noise_at;            // a stray byte (0xFF) goes out before this reply character; 0 never
+  long vanish_after;        // hangs up the line after this many reply characters; -1 never
+  long vanish_at_write;     // hangs up the line on this "G1" frame (not stored); 0 never
+  long hold_from_prompt;    // from this prompt (from 1) on, the line takes no more
+                            // characters from the program (a stalled adapter); 0 never
+  long silent_after_reads;  // falls silent once this "G4" or "G7" (from 1) is obeyed; its
+                            // reply still goes out; 0 never
+  long hold_after_reads;    // once this "G4" or "G7" (from 1) is obeyed, the line takes
+                            // no more characters from the program until
+                            // sim_server_release (an adapter that stalls with the
+                            // port still open); 0 never
+  uint8_t revision[2];      // the "G2" answer
+  char log_path[SIM_PATH_SIZE];   // event log appended to; "" none
+  char save_path[SIM_PATH_SIZE];  // memory saved here after "G9" and at exit; "" none
 };
 
 // Counts of what the radio saw, for tests.
 struct SimStats {
-    long wakes;          // wake-up characters received
-    long pulses;         // pulses received
-    long prompts;        // prompt characters sent
-    long writes;         // "G1" frames received (a dropped one included)
-    long reads;          // "G4" and "G7" obeyed
-    long ends;           // "G9" obeyed
-    long reply_chars;    // characters of command replies sent (prompts not counted)
+  long wakes;        // wake-up characters received
+  long pulses;       // pulses received
+  long prompts;      // prompt characters sent
+  long writes;       // "G1" frames received (a dropped one included)
+  long reads;        // "G4" and "G7" obeyed
+  long ends;         // "G9" obeyed
+  long reply_chars;  // characters of command replies sent (prompts not counted)
 };
 
 struct SimRadio {
-    SimOptions options;
-    uint8_t memory[SIM_MEMORY_SIZE];
-    SimStats stats;
-    int programming;               // 1 between a prompt and "G9"
-    int pulsed;                    // a pulse arrived (for answer_after_pulse)
-    int dirty;                     // memory changed since the last save
-    char command[SIM_COMMAND_SIZE];
-    int command_length;            // characters of the command being received
-    long reply_position;           // characters of the reply being queued
-    long replies;                  // "G2", "G4" and "G7" replies begun
-    uint8_t output[SIM_OUTPUT_SIZE];
-    int output_start;              // first pending reply character
-    int output_end;                // one past the last
-    int save_due;                  // "G9" arrived: the server saves the memory
-    int stalled;                   // the stall limit was reached: silent from now on
-    int vanished;                  // the radio is gone: the server hangs up once output is sent
-    int hold_due;                  // the server holds the line before the next prompt leaves
-    FILE* log;                     // event log, nullptr when none
+  SimOptions options;
+  uint8_t memory[SIM_MEMORY_SIZE];
+  SimStats stats;
+  int programming;  // 1 between a prompt and "G9"
+  int pulsed;       // a pulse arrived (for answer_after_pulse)
+  int dirty;        // memory changed since the last save
+  char command[SIM_COMMAND_SIZE];
+  int command_length;   // characters of the command being received
+  long reply_position;  // characters of the reply being queued
+  long replies;         // "G2", "G4" and "G7" replies begun
+  uint8_t output[SIM_OUTPUT_SIZE];
+  int output_start;  // first pending reply character
+  int output_end;    // one past the last
+  int save_due;      // "G9" arrived: the server saves the memory
+  int stalled;       // the stall limit was reached: silent from now on
+  int vanished;      // the radio is gone: the server hangs up once output is sent
+  int hold_due;      // the server holds the line before the next prompt leaves
+  FILE* log;         // event log, nullptr when none
 };
 
 // Closes the radio's log.
@@ -114,15 +114,15 @@ int sim_save_image(const char* path, const uint8_t* memory);
 
 // A radio served on a pseudo-terminal.
 struct SimServer {
-    SimRadio radio;
-    int master_fd;                 // our side
-    int slave_fd;                  // kept open so that closes by programs cause no hang-up
-    int held;                      // the line is held (hold_from_prompt)
-    int stop_pipe[2];              // a byte written to [1] ends sim_server_run
-    char slave_path[SIM_PATH_SIZE];
-    pthread_t thread;
-    int thread_running;
-    pthread_mutex_t lock;          // guards radio while the server runs
+  SimRadio radio;
+  int master_fd;     // our side
+  int slave_fd;      // kept open so that closes by programs cause no hang-up
+  int held;          // the line is held (hold_from_prompt)
+  int stop_pipe[2];  // a byte written to [1] ends sim_server_run
+  char slave_path[SIM_PATH_SIZE];
+  pthread_t thread;
+  int thread_running;
+  pthread_mutex_t lock;  // guards radio while the server runs
 };
 
 // Creates the pseudo-terminal (raw) and the radio. Returns 1, or 0 with a

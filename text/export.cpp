@@ -21,7 +21,7 @@ constexpr int RAW_RUN_MAX = 32;  // bytes per [raw] line
 
 // ---- The clean copy ---------------------------------------------------------------
 
-void clean_text(const uint8_t *from, uint8_t *to, const PfText &field, int charset) {
+void clean_text(const uint8_t* from, uint8_t* to, const PfText& field, int charset) {
   char value[64] = {};
   int length = 0;
   // A character outside the set shows as '?' where '?' is allowed; a phone
@@ -35,41 +35,38 @@ void clean_text(const uint8_t *from, uint8_t *to, const PfText &field, int chars
   std::memcpy(to + field.offset, value, size_t(length));
 }
 
-void clean_field(const PersonalityFile &in, PersonalityFile &out, const TextField &field) {
-  const uint8_t *from = personality_bytes(in);
-  uint8_t *to = personality_bytes(out);
+void clean_field(const PersonalityFile& in, PersonalityFile& out, const TextField& field) {
+  const uint8_t* from = personality_bytes(in);
+  uint8_t* to = personality_bytes(out);
   switch (field.kind) {
-  case TK_BOOL:
-    to[field.offset] |= from[field.offset] & (1u << field.bit);
-    break;
-  case TK_BYTE:
-    if (text_number_ok(field, from[field.offset])) to[field.offset] = from[field.offset];
-    break;
-  case TK_WORD:
-  case TK_DECIMAL:
-  case TK_DECIMALS:
-    for (int i = 0; i < text_field_elements(field); i++) {
-      const unsigned value = personality_word(in, field.offset + 2 * i);
-      if (text_number_ok(field, value)) personality_set_word(out, field.offset + 2 * i, value);
+    case TK_BOOL: to[field.offset] |= from[field.offset] & (1u << field.bit); break;
+    case TK_BYTE:
+      if (text_number_ok(field, from[field.offset])) to[field.offset] = from[field.offset];
+      break;
+    case TK_WORD:
+    case TK_DECIMAL:
+    case TK_DECIMALS:
+      for (int i = 0; i < text_field_elements(field); i++) {
+        const unsigned value = personality_word(in, field.offset + 2 * i);
+        if (text_number_ok(field, value)) personality_set_word(out, field.offset + 2 * i, value);
+      }
+      break;
+    case TK_HEX:
+    case TK_HEXES:
+    case TK_MODE_BOOLS:
+    case TK_MODE_BYTES: {
+      std::memcpy(to + field.offset, from + field.offset, size_t(text_field_size(field)));
+      break;
     }
-    break;
-  case TK_HEX:
-  case TK_HEXES:
-  case TK_MODE_BOOLS:
-  case TK_MODE_BYTES: {
-    std::memcpy(to + field.offset, from + field.offset, size_t(text_field_size(field)));
-    break;
-  }
-  case TK_TEXT:
-    clean_text(from, to, field.text, field.charset);
-    break;
-  case TK_TEXTS:
-    for (int i = 0; i < field.count; i++) clean_text(from, to, text_field_element(field, i), field.charset);
-    break;
+    case TK_TEXT: clean_text(from, to, field.text, field.charset); break;
+    case TK_TEXTS:
+      for (int i = 0; i < field.count; i++)
+        clean_text(from, to, text_field_element(field, i), field.charset);
+      break;
   }
 }
 
-void clean_channel(const PersonalityChannel &in, PersonalityChannel &out, int range) {
+void clean_channel(const PersonalityChannel& in, PersonalityChannel& out, int range) {
   const unsigned rx = channel_rx_code(in);
   channel_set_rx_code(out, text_frequency_ok(range, rx, 0) ? rx : text_fallback_code(range));
   const unsigned tx = channel_tx_code(in);
@@ -82,7 +79,7 @@ void clean_channel(const PersonalityChannel &in, PersonalityChannel &out, int ra
     channel_set_rx_guard_kind(out, channel_rx_guard_kind(in));
     channel_set_rx_guard_value(out, channel_rx_guard_value(in));
   }
-  for (const BitField &flag : CHANNEL_FLAGS) channel_set_bits(out, flag, channel_bits(in, flag));
+  for (const BitField& flag : CHANNEL_FLAGS) channel_set_bits(out, flag, channel_bits(in, flag));
   if (text_number_ok(CHANNEL_CCT_FIELD, channel_cct(in))) channel_set_cct(out, channel_cct(in));
   if (text_number_ok(CHANNEL_KEY_FIELD, channel_key(in))) channel_set_key(out, channel_key(in));
   channel_set_ta(out, channel_ta(in));
@@ -92,14 +89,15 @@ void clean_channel(const PersonalityChannel &in, PersonalityChannel &out, int ra
 
 }  // namespace
 
-void text_clean(const PersonalityFile &in, PersonalityFile &out) {
+void text_clean(const PersonalityFile& in, PersonalityFile& out) {
   personality_clear(out);
   const unsigned type = personality_byte(in, PF_RADIO_TYPE);
   personality_set_byte(out, PF_RADIO_TYPE, type < RADIO_TYPE_COUNT ? type : 0);
   const int range = freq_range_valid(personality_range(in)) ? personality_range(in) : 0;
   personality_set_byte(out, PF_RANGE, unsigned(range));
   for (int s = 0; s < TEXT_SECTION_COUNT; s++)
-    for (int f = 0; f < TEXT_SECTIONS[s].count; f++) clean_field(in, out, TEXT_SECTIONS[s].fields[f]);
+    for (int f = 0; f < TEXT_SECTIONS[s].count; f++)
+      clean_field(in, out, TEXT_SECTIONS[s].fields[f]);
 
   // The modes and channels the named part holds: the lists as the radio
   // counts them, up to the most the radio takes.
@@ -109,7 +107,8 @@ void text_clean(const PersonalityFile &in, PersonalityFile &out) {
     const int take = std::min(personality_channel_count(in, m + 1), CHECK_MAX_CHANNELS - total);
     for (int c = 0; c < take; c++)
       clean_channel(in.modes[m].channels[c], out.modes[m].channels[c], range);
-    clean_text(personality_bytes(in), personality_bytes(out), pf_mode_name_text(m + 1), CHARSET_SHOWN);
+    clean_text(personality_bytes(in), personality_bytes(out), pf_mode_name_text(m + 1),
+               CHARSET_SHOWN);
     total += take;
   }
 }
@@ -120,7 +119,7 @@ namespace {
 
 class Emitter {
  public:
-  Emitter(std::string &out, const std::vector<uint8_t> &raw) : out_(out), raw_(raw) {}
+  Emitter(std::string& out, const std::vector<uint8_t>& raw) : out_(out), raw_(raw) {}
 
   // Ends the current line; when [raw] sets bytes of [offset, offset+size)
   // the line says so.
@@ -131,109 +130,110 @@ class Emitter {
       int j = i;
       while (j + 1 < offset + size && raw_[size_t(j + 1)]) j++;
       char buffer[32];
-      std::snprintf(buffer, sizeof buffer, j > i ? "%s%d-%d" : "%s%d", touched.empty() ? "" : ", ", i, j);
+      std::snprintf(buffer, sizeof buffer, j > i ? "%s%d-%d" : "%s%d", touched.empty() ? "" : ", ",
+                    i, j);
       touched += buffer;
       i = j;
     }
     if (!touched.empty()) out_ += "  # [raw] sets bytes " + touched;
     out_ += '\n';
   }
-  std::string &out() { return out_; }
+  std::string& out() { return out_; }
 
  private:
-  std::string &out_;
-  const std::vector<uint8_t> &raw_;
+  std::string& out_;
+  const std::vector<uint8_t>& raw_;
 };
 
-size_t format_u(char *out, unsigned long long value);
-size_t format_quoted_hex(char *out, unsigned value);
+size_t format_u(char* out, unsigned long long value);
+size_t format_quoted_hex(char* out, unsigned value);
 
-void append_u(std::string &out, unsigned value) {
+void append_u(std::string& out, unsigned value) {
   char buffer[24];
   out.append(buffer, format_u(buffer, value));
 }
 
-void append_hex(std::string &out, unsigned value) {
+void append_hex(std::string& out, unsigned value) {
   char buffer[8];
   out.append(buffer, format_quoted_hex(buffer, value & 0xFF));
 }
 
 // value / scale (2 or 10) with one decimal, exactly.
-void append_decimal(std::string &out, unsigned value, int scale) {
+void append_decimal(std::string& out, unsigned value, int scale) {
   append_u(out, value / unsigned(scale));
   out += '.';
   out += char('0' + (value % unsigned(scale)) * (10u / unsigned(scale)));
 }
 
-void append_text(std::string &out, const uint8_t *bytes, const PfText &field) {
+void append_text(std::string& out, const uint8_t* bytes, const PfText& field) {
   int length = 0;
   while (length < field.max && bytes[field.offset + length] != 0) length++;
-  text_quote(out, reinterpret_cast<const char *>(bytes + field.offset), length);
+  text_quote(out, reinterpret_cast<const char*>(bytes + field.offset), length);
 }
 
-void emit_field(Emitter &e, const PersonalityFile &pf, const TextField &field, int key_width) {
-  std::string &out = e.out();
-  const uint8_t *bytes = personality_bytes(pf);
+void emit_field(Emitter& e, const PersonalityFile& pf, const TextField& field, int key_width) {
+  std::string& out = e.out();
+  const uint8_t* bytes = personality_bytes(pf);
   out += field.key;
   out.append(size_t(key_width) - std::strlen(field.key), ' ');
   out += " = ";
   switch (field.kind) {
-  case TK_BOOL:
-    out += (bytes[field.offset] >> field.bit) & 1 ? "true" : "false";
-    return e.end_line(field.offset, text_field_size(field));
-  case TK_BYTE:
-    append_u(out, bytes[field.offset]);
-    return e.end_line(field.offset, text_field_size(field));
-  case TK_WORD:
-    append_u(out, personality_word(pf, field.offset));
-    return e.end_line(field.offset, text_field_size(field));
-  case TK_DECIMAL:
-    append_decimal(out, personality_word(pf, field.offset), field.scale);
-    return e.end_line(field.offset, text_field_size(field));
-  case TK_HEX:
-    append_hex(out, bytes[field.offset]);
-    return e.end_line(field.offset, text_field_size(field));
-  case TK_TEXT:
-    append_text(out, bytes, field.text);
-    return e.end_line(field.offset, text_field_size(field));
-  case TK_MODE_BOOLS:
-  case TK_MODE_BYTES:
-  case TK_DECIMALS:
-  case TK_HEXES: {
-    const int count = text_field_elements(field);
-    out += '[';
-    for (int i = 0; i < count; i++) {
-      if (i) out += ", ";
-      if (field.kind == TK_MODE_BOOLS)
-        out += (bytes[field.offset] >> i) & 1 ? "true" : "false";
-      else if (field.kind == TK_MODE_BYTES)
-        append_u(out, bytes[field.offset + i]);
-      else if (field.kind == TK_HEXES)
-        append_hex(out, bytes[field.offset + i]);
-      else
-        append_decimal(out, personality_word(pf, field.offset + 2 * i), field.scale);
+    case TK_BOOL:
+      out += (bytes[field.offset] >> field.bit) & 1 ? "true" : "false";
+      return e.end_line(field.offset, text_field_size(field));
+    case TK_BYTE:
+      append_u(out, bytes[field.offset]);
+      return e.end_line(field.offset, text_field_size(field));
+    case TK_WORD:
+      append_u(out, personality_word(pf, field.offset));
+      return e.end_line(field.offset, text_field_size(field));
+    case TK_DECIMAL:
+      append_decimal(out, personality_word(pf, field.offset), field.scale);
+      return e.end_line(field.offset, text_field_size(field));
+    case TK_HEX:
+      append_hex(out, bytes[field.offset]);
+      return e.end_line(field.offset, text_field_size(field));
+    case TK_TEXT:
+      append_text(out, bytes, field.text);
+      return e.end_line(field.offset, text_field_size(field));
+    case TK_MODE_BOOLS:
+    case TK_MODE_BYTES:
+    case TK_DECIMALS:
+    case TK_HEXES: {
+      const int count = text_field_elements(field);
+      out += '[';
+      for (int i = 0; i < count; i++) {
+        if (i) out += ", ";
+        if (field.kind == TK_MODE_BOOLS)
+          out += (bytes[field.offset] >> i) & 1 ? "true" : "false";
+        else if (field.kind == TK_MODE_BYTES)
+          append_u(out, bytes[field.offset + i]);
+        else if (field.kind == TK_HEXES)
+          append_hex(out, bytes[field.offset + i]);
+        else
+          append_decimal(out, personality_word(pf, field.offset + 2 * i), field.scale);
+      }
+      out += ']';
+      return e.end_line(field.offset, text_field_size(field));
     }
-    out += ']';
-    return e.end_line(field.offset, text_field_size(field));
-  }
-  case TK_TEXTS:
-    out += '[';
-    e.end_line();
-    for (int i = 0; i < field.count; i++) {
-      const PfText element = text_field_element(field, i);
-      out += "  ";
-      append_text(out, bytes, element);
-      out += ',';
-      e.end_line(element.offset, element.size);
-    }
-    out += ']';
-    return e.end_line();
+    case TK_TEXTS:
+      out += '[';
+      e.end_line();
+      for (int i = 0; i < field.count; i++) {
+        const PfText element = text_field_element(field, i);
+        out += "  ";
+        append_text(out, bytes, element);
+        out += ',';
+        e.end_line(element.offset, element.size);
+      }
+      out += ']';
+      return e.end_line();
   }
 }
 
 // Whole numbers and hex bytes written without the formatted-output
 // machinery: a full radio's text has some 2,000 of them.
-size_t format_u(char *out, unsigned long long value) {
+size_t format_u(char* out, unsigned long long value) {
   char digits[24];
   size_t n = 0;
   do {
@@ -244,7 +244,7 @@ size_t format_u(char *out, unsigned long long value) {
   return n;
 }
 
-size_t format_quoted_hex(char *out, unsigned value) {
+size_t format_quoted_hex(char* out, unsigned value) {
   static const char HEX[] = "0123456789ABCDEF";
   out[0] = '"';
   out[1] = HEX[(value >> 4) & 0xF];
@@ -255,7 +255,7 @@ size_t format_quoted_hex(char *out, unsigned value) {
 
 // MHz with 5 decimals from whole numbers: F + code x S is a whole number of
 // raster steps (1.25 kHz, or 12.5 kHz on range 10) from 0 MHz.
-size_t format_frequency(char *out, int range, unsigned code) {
+size_t format_frequency(char* out, int range, unsigned code) {
   const long long per_step = range == FREQ_RANGE_800 ? 1250 : 125;  // in 0.01 kHz
   const long long steps = code ? std::llround(freq_file_base(range) / freq_step(range)) + code : 0;
   const long long hundredths_khz = steps * per_step;
@@ -268,8 +268,8 @@ size_t format_frequency(char *out, int range, unsigned code) {
 
 // One channel line: `key = value,` pairs, each value padded to its column
 // (numbers to the right, the rest to the left).
-void emit_channel(Emitter &e, const PersonalityChannel &ch, int number, int range, int offset) {
-  std::string &out = e.out();
+void emit_channel(Emitter& e, const PersonalityChannel& ch, int number, int range, int offset) {
+  std::string& out = e.out();
   char value[48];
   auto add = [&](int key, size_t length, size_t width, bool right) {
     out += CHANNEL_KEYS[key];
@@ -312,8 +312,8 @@ void emit_channel(Emitter &e, const PersonalityChannel &ch, int number, int rang
   e.end_line(offset, PERS_CHANNEL_SIZE);
 }
 
-void emit_header(Emitter &e, const PersonalityFile &pf) {
-  std::string &out = e.out();
+void emit_header(Emitter& e, const PersonalityFile& pf) {
+  std::string& out = e.out();
   const unsigned type = personality_byte(pf, PF_RADIO_TYPE);
   const int range = personality_range(pf);
   out += "# ZAN TQ personality, text form. Check it with: radtext check FILE\n";
@@ -336,21 +336,22 @@ void emit_header(Emitter &e, const PersonalityFile &pf) {
   e.end_line(PF_RANGE, 1);
 }
 
-void emit_sections(Emitter &e, const PersonalityFile &pf) {
+void emit_sections(Emitter& e, const PersonalityFile& pf) {
   for (int s = 0; s < TEXT_SECTION_COUNT; s++) {
-    const TextSection &section = TEXT_SECTIONS[s];
+    const TextSection& section = TEXT_SECTIONS[s];
     e.out() += '\n';
     if (section.comment) (e.out() += section.comment) += '\n';
     // Appended piece by piece: "x" + string trips a false -Wrestrict at -O3.
     e.out().append("[").append(section.name).append("]\n");
     int width = 0;
-    for (int f = 0; f < section.count; f++) width = std::max(width, int(std::strlen(section.fields[f].key)));
+    for (int f = 0; f < section.count; f++)
+      width = std::max(width, int(std::strlen(section.fields[f].key)));
     for (int f = 0; f < section.count; f++) emit_field(e, pf, section.fields[f], width);
   }
 }
 
-void emit_modes(Emitter &e, const PersonalityFile &pf) {
-  std::string &out = e.out();
+void emit_modes(Emitter& e, const PersonalityFile& pf) {
+  std::string& out = e.out();
   const int range = personality_range(pf);
   const int modes = personality_mode_count(pf);
   for (int m = 1; m <= modes; m++) {
@@ -363,13 +364,14 @@ void emit_modes(Emitter &e, const PersonalityFile &pf) {
     out += "channels = [\n";
     const int channels = personality_channel_count(pf, m);
     for (int c = 1; c <= channels; c++)
-      emit_channel(e, *personality_channel(pf, m, c), c, range, PERS_MODE_SIZE * (m - 1) + PERS_CHANNEL_SIZE * (c - 1));
+      emit_channel(e, *personality_channel(pf, m, c), c, range,
+                   PERS_MODE_SIZE * (m - 1) + PERS_CHANNEL_SIZE * (c - 1));
     out += "]\n";
   }
 }
 
 // What a byte of the file is, for the comment beside its [raw] line.
-std::string describe_offset(const PersonalityFile &clean, int offset) {
+std::string describe_offset(const PersonalityFile& clean, int offset) {
   char buffer[96];
   if (offset < PERS_OPTIONS) {
     const int m = offset / PERS_MODE_SIZE + 1;
@@ -379,9 +381,10 @@ std::string describe_offset(const PersonalityFile &clean, int offset) {
                     m <= personality_mode_count(clean) ? "" : " (no such mode)");
     } else {
       const int c = within / PERS_CHANNEL_SIZE + 1;
-      const bool listed = m <= personality_mode_count(clean) && c <= personality_channel_count(clean, m);
-      std::snprintf(buffer, sizeof buffer, "mode %d channel %d byte %d%s", m, c, within % PERS_CHANNEL_SIZE,
-                    listed ? "" : " (not in the channel lists)");
+      const bool listed =
+          m <= personality_mode_count(clean) && c <= personality_channel_count(clean, m);
+      std::snprintf(buffer, sizeof buffer, "mode %d channel %d byte %d%s", m, c,
+                    within % PERS_CHANNEL_SIZE, listed ? "" : " (not in the channel lists)");
     }
     return buffer;
   }
@@ -389,7 +392,7 @@ std::string describe_offset(const PersonalityFile &clean, int offset) {
   if (offset == PF_RANGE) return "range";
   for (int s = 0; s < TEXT_SECTION_COUNT; s++) {
     for (int f = 0; f < TEXT_SECTIONS[s].count; f++) {
-      const TextField &field = TEXT_SECTIONS[s].fields[f];
+      const TextField& field = TEXT_SECTIONS[s].fields[f];
       const int size = text_field_size(field);
       if (offset >= field.offset && offset < field.offset + size)
         return std::string(TEXT_SECTIONS[s].name) + "." + field.key;
@@ -398,9 +401,10 @@ std::string describe_offset(const PersonalityFile &clean, int offset) {
   return "reserved";
 }
 
-void emit_raw(Emitter &e, const PersonalityFile &pf, const PersonalityFile &clean, const std::vector<uint8_t> &raw) {
-  std::string &out = e.out();
-  const uint8_t *bytes = personality_bytes(pf);
+void emit_raw(Emitter& e, const PersonalityFile& pf, const PersonalityFile& clean,
+              const std::vector<uint8_t>& raw) {
+  std::string& out = e.out();
+  const uint8_t* bytes = personality_bytes(pf);
   bool any = false;
   for (int i = 0; i < PERS_SIZE;) {
     if (!raw[size_t(i)]) {
@@ -408,8 +412,9 @@ void emit_raw(Emitter &e, const PersonalityFile &pf, const PersonalityFile &clea
       continue;
     }
     if (!any) {
-      out += "\n# Bytes of the file that the fields above cannot carry (a damaged file?);\n"
-             "# the import sets them last, as they stand.\n[raw]\n";
+      out +=
+          "\n# Bytes of the file that the fields above cannot carry (a damaged file?);\n"
+          "# the import sets them last, as they stand.\n[raw]\n";
       any = true;
     }
     int end = i;
@@ -428,12 +433,12 @@ void emit_raw(Emitter &e, const PersonalityFile &pf, const PersonalityFile &clea
 
 }  // namespace
 
-void text_export(const PersonalityFile &pf, std::string &out) {
+void text_export(const PersonalityFile& pf, std::string& out) {
   PersonalityFile clean;
   text_clean(pf, clean);
   std::vector<uint8_t> raw(PERS_SIZE);
-  const uint8_t *a = personality_bytes(pf);
-  const uint8_t *b = personality_bytes(clean);
+  const uint8_t* a = personality_bytes(pf);
+  const uint8_t* b = personality_bytes(clean);
   // Most files differ nowhere: compare in blocks, byte by byte only inside
   // a block that differs.
   constexpr int BLOCK = 64;
@@ -451,7 +456,7 @@ void text_export(const PersonalityFile &pf, std::string &out) {
   emit_raw(e, pf, clean, raw);
 }
 
-int text_new(int type, int range, std::string &out) {
+int text_new(int type, int range, std::string& out) {
   if (type < 0 || type >= RADIO_TYPE_COUNT || !freq_range_valid(range)) return 0;
   PersonalityFile pf;
   personality_clear(pf);
@@ -462,7 +467,7 @@ int text_new(int type, int range, std::string &out) {
   personality_set_byte(pf, PF_HOME_CHANNELS, 1);
   personality_set_byte(pf, PF_CHANNEL_COUNT, 1);
   // One channel in the middle of the band; on 800 MHz a repeater pair.
-  PersonalityChannel &ch = *personality_channel(pf, 1, 1);
+  PersonalityChannel& ch = *personality_channel(pf, 1, 1);
   const bool band800 = range == FREQ_RANGE_800;
   channel_set_tx_code(ch, word_of_frequency(range, band800 ? 815.0 : FREQ_RANGES[range].middle));
   channel_set_rx_code(ch, word_of_frequency(range, band800 ? 860.0 : FREQ_RANGES[range].middle));

@@ -10,28 +10,31 @@ namespace {
 
 constexpr PfText NO_TEXT = {0, 0, 0};
 
-constexpr TextField flag(const char *key, int offset, int bit) {
+constexpr TextField flag(const char* key, int offset, int bit) {
   return {key, TK_BOOL, uint16_t(offset), uint8_t(bit), 0, 0, 1, 1, 1, 0, NO_TEXT, 0, 0};
 }
-constexpr TextField byte(const char *key, int offset, uint32_t max) {
+constexpr TextField byte(const char* key, int offset, uint32_t max) {
   return {key, TK_BYTE, uint16_t(offset), 0, 0, 0, max, 1, 1, 0, NO_TEXT, 0, 0};
 }
-constexpr TextField word(const char *key, int offset, uint32_t max, int step = 1) {
+constexpr TextField word(const char* key, int offset, uint32_t max, int step = 1) {
   return {key, TK_WORD, uint16_t(offset), 0, 0, 0, max, uint16_t(step), 1, 0, NO_TEXT, 0, 0};
 }
-constexpr TextField decimal(const char *key, int offset, uint32_t max, int step, int scale) {
-  return {key, TK_DECIMAL, uint16_t(offset), 0, 0, 0, max, uint16_t(step), uint8_t(scale), 0, NO_TEXT, 0, 0};
+constexpr TextField decimal(const char* key, int offset, uint32_t max, int step, int scale) {
+  return {key, TK_DECIMAL,     uint16_t(offset), 0, 0,       0,
+          max, uint16_t(step), uint8_t(scale),   0, NO_TEXT, 0,
+          0};
 }
-constexpr TextField text(const char *key, PfText field) {
+constexpr TextField text(const char* key, PfText field) {
   return {key, TK_TEXT, field.offset, 0, 0, 0, 0, 1, 1, 0, field, CHARSET_SHOWN, 0};
 }
-constexpr TextField texts(const char *key, PfText first, int count, int charset) {
-  return {key, TK_TEXTS, first.offset, 0, uint8_t(count), 0, 0, 1, 1, 0, first, uint8_t(charset), first.size};
+constexpr TextField texts(const char* key, PfText first, int count, int charset) {
+  return {key, TK_TEXTS, first.offset,     0,         uint8_t(count), 0, 0, 1, 1,
+          0,   first,    uint8_t(charset), first.size};
 }
-constexpr TextField mode_bools(const char *key, int offset) {
+constexpr TextField mode_bools(const char* key, int offset) {
   return {key, TK_MODE_BOOLS, uint16_t(offset), 0, PERS_MODES, 0, 1, 1, 1, 0, NO_TEXT, 0, 0};
 }
-constexpr TextField mode_bytes(const char *key, int offset) {
+constexpr TextField mode_bytes(const char* key, int offset) {
   return {key, TK_MODE_BYTES, uint16_t(offset), 0, PERS_MODES, 0, 255, 1, 1, 0, NO_TEXT, 0, 0};
 }
 
@@ -55,6 +58,7 @@ const TextField RADIO_FIELDS[] = {
     texts("text", pf_radio_text_line(1), PF_RADIO_TEXT_LINES, CHARSET_SHOWN),
 };
 
+// clang-format off
 const TextField MODE_FIELDS[] = {
     mode_bytes("home_channel", PF_HOME_CHANNELS),
     mode_bytes("p1_channel", PF_PRIORITY1),
@@ -68,6 +72,7 @@ const TextField MODE_FIELDS[] = {
     mode_bools("group_decode", PF_MODE_GRPDEC),
     mode_bools("individual_call", PF_MODE_INDV),
 };
+// clang-format on
 
 const TextField DTMF_FIELDS[] = {
     flag("enabled", PF_DTMF_FLAGS, 0),
@@ -105,8 +110,10 @@ const TextField KOSTAR_FIELDS[] = {
 };
 
 const TextField TYPE99_FIELDS[] = {
-    {"group1_hz", TK_DECIMALS, PF_GROUP1_TONES, 0, 4, TYPE99_LOWEST, 65535, 1, 10, 1, NO_TEXT, 0, 0},
-    {"group2_hz", TK_DECIMALS, PF_GROUP2_TONES, 0, 4, TYPE99_LOWEST, 65535, 1, 10, 1, NO_TEXT, 0, 0},
+    {"group1_hz", TK_DECIMALS, PF_GROUP1_TONES, 0, 4, TYPE99_LOWEST, 65535, 1, 10, 1, NO_TEXT, 0,
+     0},
+    {"group2_hz", TK_DECIMALS, PF_GROUP2_TONES, 0, 4, TYPE99_LOWEST, 65535, 1, 10, 1, NO_TEXT, 0,
+     0},
 };
 
 const TextField TQ_FIELDS[] = {
@@ -115,15 +122,17 @@ const TextField TQ_FIELDS[] = {
 };
 
 template <size_t N>
-constexpr TextSection section(const char *name, const TextField (&fields)[N], const char *comment) {
+constexpr TextSection section(const char* name, const TextField (&fields)[N], const char* comment) {
   return {name, fields, int(N), comment};
 }
 
 }  // namespace
 
 const TextSection TEXT_SECTIONS[] = {
-    section("radio", RADIO_FIELDS, "# Radio options and identity; text holds the 7 lines only the file keeps."),
-    section("modes", MODE_FIELDS, "# One value per mode, modes 1 to 8 (a scan radio uses mode 1's)."),
+    section("radio", RADIO_FIELDS,
+            "# Radio options and identity; text holds the 7 lines only the file keeps."),
+    section("modes", MODE_FIELDS,
+            "# One value per mode, modes 1 to 8 (a scan radio uses mode 1's)."),
     section("dtmf", DTMF_FIELDS, nullptr),
     section("scan", SCAN_FIELDS, nullptr),
     section("kostar", KOSTAR_FIELDS, nullptr),
@@ -135,41 +144,41 @@ const int TEXT_SECTION_COUNT = int(sizeof TEXT_SECTIONS / sizeof TEXT_SECTIONS[0
 const TextField CHANNEL_CCT_FIELD = word("cct", PCH_CCT, 315, 5);
 const TextField CHANNEL_KEY_FIELD = byte("key", PCH_KEY, 7);
 
-const char *const CHANNEL_KEYS[CK_COUNT] = {"ch",  "tx",  "rx", "tx_guard", "rx_guard", "cct",
-                                            "tne", "hi",  "ko", "scn",      "os",       "lit",
-                                            "t99", "tq",  "key", "ta",      "ra",       "name"};
+const char* const CHANNEL_KEYS[CK_COUNT] = {"ch",  "tx", "rx",  "tx_guard", "rx_guard", "cct",
+                                            "tne", "hi", "ko",  "scn",      "os",       "lit",
+                                            "t99", "tq", "key", "ta",       "ra",       "name"};
 const BitField CHANNEL_FLAGS[CK_TQ - CK_TNE + 1] = {PCH_TNE, PCH_HI,  PCH_KOSTAR, PCH_SCN,
                                                     PCH_OS,  PCH_LIT, PCH_T99,    PCH_TQ};
 
-int text_field_size(const TextField &field) {
+int text_field_size(const TextField& field) {
   switch (field.kind) {
-  case TK_WORD:
-  case TK_DECIMAL: return 2;
-  case TK_DECIMALS: return 2 * field.count;
-  case TK_HEXES: return field.count;
-  case TK_MODE_BYTES: return PERS_MODES;
-  case TK_TEXT: return field.text.size;
-  case TK_TEXTS: return field.text_stride * field.count;
-  default: return 1;  // TK_BOOL, TK_BYTE, TK_HEX, TK_MODE_BOOLS
+    case TK_WORD:
+    case TK_DECIMAL: return 2;
+    case TK_DECIMALS: return 2 * field.count;
+    case TK_HEXES: return field.count;
+    case TK_MODE_BYTES: return PERS_MODES;
+    case TK_TEXT: return field.text.size;
+    case TK_TEXTS: return field.text_stride * field.count;
+    default: return 1;  // TK_BOOL, TK_BYTE, TK_HEX, TK_MODE_BOOLS
   }
 }
 
-PfText text_field_element(const TextField &field, int i) {
+PfText text_field_element(const TextField& field, int i) {
   return PfText{uint16_t(field.offset + field.text_stride * i), field.text.size, field.text.max};
 }
 
-int text_field_elements(const TextField &field) {
+int text_field_elements(const TextField& field) {
   switch (field.kind) {
-  case TK_MODE_BOOLS:
-  case TK_MODE_BYTES: return PERS_MODES;
-  case TK_DECIMALS:
-  case TK_HEXES:
-  case TK_TEXTS: return field.count;
-  default: return 1;
+    case TK_MODE_BOOLS:
+    case TK_MODE_BYTES: return PERS_MODES;
+    case TK_DECIMALS:
+    case TK_HEXES:
+    case TK_TEXTS: return field.count;
+    default: return 1;
   }
 }
 
-int text_number_ok(const TextField &field, uint32_t value) {
+int text_number_ok(const TextField& field, uint32_t value) {
   if (field.zero_ok && value == 0) return 1;
   if (value < field.min || value > field.max) return 0;
   return (value - field.min) % field.step == 0;
@@ -188,24 +197,25 @@ std::string shown(uint32_t value, int scale) {
 
 }  // namespace
 
-std::string text_number_rule(const TextField &field) {
+std::string text_number_rule(const TextField& field) {
   std::string rule = field.zero_ok ? "0, or " : "";
   rule += shown(field.min, field.scale) + " to " + shown(field.max, field.scale);
   if (field.step != 1) rule += " in steps of " + shown(field.step, field.scale);
   return rule;
 }
 
-int text_chars_ok(const char *text, int length, int charset) {
+int text_chars_ok(const char* text, int length, int charset) {
   for (int i = 0; i < length; i++) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    const bool ok = charset == CHARSET_PHONE ? (c >= '0' && c <= '9') || c == '#' || c == '*' || c == '-'
-                                             : c >= 0x20 && c <= 0x7E;
+    const bool ok = charset == CHARSET_PHONE
+                        ? (c >= '0' && c <= '9') || c == '#' || c == '*' || c == '-'
+                        : c >= 0x20 && c <= 0x7E;
     if (!ok) return 0;
   }
   return 1;
 }
 
-const char *text_charset_rule(int charset) {
+const char* text_charset_rule(int charset) {
   return charset == CHARSET_PHONE ? "digits, #, * and -" : "printable ASCII, space to ~";
 }
 
@@ -260,7 +270,8 @@ std::string text_band_rule(int range, int transmit) {
   std::string rule;
   char buffer[64];
   for (int i = 0; i < n; i++) {
-    std::snprintf(buffer, sizeof buffer, "%s%g to %g MHz", i ? " or " : "", bands[i].low, bands[i].top);
+    std::snprintf(buffer, sizeof buffer, "%s%g to %g MHz", i ? " or " : "", bands[i].low,
+                  bands[i].top);
     rule += buffer;
   }
   return rule;
@@ -288,10 +299,10 @@ int text_guard_ok(int kind, unsigned value, int transmit, int range) {
 std::string text_guard_text(int kind, unsigned value) {
   char buffer[16];
   switch (kind) {
-  case GUARD_DIGITAL: std::snprintf(buffer, sizeof buffer, "%03u", value); break;
-  case GUARD_TONE: std::snprintf(buffer, sizeof buffer, "%u.%u", value / 10, value % 10); break;
-  case GUARD_DIGITAL_I: std::snprintf(buffer, sizeof buffer, "I%03u", value); break;
-  default: std::snprintf(buffer, sizeof buffer, "None"); break;
+    case GUARD_DIGITAL: std::snprintf(buffer, sizeof buffer, "%03u", value); break;
+    case GUARD_TONE: std::snprintf(buffer, sizeof buffer, "%u.%u", value / 10, value % 10); break;
+    case GUARD_DIGITAL_I: std::snprintf(buffer, sizeof buffer, "I%03u", value); break;
+    default: std::snprintf(buffer, sizeof buffer, "None"); break;
   }
   return buffer;
 }
@@ -301,7 +312,7 @@ unsigned text_fallback_code(int range) {
   return word_of_frequency(range, range == FREQ_RANGE_800 ? 851.0 : FREQ_RANGES[range].low);
 }
 
-void text_quote(std::string &out, const char *s, int length) {
+void text_quote(std::string& out, const char* s, int length) {
   out += '"';
   for (int i = 0; i < length; i++) {
     if (s[i] == '"' || s[i] == '\\') out += '\\';

@@ -29,25 +29,25 @@ enum TextCharset : uint8_t {
 };
 
 struct TextField {
-  const char *key;
+  const char* key;
   TextKind kind;
   uint16_t offset;
-  uint8_t bit;       // TK_BOOL
-  uint8_t count;     // TK_DECIMALS, TK_HEXES, TK_TEXTS
-  uint32_t min, max; // in the file's unit
-  uint16_t step;     // in the file's unit; 1 when any value between is allowed
-  uint8_t scale;     // TK_DECIMAL(S): file units per shown unit (2 or 10)
-  uint8_t zero_ok;   // 0 is allowed beside min..max
-  PfText text;       // TK_TEXT(S)
-  uint8_t charset;   // TK_TEXT(S)
+  uint8_t bit;        // TK_BOOL
+  uint8_t count;      // TK_DECIMALS, TK_HEXES, TK_TEXTS
+  uint32_t min, max;  // in the file's unit
+  uint16_t step;      // in the file's unit; 1 when any value between is allowed
+  uint8_t scale;      // TK_DECIMAL(S): file units per shown unit (2 or 10)
+  uint8_t zero_ok;    // 0 is allowed beside min..max
+  PfText text;        // TK_TEXT(S)
+  uint8_t charset;    // TK_TEXT(S)
   uint8_t text_stride;
 };
 
 struct TextSection {
-  const char *name;
-  const TextField *fields;
+  const char* name;
+  const TextField* fields;
   int count;
-  const char *comment;  // the line above the section's table
+  const char* comment;  // the line above the section's table
 };
 
 extern const TextSection TEXT_SECTIONS[];
@@ -58,10 +58,27 @@ extern const int TEXT_SECTION_COUNT;
 
 // The channel line's keys, in their fixed order.
 enum ChannelKey {
-  CK_CH, CK_TX, CK_RX, CK_TX_GUARD, CK_RX_GUARD, CK_CCT, CK_TNE, CK_HI, CK_KO, CK_SCN,
-  CK_OS, CK_LIT, CK_T99, CK_TQ, CK_KEY, CK_TA, CK_RA, CK_NAME, CK_COUNT
+  CK_CH,
+  CK_TX,
+  CK_RX,
+  CK_TX_GUARD,
+  CK_RX_GUARD,
+  CK_CCT,
+  CK_TNE,
+  CK_HI,
+  CK_KO,
+  CK_SCN,
+  CK_OS,
+  CK_LIT,
+  CK_T99,
+  CK_TQ,
+  CK_KEY,
+  CK_TA,
+  CK_RA,
+  CK_NAME,
+  CK_COUNT
 };
-extern const char *const CHANNEL_KEYS[CK_COUNT];
+extern const char* const CHANNEL_KEYS[CK_COUNT];
 // The flag of each boolean key CK_TNE..CK_TQ, in the channel record.
 extern const BitField CHANNEL_FLAGS[CK_TQ - CK_TNE + 1];
 
@@ -70,25 +87,25 @@ extern const BitField CHANNEL_FLAGS[CK_TQ - CK_TNE + 1];
 // of the band), reserved bytes and bits zero, texts cut at their NUL with
 // characters outside their set as '?', and only the modes and channels of
 // the lists, at most 74 channels. What the text's named part carries.
-void text_clean(const PersonalityFile &in, PersonalityFile &out);
+void text_clean(const PersonalityFile& in, PersonalityFile& out);
 
 // The bytes of the file the field covers, from field.offset: 1 for a flag's
 // or a per-mode bits' byte, 2 a word, the whole text field(s), every element
 // of a list.
-int text_field_size(const TextField &field);
+int text_field_size(const TextField& field);
 // Text field `i` (0-based) of a TK_TEXTS field.
-PfText text_field_element(const TextField &field, int i);
+PfText text_field_element(const TextField& field, int i);
 // The values of a list field (eight for the per-mode ones), 1 for the rest.
-int text_field_elements(const TextField &field);
+int text_field_elements(const TextField& field);
 
 // ---- Rules shared by export, import and clean-up -------------------------------
 // 1 when `value` (file units) is allowed for a numeric field.
-int text_number_ok(const TextField &field, uint32_t value);
+int text_number_ok(const TextField& field, uint32_t value);
 // "0 to 63", "0 to 3187.5 in steps of 12.5", "0, or 288.5 to 6553.5".
-std::string text_number_rule(const TextField &field);
+std::string text_number_rule(const TextField& field);
 // 1 when every character of the `length` bytes is of the charset.
-int text_chars_ok(const char *text, int length, int charset);
-const char *text_charset_rule(int charset);
+int text_chars_ok(const char* text, int length, int charset);
+const char* text_charset_rule(int charset);
 
 // Frequency codes: 1 when the code is one the writer can program on
 // `range`: inside the range's band (range 10: transmit 806-825 or 851-870
@@ -116,4 +133,4 @@ std::string text_guard_text(int kind, unsigned value);
 unsigned text_fallback_code(int range);
 
 // Appends `s` to `out` as a TOML basic string, quotes included.
-void text_quote(std::string &out, const char *s, int length);
+void text_quote(std::string& out, const char* s, int length);

@@ -35,14 +35,15 @@ const char USAGE[] =
     "\n"
     "radwrite and radprint take a text wherever they take a personality file.\n";
 
-int usage_error(const char *why) { return cli_usage_error("radtext", USAGE, why); }
+int usage_error(const char* why) { return cli_usage_error("radtext", USAGE, why); }
 
-void print_messages(const char *file, const TextResult &result) {
-  for (const TextMessage &m : result.messages) std::fprintf(stderr, "%s\n", text_message_line(file, m).c_str());
+void print_messages(const char* file, const TextResult& result) {
+  for (const TextMessage& m : result.messages)
+    std::fprintf(stderr, "%s\n", text_message_line(file, m).c_str());
 }
 
 // 1 when `a` and `b` name the same existing file.
-int same_file(const char *a, const char *b) {
+int same_file(const char* a, const char* b) {
   struct stat sa, sb;
   return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -50,7 +51,7 @@ int same_file(const char *a, const char *b) {
 // Refuses an output that would destroy the other form of the personality
 // (arguments given the wrong way round): an existing file whose form is not
 // the one about to be written. 1 when `out` may be written.
-int output_allowed(const char *in, const char *out, int writing_text) {
+int output_allowed(const char* in, const char* out, int writing_text) {
   if (same_file(in, out)) {
     std::fprintf(stderr, "radtext: %s is the input itself; it is left as it is\n", out);
     return 0;
@@ -61,14 +62,15 @@ int output_allowed(const char *in, const char *out, int writing_text) {
   if (!S_ISREG(info.st_mode)) return 1;  // the store refuses it with its reason
   if (!store_read_file(out, TEXT_MAX_SIZE, existing) || existing.empty()) return 1;
   if (text_is_text_form(existing.data(), existing.size()) != writing_text) {
-    std::fprintf(stderr, "radtext: %s holds a %s; it is left as it is (arguments the wrong way round?)\n", out,
-                 writing_text ? "binary personality file" : "personality text");
+    std::fprintf(stderr,
+                 "radtext: %s holds a %s; it is left as it is (arguments the wrong way round?)\n",
+                 out, writing_text ? "binary personality file" : "personality text");
     return 0;
   }
   return 1;
 }
 
-int write_out(const char *out, const void *data, size_t size) {
+int write_out(const char* out, const void* data, size_t size) {
   if (!out) {
     const size_t n = std::fwrite(data, 1, size, stdout);
     if (n != size || std::fflush(stdout) != 0) {
@@ -78,13 +80,14 @@ int write_out(const char *out, const void *data, size_t size) {
     return EXIT_OK;
   }
   if (!store_file(out, data, size)) {
-    std::fprintf(stderr, "radtext: cannot store %s: %s; nothing changed\n", out, std::strerror(errno));
+    std::fprintf(stderr, "radtext: cannot store %s: %s; nothing changed\n", out,
+                 std::strerror(errno));
     return EXIT_FAILED;
   }
   return EXIT_OK;
 }
 
-int do_export(const char *in, const char *out) {
+int do_export(const char* in, const char* out) {
   PersonalityFile pf;
   PersonalitySource source;
   if (!personality_source_load(in, pf, source)) {
@@ -97,8 +100,10 @@ int do_export(const char *in, const char *out) {
     return EXIT_FAILED;
   }
   if (!source.is_text && source.size != PERS_SIZE)
-    std::fprintf(stderr, "radtext: warning: %s holds %ld bytes, not %d; %s\n", in, source.size, PERS_SIZE,
-                 source.size < PERS_SIZE ? "the missing bytes are taken as zero" : "only the first 14060 are read");
+    std::fprintf(stderr, "radtext: warning: %s holds %ld bytes, not %d; %s\n", in, source.size,
+                 PERS_SIZE,
+                 source.size < PERS_SIZE ? "the missing bytes are taken as zero"
+                                         : "only the first 14060 are read");
   if (out && !output_allowed(in, out, 1)) return EXIT_FAILED;
   std::string text;
   text_export(pf, text);
@@ -106,15 +111,16 @@ int do_export(const char *in, const char *out) {
 }
 
 // Reads and imports a text; 0 after its messages when it does not import.
-int load_text(const char *path, PersonalityFile &pf, TextResult &result) {
+int load_text(const char* path, PersonalityFile& pf, TextResult& result) {
   std::string bytes;
   if (!store_read_file(path, TEXT_MAX_SIZE, bytes)) {
     std::fprintf(stderr, "radtext: cannot read %s: %s\n", path, std::strerror(errno));
     return 0;
   }
   if (!text_is_text_form(bytes.data(), bytes.size())) {
-    std::fprintf(stderr, "radtext: %s is %s, not a personality text (radtext export makes one from it)\n", path,
-                 bytes.empty() ? "empty" : "a binary file");
+    std::fprintf(stderr,
+                 "radtext: %s is %s, not a personality text (radtext export makes one from it)\n",
+                 path, bytes.empty() ? "empty" : "a binary file");
     return 0;
   }
   const int ok = text_import(bytes.data(), bytes.size(), pf, result);
@@ -123,7 +129,7 @@ int load_text(const char *path, PersonalityFile &pf, TextResult &result) {
   return ok;
 }
 
-int do_import(const char *in, const char *out) {
+int do_import(const char* in, const char* out) {
   PersonalityFile pf;
   TextResult result;
   if (!load_text(in, pf, result)) {
@@ -134,25 +140,29 @@ int do_import(const char *in, const char *out) {
   return write_out(out, personality_bytes(pf), PERS_SIZE);
 }
 
-int do_check(const char *in) {
+int do_check(const char* in) {
   PersonalityFile pf;
   TextResult result;
   if (!load_text(in, pf, result)) return EXIT_FAILED;
   const int range = personality_range(pf);
   const unsigned type = personality_byte(pf, PF_RADIO_TYPE);
-  std::printf("%s: %d channels in %d modes, %s, range %d (%s %s)%s\n", in, personality_total_channels(pf),
-              personality_mode_count(pf), type < RADIO_TYPE_COUNT ? RADIO_TYPE_NAMES[type] : "no such type",
-              range, freq_range_valid(range) ? FREQ_RANGES[range].band : "?",
+  std::printf("%s: %d channels in %d modes, %s, range %d (%s %s)%s\n", in,
+              personality_total_channels(pf), personality_mode_count(pf),
+              type < RADIO_TYPE_COUNT ? RADIO_TYPE_NAMES[type] : "no such type", range,
+              freq_range_valid(range) ? FREQ_RANGES[range].band : "?",
               freq_range_valid(range) ? FREQ_RANGES[range].text : "?",
               result.raw_bytes ? "; with [raw] bytes" : "");
   return EXIT_OK;
 }
 
-int do_new(const char *type_word, const char *range_word, const char *out) {
+int do_new(const char* type_word, const char* range_word, const char* out) {
   const int type = type_word ? text_type_of_name(type_word) : -1;
   const int range = range_word ? text_range_of_name(range_word) : -1;
-  if (type < 0) return usage_error(type_word ? "--type names no radio type (0 to 3)" : "new needs --type");
-  if (range < 0) return usage_error(range_word ? "--range names no frequency range (0 to 10)" : "new needs --range");
+  if (type < 0)
+    return usage_error(type_word ? "--type names no radio type (0 to 3)" : "new needs --type");
+  if (range < 0)
+    return usage_error(range_word ? "--range names no frequency range (0 to 10)"
+                                  : "new needs --range");
   struct stat info;
   if (out && stat(out, &info) == 0) {
     std::fprintf(stderr, "radtext: %s exists; new does not replace a file\n", out);
@@ -165,34 +175,35 @@ int do_new(const char *type_word, const char *range_word, const char *out) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   const option options[] = {{"type", required_argument, nullptr, 't'},
                             {"range", required_argument, nullptr, 'r'},
                             {"help", no_argument, nullptr, 'h'},
                             {"version", no_argument, nullptr, CLI_VERSION},
                             {nullptr, 0, nullptr, 0}};
-  const char *type = nullptr;
-  const char *range = nullptr;
+  const char* type = nullptr;
+  const char* range = nullptr;
   // Options may stand before or after the command and its files; "--" ends them.
   for (;;) {
-    const char *argument = nullptr;
+    const char* argument = nullptr;
     const int c = cli_next(argc, argv, "radtext", "t:r:h", options, &argument);
     if (c == -1) break;
     switch (c) {
-    case 't': type = argument; break;
-    case 'r': range = argument; break;
-    case 'h': return cli_help(USAGE);
-    case CLI_VERSION: return cli_version("radtext");
-    default: return usage_error(nullptr);
+      case 't': type = argument; break;
+      case 'r': range = argument; break;
+      case 'h': return cli_help(USAGE);
+      case CLI_VERSION: return cli_version("radtext");
+      default: return usage_error(nullptr);
     }
   }
   int next = cli_operands();
   if (next >= argc) return usage_error("no command given");
   const std::string command = argv[next++];
   const int left = argc - next;
-  char **args = argv + next;
+  char** args = argv + next;
   if (command != "new" && (type || range)) return usage_error("--type and --range belong to new");
-  if (command == "export" && (left == 1 || left == 2)) return do_export(args[0], left == 2 ? args[1] : nullptr);
+  if (command == "export" && (left == 1 || left == 2))
+    return do_export(args[0], left == 2 ? args[1] : nullptr);
   if (command == "import" && left == 2) return do_import(args[0], args[1]);
   if (command == "check" && left == 1) return do_check(args[0]);
   if (command == "new" && left <= 1) return do_new(type, range, left == 1 ? args[0] : nullptr);

@@ -15,8 +15,8 @@
 #include "data/personality.h"
 #include "platform/store.h"
 
-int text_is_text_form(const void *data, size_t size) {
-  const unsigned char *bytes = static_cast<const unsigned char *>(data);
+int text_is_text_form(const void* data, size_t size) {
+  const unsigned char* bytes = static_cast<const unsigned char*>(data);
   if (size == 0) return 0;
   for (size_t i = 0; i < size; i++) {
     const unsigned char c = bytes[i];
@@ -28,15 +28,16 @@ int text_is_text_form(const void *data, size_t size) {
 namespace {
 
 // The word without blanks, in lower case: "136 - 160" and "136-160" are one.
-std::string folded(const char *word) {
+std::string folded(const char* word) {
   std::string out;
-  for (const char *p = word; *p; p++)
-    if (!std::isspace(static_cast<unsigned char>(*p))) out += char(std::tolower(static_cast<unsigned char>(*p)));
+  for (const char* p = word; *p; p++)
+    if (!std::isspace(static_cast<unsigned char>(*p)))
+      out += char(std::tolower(static_cast<unsigned char>(*p)));
   return out;
 }
 
-int number_of(const char *word, int count) {
-  char *end = nullptr;
+int number_of(const char* word, int count) {
+  char* end = nullptr;
   errno = 0;
   const long n = std::strtol(word, &end, 10);
   if (end == word || *end != '\0' || errno != 0 || n < 0 || n >= count) return -1;
@@ -45,33 +46,37 @@ int number_of(const char *word, int count) {
 
 }  // namespace
 
-int text_type_of_name(const char *word) {
+int text_type_of_name(const char* word) {
   if (std::isdigit(static_cast<unsigned char>(word[0]))) return number_of(word, RADIO_TYPE_COUNT);
   for (int t = 0; t < RADIO_TYPE_COUNT; t++)
     if (folded(word) == folded(RADIO_TYPE_NAMES[t])) return t;
   return -1;
 }
 
-int text_range_of_name(const char *word) {
+int text_range_of_name(const char* word) {
   const std::string w = folded(word);
   for (int r = 0; r < FREQ_RANGE_COUNT; r++)
-    if (w == folded(FREQ_RANGES[r].text) || w == folded(FREQ_RANGES[r].band) + folded(FREQ_RANGES[r].text))
+    if (w == folded(FREQ_RANGES[r].text) ||
+        w == folded(FREQ_RANGES[r].band) + folded(FREQ_RANGES[r].text))
       return r;
   return number_of(word, FREQ_RANGE_COUNT);
 }
 
-std::string text_message_line(const char *file, const TextMessage &message) {
+std::string text_message_line(const char* file, const TextMessage& message) {
   std::string line = file;
   // Appended piece by piece: "x" + string trips a false -Wrestrict at -O3.
   if (message.line > 0)
-    line.append(":").append(std::to_string(message.line)).append(":").append(std::to_string(message.column));
+    line.append(":")
+        .append(std::to_string(message.line))
+        .append(":")
+        .append(std::to_string(message.column));
   line += message.is_error ? ": error: " : ": warning: ";
   // A text from a file is shown on a terminal: no control characters.
   for (char c : message.text) line += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
   return line;
 }
 
-int personality_source_load(const char *path, PersonalityFile &pf, PersonalitySource &source) {
+int personality_source_load(const char* path, PersonalityFile& pf, PersonalitySource& source) {
   source = PersonalitySource{};
   personality_clear(pf);
   std::string bytes;

@@ -11,7 +11,7 @@
 
 struct PersonalityFile;
 
-constexpr int TEXT_FORMAT = 1;                  // the version this program writes and reads
+constexpr int TEXT_FORMAT = 1;                     // the version this program writes and reads
 constexpr size_t TEXT_MAX_SIZE = 4 * 1024 * 1024;  // a larger file is not a personality text
 
 // One finding of an import or a check, at a line and column of the text
@@ -32,30 +32,30 @@ struct TextResult {
 // 1 when `data` is a personality text rather than a binary personality
 // file: not empty and no NUL or other control character but tab, line feed
 // and carriage return.
-int text_is_text_form(const void *data, size_t size);
+int text_is_text_form(const void* data, size_t size);
 
 // The text of `pf`, canonical: fixed key order, one line per channel.
-void text_export(const PersonalityFile &pf, std::string &out);
+void text_export(const PersonalityFile& pf, std::string& out);
 
 // Reads a text into `pf` (zero-filled first). Checks everything before it
 // gives anything: returns 1 when the text holds no error (warnings may be
 // in `result`), 0 otherwise with every error found in `result` and `pf`
 // zeroed.
-int text_import(const char *data, size_t size, PersonalityFile &pf, TextResult &result);
+int text_import(const char* data, size_t size, PersonalityFile& pf, TextResult& result);
 
 // A starting text for radio type `type` (0..3) and frequency range `range`
 // (0..10): one mode with one channel and every option as a factory radio
 // has it. Returns 0 for a type or range outside those.
-int text_new(int type, int range, std::string &out);
+int text_new(int type, int range, std::string& out);
 
 // The type (0..3) or range (0..10) that a command-line word names: its
 // number, or its name as the text shows it ("LOM System (16 Key)",
 // "136 - 160", blanks and case aside). -1 when it names none.
-int text_type_of_name(const char *word);
-int text_range_of_name(const char *word);
+int text_type_of_name(const char* word);
+int text_range_of_name(const char* word);
 
 // "FILE:LINE:COL: error: what" (or "warning:"), as compilers print them.
-std::string text_message_line(const char *file, const TextMessage &message);
+std::string text_message_line(const char* file, const TextMessage& message);
 
 // Where a personality came from when a program loads either form.
 struct PersonalitySource {
@@ -70,4 +70,4 @@ struct PersonalitySource {
 // source.bytes_read tells); 0 when the file cannot be read (errno set, no
 // messages) or when it is a text with errors (source.result holds them).
 // Only a regular file is read.
-int personality_source_load(const char *path, PersonalityFile &pf, PersonalitySource &source);
+int personality_source_load(const char* path, PersonalityFile& pf, PersonalitySource& source);

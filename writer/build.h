@@ -16,15 +16,15 @@ struct PersonalityFile;
 #include "data/check.h"
 
 enum {
-    BUILD_MAX_RECORDS = CHECK_MAX_CHANNELS,   // channel records that fit between 2320 and 4095
-    BUILD_MESSAGE_SIZE = CHECK_MESSAGE_SIZE,  // refusal text, fits one message box line
+  BUILD_MAX_RECORDS = CHECK_MAX_CHANNELS,   // channel records that fit between 2320 and 4095
+  BUILD_MESSAGE_SIZE = CHECK_MESSAGE_SIZE,  // refusal text, fits one message box line
 };
 
 // Working state of one build.
 struct BuildContext {
-    int reference_index;        // synthesizer reference step index 0..2 (0.005, 0.00625, 0.0125 MHz)
-    int channel_name_counter;   // next channel name number; 1 when a build starts
-    char message[BUILD_MESSAGE_SIZE];   // why build_check_personality refused; empty otherwise
+  int reference_index;       // synthesizer reference step index 0..2 (0.005, 0.00625, 0.0125 MHz)
+  int channel_name_counter;  // next channel name number; 1 when a build starts
+  char message[BUILD_MESSAGE_SIZE];  // why build_check_personality refused; empty otherwise
 };
 
 // Sets the context to the state of a fresh program run: reference index 0,
@@ -71,8 +71,8 @@ void fill_mode_table(const PersonalityFile& file, RadioImage& image, BuildContex
 
 // One 24-byte channel record at image offset record_offset (2320..4072)
 // from file channel `channel` (0..63) of mode `mode` (0..7).
-void build_channel_record(const PersonalityFile& file, RadioImage& image,
-                          int record_offset, int mode, int channel, BuildContext& ctx);
+void build_channel_record(const PersonalityFile& file, RadioImage& image, int record_offset,
+                          int mode, int channel, BuildContext& ctx);
 
 // The 24-bit guard word of a digital code (octal digits read as decimal,
 // e.g. 23 for 023), found by main code or by one of its other codes; with
@@ -95,16 +95,16 @@ uint8_t build_ko_star_check_code(const uint8_t word[4]);
 // Radio check before a write, on the image as the prepare transfer left it
 // (byte 0 and the tracking data) against the file.
 enum {
-    BUILD_RADIO_NO_TRACKING = 0,   // the nine level points are all zero: refuse
-    BUILD_RADIO_MATCHES = 1,       // same type and range: go on
-    BUILD_RADIO_OTHER_TYPE = 2,    // ask; yes passes without a range question
-    BUILD_RADIO_OTHER_RANGE = 3,   // same type, other range: ask
+  BUILD_RADIO_NO_TRACKING = 0,  // the nine level points are all zero: refuse
+  BUILD_RADIO_MATCHES = 1,      // same type and range: go on
+  BUILD_RADIO_OTHER_TYPE = 2,   // ask; yes passes without a range question
+  BUILD_RADIO_OTHER_RANGE = 3,  // same type, other range: ask
 };
 
 // Texts shown for the results above (the questions take 'Y' or 'y').
-extern const char BUILD_TEXT_NO_TRACKING[];   // "The radio must have Tracking Data"
-extern const char BUILD_TEXT_OTHER_TYPE[];    // "Incorrect Radio Type - Press 'Y' to Overwrite"
-extern const char BUILD_TEXT_OTHER_RANGE[];   // "Incorrect Frequency Range - Press 'Y' to Overwrite"
+extern const char BUILD_TEXT_NO_TRACKING[];  // "The radio must have Tracking Data"
+extern const char BUILD_TEXT_OTHER_TYPE[];   // "Incorrect Radio Type - Press 'Y' to Overwrite"
+extern const char BUILD_TEXT_OTHER_RANGE[];  // "Incorrect Frequency Range - Press 'Y' to Overwrite"
 
 // 1 when at least one of image bytes 6112, 6114, 6116, 6117, 6119, 6121,
 // 6127, 6128, 6129 is non-zero.

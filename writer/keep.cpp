@@ -101,8 +101,8 @@ void keep_begin(const char* program_directory, const char* device, const char* s
   // The history names the file written by a path that holds from anywhere.
   char full[BACKUP_PATH_SIZE];
   const char* named = realpath(source, full) != nullptr ? full : source;
-  record_begin(&keep.record, place, "radwrite", keep.image_path != nullptr ? "restore" : "write", device,
-               named);
+  record_begin(&keep.record, place, "radwrite", keep.image_path != nullptr ? "restore" : "write",
+               device, named);
 }
 
 int keep_load_image(uint8_t* image, char* outcome, size_t size) {
@@ -125,12 +125,13 @@ int keep_before_write(CommPort& port, LinkProgressHook hook, void* context, char
   link_set_progress(port, nullptr, nullptr);
   *answered = read.answered;
   if (read.status != IMAGE_SIZE) {
-    std::snprintf(outcome, size,
-                  !read.answered ? "no answer from the radio; nothing written"
-                  : read.check.corrupt
-                      ? "the radio's memory read differently each time (the line corrupts data); no backup, "
-                        "nothing written"
-                      : "the radio could not be read for its backup; nothing written");
+    std::snprintf(
+        outcome, size,
+        !read.answered ? "no answer from the radio; nothing written"
+        : read.check.corrupt
+            ? "the radio's memory read differently each time (the line corrupts data); no backup, "
+              "nothing written"
+            : "the radio could not be read for its backup; nothing written");
     return 0;
   }
   link_end(port);
@@ -145,10 +146,12 @@ int keep_before_write(CommPort& port, LinkProgressHook hook, void* context, char
 
 int keep_restore_confirmed(const uint8_t* image, char* outcome, size_t size) {
   const uint8_t* radio = radio_memory.bytes;
-  if (std::memcmp(image + IMAGE_SERIAL_NUMBER, radio + IMAGE_SERIAL_NUMBER, IMAGE_SERIAL_NUMBER_SIZE) != 0 &&
+  if (std::memcmp(image + IMAGE_SERIAL_NUMBER, radio + IMAGE_SERIAL_NUMBER,
+                  IMAGE_SERIAL_NUMBER_SIZE) != 0 &&
       !confirmed(DOUBT_SERIAL, outcome, size))
     return 0;
-  if (image[IMAGE_TYPE_RANGE] != radio[IMAGE_TYPE_RANGE] && !confirmed(DOUBT_TYPE, outcome, size)) return 0;
+  if (image[IMAGE_TYPE_RANGE] != radio[IMAGE_TYPE_RANGE] && !confirmed(DOUBT_TYPE, outcome, size))
+    return 0;
   if (!checksums_hold(image) && !confirmed(DOUBT_CHECKSUM, outcome, size)) return 0;
   return 1;
 }
@@ -156,7 +159,8 @@ int keep_restore_confirmed(const uint8_t* image, char* outcome, size_t size) {
 void keep_say_interrupted(int touched) {
   const char* backup = backup_or_none();
   if (!touched || backup == nullptr) return;
-  const char* parts[] = {"radwrite: what the radio held is kept in ", backup, " (radwrite --image restores it)\n"};
+  const char* parts[] = {"radwrite: what the radio held is kept in ", backup,
+                         " (radwrite --image restores it)\n"};
   for (const char* part : parts) {
     ssize_t ignored = write(STDERR_FILENO, part, std::strlen(part));
     (void)ignored;
@@ -170,7 +174,8 @@ void keep_finish(KeepEnd end, const uint8_t* written, const char* outcome) {
   const RecordEnd how = static_cast<RecordEnd>(end);
   const uint8_t* after = record_end_after(record, how, written);
   const std::string state = record_end_state(record, how);
-  if (backup != nullptr) std::fprintf(stderr, "radwrite: the radio's memory before the write is kept in %s\n", backup);
+  if (backup != nullptr)
+    std::fprintf(stderr, "radwrite: the radio's memory before the write is kept in %s\n", backup);
   std::string message;
   if (!record_finish(&record, after, outcome, state, &message))
     std::fprintf(stderr, "radwrite: not kept in the service history: %s\n", message.c_str());

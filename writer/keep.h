@@ -11,12 +11,12 @@
 
 // What the radio was left with, as the run knows it.
 enum KeepEnd {
-  KEEP_UNCHANGED = RECORD_UNCHANGED,      // nothing was written
-  KEEP_PARTLY = RECORD_PARTLY,            // a write began and did not complete
-  KEEP_VERIFIED = RECORD_VERIFIED,        // written and read back equal
-  KEEP_DIFFERS = RECORD_DIFFERS,          // written; the read-back differed
-  KEEP_UNREAD = RECORD_UNREAD,            // written; the read-back failed
-  KEEP_UNVERIFIED = RECORD_UNVERIFIED,    // written; the verify was skipped
+  KEEP_UNCHANGED = RECORD_UNCHANGED,    // nothing was written
+  KEEP_PARTLY = RECORD_PARTLY,          // a write began and did not complete
+  KEEP_VERIFIED = RECORD_VERIFIED,      // written and read back equal
+  KEEP_DIFFERS = RECORD_DIFFERS,        // written; the read-back differed
+  KEEP_UNREAD = RECORD_UNREAD,          // written; the read-back failed
+  KEEP_UNVERIFIED = RECORD_UNVERIFIED,  // written; the verify was skipped
 };
 
 struct KeepRun {
@@ -24,7 +24,7 @@ struct KeepRun {
   const char* image_path;  // --image FILE: a restore, or nullptr
   int force;               // --force: no question before a restore
   OperationRecord record;
-  int port_used;           // the radio was spoken to: the run gets a history row
+  int port_used;  // the radio was spoken to: the run gets a history row
 };
 extern KeepRun keep;
 

@@ -29,8 +29,8 @@
 
 namespace {
 
-constexpr int EXIT_STATUS = 1;         // in every case, success or failure (without --status)
-constexpr int PST_SETTING_MAX = 25;    // characters of TQ_PST kept
+constexpr int EXIT_STATUS = 1;       // in every case, success or failure (without --status)
+constexpr int PST_SETTING_MAX = 25;  // characters of TQ_PST kept
 constexpr int VERIFY_SKIP_PAUSE_CS = 30;
 
 constexpr const char* TEXT_NO_FILE = "File does not exist. Cannot continue";
@@ -53,38 +53,32 @@ RadioImage readback_buffer;
 char pst_setting[PST_SETTING_MAX + 1];
 KeepEnd run_end = KEEP_UNCHANGED;  // what the radio holds, for the history
 
-void status(const char* text)
-{
-    message_box(MSG_ATTRIBUTE, text, MSG_STANDBY, nullptr);
-}
+void status(const char* text) { message_box(MSG_ATTRIBUTE, text, MSG_STANDBY, nullptr); }
 
 // Shows a question about overwriting the radio and reads one key: 1 for
 // 'Y' or 'y', 0 for any other key.
-int overwrite_confirmed(const char* question)
-{
-    message_box(MSG_ATTRIBUTE, question, MSG_CHOICE, nullptr);
-    int key = key_read();
-    return key == 'Y' || key == 'y';
+int overwrite_confirmed(const char* question) {
+  message_box(MSG_ATTRIBUTE, question, MSG_CHOICE, nullptr);
+  int key = key_read();
+  return key == 'Y' || key == 'y';
 }
 
 // The radio check on the prepared image. Returns 1 to go on; 0 with the
 // reason in `why` to stop.
-int radio_check(const char** why)
-{
-    switch (build_radio_check(image_buffer, personality_buffer)) {
+int radio_check(const char** why) {
+  switch (build_radio_check(image_buffer, personality_buffer)) {
     case BUILD_RADIO_NO_TRACKING:
-        message_box(MSG_ATTRIBUTE, BUILD_TEXT_NO_TRACKING, MSG_WAIT, nullptr);
-        *why = "the radio has no tracking data";
-        return 0;
+      message_box(MSG_ATTRIBUTE, BUILD_TEXT_NO_TRACKING, MSG_WAIT, nullptr);
+      *why = "the radio has no tracking data";
+      return 0;
     case BUILD_RADIO_OTHER_TYPE:
-        *why = "the radio is of another type";
-        return overwrite_confirmed(BUILD_TEXT_OTHER_TYPE);
+      *why = "the radio is of another type";
+      return overwrite_confirmed(BUILD_TEXT_OTHER_TYPE);
     case BUILD_RADIO_OTHER_RANGE:
-        *why = "the radio is on another frequency range";
-        return overwrite_confirmed(BUILD_TEXT_OTHER_RANGE);
-    default:
-        return 1;
-    }
+      *why = "the radio is on another frequency range";
+      return overwrite_confirmed(BUILD_TEXT_OTHER_RANGE);
+    default: return 1;
+  }
 }
 
 // How far the radio was changed, for the outcome line of an interrupted run.
@@ -92,168 +86,169 @@ enum { PHASE_UNTOUCHED, PHASE_WRITING, PHASE_WRITTEN };
 volatile sig_atomic_t write_phase = PHASE_UNTOUCHED;
 
 // Clean-up entry: the outcome line when a signal ends the program.
-void say_interrupted(void*)
-{
-    if (cleanup_signal() == 0) return;
-    const char* text = write_phase == PHASE_UNTOUCHED
-                           ? "radwrite: interrupted; nothing written\n"
-                       : write_phase == PHASE_WRITING
-                           ? "radwrite: interrupted while writing; the radio's memory is incomplete: write the file again\n"
-                           : "radwrite: interrupted after the write; the radio was not verified\n";
-    ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
-    (void)ignored;
+void say_interrupted(void*) {
+  if (cleanup_signal() == 0) return;
+  const char* text =
+      write_phase == PHASE_UNTOUCHED ? "radwrite: interrupted; nothing written\n"
+      : write_phase == PHASE_WRITING
+          ? "radwrite: interrupted while writing; the radio's memory is incomplete: write the file again\n"
+          : "radwrite: interrupted after the write; the radio was not verified\n";
+  ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
+  (void)ignored;
 }
 
 // Loads the personality, a binary file or its text form, read-only. Returns
 // 1 when all 14060 bytes were read or the text imported; 0 after its error
 // box, with the outcome line in `outcome`.
-int load_personality(const char* path, char* outcome, size_t size)
-{
-    struct stat info;
-    const bool exists = stat(path, &info) == 0;
-    const bool directory = exists && S_ISDIR(info.st_mode);
-    if (!exists || directory) {
-        message_box(MSG_ATTRIBUTE, TEXT_NO_FILE, MSG_WAIT, directory ? TEXT_DIRECTORY : nullptr);
-        if (directory)
-            std::snprintf(outcome, size, "%s is a directory, not a personality file; nothing written", path);
-        else
-            std::snprintf(outcome, size, "%s does not exist; nothing written", path);
-        return 0;
+int load_personality(const char* path, char* outcome, size_t size) {
+  struct stat info;
+  const bool exists = stat(path, &info) == 0;
+  const bool directory = exists && S_ISDIR(info.st_mode);
+  if (!exists || directory) {
+    message_box(MSG_ATTRIBUTE, TEXT_NO_FILE, MSG_WAIT, directory ? TEXT_DIRECTORY : nullptr);
+    if (directory)
+      std::snprintf(outcome, size, "%s is a directory, not a personality file; nothing written",
+                    path);
+    else
+      std::snprintf(outcome, size, "%s does not exist; nothing written", path);
+    return 0;
+  }
+  if (!personality_source_load(path, personality_buffer, personality_source)) {
+    if (personality_source.is_text) {
+      char line2[64];
+      std::snprintf(line2, sizeof line2, "%d error(s), listed when the screen closes",
+                    personality_source.result.errors);
+      message_box(MSG_ATTRIBUTE, TEXT_TEXT_ERRORS, MSG_WAIT, line2);
+      std::snprintf(outcome, size, "%d error(s) in the personality text; nothing written",
+                    personality_source.result.errors);
+      return 0;
     }
-    if (!personality_source_load(path, personality_buffer, personality_source)) {
-        if (personality_source.is_text) {
-            char line2[64];
-            std::snprintf(line2, sizeof line2, "%d error(s), listed when the screen closes",
-                          personality_source.result.errors);
-            message_box(MSG_ATTRIBUTE, TEXT_TEXT_ERRORS, MSG_WAIT, line2);
-            std::snprintf(outcome, size, "%d error(s) in the personality text; nothing written",
-                          personality_source.result.errors);
-            return 0;
-        }
-        const char* reason = errno == EINVAL ? "not a regular file" : std::strerror(errno);
-        message_box(MSG_ATTRIBUTE, TEXT_UNREADABLE, MSG_WAIT, reason);
-        std::snprintf(outcome, size, "cannot read %s: %s; nothing written", path, reason);
-        return 0;
-    }
-    const long got = personality_source.bytes_read;
-    if (!personality_source.is_text && got < PERS_SIZE) {
-        char line2[64];
-        std::snprintf(line2, sizeof line2, "%ld of %d bytes", got, PERS_SIZE);
-        message_box(MSG_ATTRIBUTE, TEXT_SHORT, MSG_WAIT, line2);
-        std::snprintf(outcome, size, "%s holds %ld of %d bytes; nothing written", path, got, PERS_SIZE);
-        return 0;
-    }
-    return 1;
+    const char* reason = errno == EINVAL ? "not a regular file" : std::strerror(errno);
+    message_box(MSG_ATTRIBUTE, TEXT_UNREADABLE, MSG_WAIT, reason);
+    std::snprintf(outcome, size, "cannot read %s: %s; nothing written", path, reason);
+    return 0;
+  }
+  const long got = personality_source.bytes_read;
+  if (!personality_source.is_text && got < PERS_SIZE) {
+    char line2[64];
+    std::snprintf(line2, sizeof line2, "%ld of %d bytes", got, PERS_SIZE);
+    message_box(MSG_ATTRIBUTE, TEXT_SHORT, MSG_WAIT, line2);
+    std::snprintf(outcome, size, "%s holds %ld of %d bytes; nothing written", path, got, PERS_SIZE);
+    return 0;
+  }
+  return 1;
 }
 
 // The findings of a personality text, as compilers print them, once the
 // screen is closed.
-void print_text_messages(const char* path)
-{
-    for (const TextMessage& m : personality_source.result.messages)
-        std::fprintf(stderr, "%s\n", text_message_line(path, m).c_str());
+void print_text_messages(const char* path) {
+  for (const TextMessage& m : personality_source.result.messages)
+    std::fprintf(stderr, "%s\n", text_message_line(path, m).c_str());
 }
 
 // Everything from the open port to "G9"; the port is open on entry and is
 // closed by the caller. Returns the outcome (a CliStatus) with its line in
 // `outcome`.
-int program_radio(CommPort& port, BuildContext& ctx, char* outcome, size_t size)
-{
-    // First the radio's whole memory is read and kept; a restore then asks
-    // before an image that does not fit the radio.
-    ProgressBox reading = progress_box(TEXT_READING);
-    int answered = 0;
-    if (!keep_before_write(port, progress_box_show, &reading, outcome, size, &answered))
-        return answered ? CLI_EXIT_REFUSED : CLI_EXIT_NO_ANSWER;
-    const bool restore = keep.image_path != nullptr;
-    if (restore && !keep_restore_confirmed(image_buffer.bytes, outcome, size))
-        return CLI_EXIT_REFUSED;
+int program_radio(CommPort& port, BuildContext& ctx, char* outcome, size_t size) {
+  // First the radio's whole memory is read and kept; a restore then asks
+  // before an image that does not fit the radio.
+  ProgressBox reading = progress_box(TEXT_READING);
+  int answered = 0;
+  if (!keep_before_write(port, progress_box_show, &reading, outcome, size, &answered))
+    return answered ? CLI_EXIT_REFUSED : CLI_EXIT_NO_ANSWER;
+  const bool restore = keep.image_path != nullptr;
+  if (restore && !keep_restore_confirmed(image_buffer.bytes, outcome, size))
+    return CLI_EXIT_REFUSED;
 
-    // A restore writes its image as it is: the prepared bytes are not used.
-    uint8_t* prepared = restore ? readback_buffer.bytes : image_buffer.bytes;
-    const TransferResult prepare = transfer_prepare(prepared, IMAGE_SIZE, LINK_FAMILY_TQ, port);
-    if (prepare.status <= 0) {
-        if (!prepare.answered) {
-            std::snprintf(outcome, size, "no answer from the radio; nothing written");
-            return CLI_EXIT_NO_ANSWER;
-        }
-        std::snprintf(outcome, size, "%s",
-                      prepare.check.corrupt
-                          ? "the radio's type and tracking data read differently each time (the line corrupts "
-                            "data); nothing written"
-                          : "the radio's type and tracking data could not be read; nothing written");
-        return CLI_EXIT_INTERRUPTED;
+  // A restore writes its image as it is: the prepared bytes are not used.
+  uint8_t* prepared = restore ? readback_buffer.bytes : image_buffer.bytes;
+  const TransferResult prepare = transfer_prepare(prepared, IMAGE_SIZE, LINK_FAMILY_TQ, port);
+  if (prepare.status <= 0) {
+    if (!prepare.answered) {
+      std::snprintf(outcome, size, "no answer from the radio; nothing written");
+      return CLI_EXIT_NO_ANSWER;
     }
+    std::snprintf(
+        outcome, size, "%s",
+        prepare.check.corrupt
+            ? "the radio's type and tracking data read differently each time (the line corrupts "
+              "data); nothing written"
+            : "the radio's type and tracking data could not be read; nothing written");
+    return CLI_EXIT_INTERRUPTED;
+  }
 
-    const char* why = nullptr;
-    if (!restore && !radio_check(&why)) {
-        std::snprintf(outcome, size, "refused: %s; nothing written", why);
-        link_end(port);
-        return CLI_EXIT_REFUSED;
-    }
-
-    if (!restore) {
-        status(TEXT_BUILD_OPTIONS);
-        build_option_data(personality_buffer, image_buffer, pst_setting[0] != 0);
-        status(TEXT_BUILD_CHANNELS);
-        build_channel_data(personality_buffer, image_buffer, ctx);
-        status(TEXT_BUILD_NAMES);
-        build_name_data(personality_buffer, image_buffer);
-    }
-
-    status(TEXT_WRITING);
-    write_phase = PHASE_WRITING;
-    run_end = KEEP_PARTLY;
-    ProgressBox progress = progress_box(TEXT_WRITING);
-    link_set_progress(port, progress_box_show, &progress);
-    const TransferResult written = link_write_image(image_buffer.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ);
-    link_set_progress(port, nullptr, nullptr);
-    if (written.status <= 0) {
-        std::snprintf(outcome, size,
-                      "partly written: the line stopped taking frames after frame %d of %d; the radio's "
-                      "memory is incomplete: write the file again",
-                      written.frames_sent, IMAGE_SIZE / LINK_WRITE_BLOCK);
-        link_end(port);
-        return CLI_EXIT_INTERRUPTED;
-    }
-
-    write_phase = PHASE_WRITTEN;
-    int result = CLI_EXIT_OK;
-    if (skip_verify) {
-        run_end = KEEP_UNVERIFIED;
-        comm_delay(VERIFY_SKIP_PAUSE_CS);
-        std::snprintf(outcome, size, "written to the radio; verify skipped (zantq.ovr)");
-        result = CLI_EXIT_UNVERIFIED;
-    } else {
-        status(TEXT_VERIFYING);
-        progress = progress_box(TEXT_VERIFYING);
-        link_set_progress(port, progress_box_show, &progress);
-        const TransferResult verify =
-            link_verify_image(image_buffer.bytes, readback_buffer.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ);
-        link_set_progress(port, nullptr, nullptr);
-        const int same = verify.status;
-        run_end = same == 1 ? KEEP_VERIFIED : same == 0 ? KEEP_DIFFERS : KEEP_UNREAD;
-        if (same == 1) {
-            std::snprintf(outcome, size, "written to the radio and verified");
-        } else {
-            message_box(MSG_ATTRIBUTE, TEXT_VERIFY_FAILED, MSG_WAIT, nullptr);
-            const bool tracking_changed =
-                same == 0 && std::memcmp(readback_buffer.bytes + IMAGE_TRACKING, image_buffer.bytes + IMAGE_TRACKING,
-                                         IMAGE_TRACKING_SIZE) != 0;
-            std::snprintf(outcome, size, "%s",
-                          same != 0 ? (verify.check.corrupt
-                                           ? "written, not verified: the read-back differed each time (the line "
-                                             "corrupts data)"
-                                           : "written, not verified: the read-back failed (the radio stopped "
-                                             "answering, or the line garbled a character)")
-                          : tracking_changed ? "verify failed: the radio's tracking data reads back changed"
-                                             : "verify failed: the radio's memory does not read back as written");
-            // A difference proved by the read-back, or a write left unproved.
-            result = same == 0 ? CLI_EXIT_VERIFY : CLI_EXIT_UNREAD;
-        }
-    }
+  const char* why = nullptr;
+  if (!restore && !radio_check(&why)) {
+    std::snprintf(outcome, size, "refused: %s; nothing written", why);
     link_end(port);
-    return result;
+    return CLI_EXIT_REFUSED;
+  }
+
+  if (!restore) {
+    status(TEXT_BUILD_OPTIONS);
+    build_option_data(personality_buffer, image_buffer, pst_setting[0] != 0);
+    status(TEXT_BUILD_CHANNELS);
+    build_channel_data(personality_buffer, image_buffer, ctx);
+    status(TEXT_BUILD_NAMES);
+    build_name_data(personality_buffer, image_buffer);
+  }
+
+  status(TEXT_WRITING);
+  write_phase = PHASE_WRITING;
+  run_end = KEEP_PARTLY;
+  ProgressBox progress = progress_box(TEXT_WRITING);
+  link_set_progress(port, progress_box_show, &progress);
+  const TransferResult written =
+      link_write_image(image_buffer.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ);
+  link_set_progress(port, nullptr, nullptr);
+  if (written.status <= 0) {
+    std::snprintf(
+        outcome, size,
+        "partly written: the line stopped taking frames after frame %d of %d; the radio's "
+        "memory is incomplete: write the file again",
+        written.frames_sent, IMAGE_SIZE / LINK_WRITE_BLOCK);
+    link_end(port);
+    return CLI_EXIT_INTERRUPTED;
+  }
+
+  write_phase = PHASE_WRITTEN;
+  int result = CLI_EXIT_OK;
+  if (skip_verify) {
+    run_end = KEEP_UNVERIFIED;
+    comm_delay(VERIFY_SKIP_PAUSE_CS);
+    std::snprintf(outcome, size, "written to the radio; verify skipped (zantq.ovr)");
+    result = CLI_EXIT_UNVERIFIED;
+  } else {
+    status(TEXT_VERIFYING);
+    progress = progress_box(TEXT_VERIFYING);
+    link_set_progress(port, progress_box_show, &progress);
+    const TransferResult verify = link_verify_image(image_buffer.bytes, readback_buffer.bytes,
+                                                    IMAGE_SIZE, port, LINK_FAMILY_TQ);
+    link_set_progress(port, nullptr, nullptr);
+    const int same = verify.status;
+    run_end = same == 1 ? KEEP_VERIFIED : same == 0 ? KEEP_DIFFERS : KEEP_UNREAD;
+    if (same == 1) {
+      std::snprintf(outcome, size, "written to the radio and verified");
+    } else {
+      message_box(MSG_ATTRIBUTE, TEXT_VERIFY_FAILED, MSG_WAIT, nullptr);
+      const bool tracking_changed =
+          same == 0 && std::memcmp(readback_buffer.bytes + IMAGE_TRACKING,
+                                   image_buffer.bytes + IMAGE_TRACKING, IMAGE_TRACKING_SIZE) != 0;
+      std::snprintf(
+          outcome, size, "%s",
+          same != 0          ? (verify.check.corrupt
+                                    ? "written, not verified: the read-back differed each time (the line "
+                                      "corrupts data)"
+                                    : "written, not verified: the read-back failed (the radio stopped "
+                                      "answering, or the line garbled a character)")
+          : tracking_changed ? "verify failed: the radio's tracking data reads back changed"
+                             : "verify failed: the radio's memory does not read back as written");
+      // A difference proved by the read-back, or a write left unproved.
+      result = same == 0 ? CLI_EXIT_VERIFY : CLI_EXIT_UNREAD;
+    }
+  }
+  link_end(port);
+  return result;
 }
 
 const char USAGE[] =
@@ -279,88 +274,84 @@ const char USAGE[] =
     "Without --status the exit status is 1 in every case (2 for usage).\n";
 
 bool detailed_status = false;
-bool keeping = false;                        // the backup and history record has begun
+bool keeping = false;                         // the backup and history record has begun
 char keep_warning[BACKUP_MESSAGE_SIZE] = "";  // about the backup settings
 
 // The findings of a personality text and the outcome line on standard
 // error, after the screen has gone, and the exit status: the outcome's own
 // with --status, else 1.
-int finish(int result, const char* path, const char* line, const char* history_outcome = nullptr)
-{
-    screen_end();
-    print_text_messages(path);
-    if (const char* warning = settings_warning())
-        std::fprintf(stderr, "radwrite: warning: %s\n", warning);
-    if (keep_warning[0] != 0)
-        std::fprintf(stderr, "radwrite: %s\n", keep_warning);
-    if (keeping)
-        keep_finish(run_end, image_buffer.bytes, history_outcome != nullptr ? history_outcome : line);
-    std::fprintf(stderr, "radwrite: %s\n", line);
-    return detailed_status ? result : EXIT_STATUS;
+int finish(int result, const char* path, const char* line, const char* history_outcome = nullptr) {
+  screen_end();
+  print_text_messages(path);
+  if (const char* warning = settings_warning())
+    std::fprintf(stderr, "radwrite: warning: %s\n", warning);
+  if (keep_warning[0] != 0) std::fprintf(stderr, "radwrite: %s\n", keep_warning);
+  if (keeping)
+    keep_finish(run_end, image_buffer.bytes, history_outcome != nullptr ? history_outcome : line);
+  std::fprintf(stderr, "radwrite: %s\n", line);
+  return detailed_status ? result : EXIT_STATUS;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    // The backup options first, so that the command line below sees the rest.
-    char option_error[128];
-    if (!keep_take_options(&argc, argv, option_error, sizeof option_error))
-        return cli_usage_error("radwrite", USAGE, option_error);
-    CliRadioLine line;
-    int ended = cli_radio_command_line(argc, argv, "radwrite", USAGE, keep.image_path == nullptr, &line);
-    if (ended >= 0)
-        return ended;
-    if (line.device != nullptr && !comm_set_device(line.device))
-        return cli_usage_error("radwrite", USAGE, "the device path is too long");
-    detailed_status = line.status;
-    const char* path = keep.image_path != nullptr ? keep.image_path : line.file;
+int main(int argc, char** argv) {
+  // The backup options first, so that the command line below sees the rest.
+  char option_error[128];
+  if (!keep_take_options(&argc, argv, option_error, sizeof option_error))
+    return cli_usage_error("radwrite", USAGE, option_error);
+  CliRadioLine line;
+  int ended =
+      cli_radio_command_line(argc, argv, "radwrite", USAGE, keep.image_path == nullptr, &line);
+  if (ended >= 0) return ended;
+  if (line.device != nullptr && !comm_set_device(line.device))
+    return cli_usage_error("radwrite", USAGE, "the device path is too long");
+  detailed_status = line.status;
+  const char* path = keep.image_path != nullptr ? keep.image_path : line.file;
 
-    pst_setting[0] = 0;
-    if (const char* pst = env_lookup("TQ_PST"))
-        std::snprintf(pst_setting, sizeof pst_setting, "%s", pst);
+  pst_setting[0] = 0;
+  if (const char* pst = env_lookup("TQ_PST"))
+    std::snprintf(pst_setting, sizeof pst_setting, "%s", pst);
 
-    // A terminal that cannot show the screen (smaller than 80x25, unusable)
-    // has had its line on standard error; the messages follow as lines.
-    screen_start();
-    link_set_notice(message_notice, nullptr);
-    // Stopped by a signal, the outcome line still follows the restored screen.
-    cleanup_add(say_interrupted, nullptr);
+  // A terminal that cannot show the screen (smaller than 80x25, unusable)
+  // has had its line on standard error; the messages follow as lines.
+  screen_start();
+  link_set_notice(message_notice, nullptr);
+  // Stopped by a signal, the outcome line still follows the restored screen.
+  cleanup_add(say_interrupted, nullptr);
 
-    char outcome[512];
-    std::memset(&image_buffer, 0, sizeof image_buffer);
-    personality_clear(personality_buffer);
-    if (keep.image_path != nullptr ? !keep_load_image(image_buffer.bytes, outcome, sizeof outcome)
-                                   : !load_personality(path, outcome, sizeof outcome))
-        return finish(CLI_EXIT_FILE, path, outcome);
+  char outcome[512];
+  std::memset(&image_buffer, 0, sizeof image_buffer);
+  personality_clear(personality_buffer);
+  if (keep.image_path != nullptr ? !keep_load_image(image_buffer.bytes, outcome, sizeof outcome)
+                                 : !load_personality(path, outcome, sizeof outcome))
+    return finish(CLI_EXIT_FILE, path, outcome);
 
-    BuildContext ctx;
-    build_context_init(ctx);
-    if (keep.image_path == nullptr && !build_check_personality(personality_buffer, ctx)) {
-        message_box(MSG_ATTRIBUTE, ctx.message, MSG_WAIT, "Cannot continue");
-        std::snprintf(outcome, sizeof outcome, "refused: %s; nothing written", ctx.message);
-        return finish(CLI_EXIT_FILE, path, outcome);
-    }
+  BuildContext ctx;
+  build_context_init(ctx);
+  if (keep.image_path == nullptr && !build_check_personality(personality_buffer, ctx)) {
+    message_box(MSG_ATTRIBUTE, ctx.message, MSG_WAIT, "Cannot continue");
+    std::snprintf(outcome, sizeof outcome, "refused: %s; nothing written", ctx.message);
+    return finish(CLI_EXIT_FILE, path, outcome);
+  }
 
-    char directory[SETTINGS_DIRECTORY_SIZE];
-    if (!settings_program_directory(directory, sizeof directory))
-        directory[0] = 0;
-    settings_load(directory);
-    const int port_number = com_port;
-    char device[COMM_PATH_SIZE];
-    comm_device_path(port_number, device);
-    keep_begin(directory, device, path, keep_warning, sizeof keep_warning);
+  char directory[SETTINGS_DIRECTORY_SIZE];
+  if (!settings_program_directory(directory, sizeof directory)) directory[0] = 0;
+  settings_load(directory);
+  const int port_number = com_port;
+  char device[COMM_PATH_SIZE];
+  comm_device_path(port_number, device);
+  keep_begin(directory, device, path, keep_warning, sizeof keep_warning);
 
-    CommPort* port = comm_open(port_number);
-    if (port == nullptr) {
-        std::snprintf(outcome, sizeof outcome, "cannot open COM%d (%s); nothing written", port_number,
-                      device);
-        return finish(CLI_EXIT_PORT, path, outcome);
-    }
-    keeping = true;
-    int result = program_radio(*port, ctx, outcome, sizeof outcome);
-    comm_close(*port);
-    char outcome_line[PATH_MAX + 600];
-    std::snprintf(outcome_line, sizeof outcome_line, "%s: %s", path, outcome);
-    return finish(result, path, outcome_line, outcome);
+  CommPort* port = comm_open(port_number);
+  if (port == nullptr) {
+    std::snprintf(outcome, sizeof outcome, "cannot open COM%d (%s); nothing written", port_number,
+                  device);
+    return finish(CLI_EXIT_PORT, path, outcome);
+  }
+  keeping = true;
+  int result = program_radio(*port, ctx, outcome, sizeof outcome);
+  comm_close(*port);
+  char outcome_line[PATH_MAX + 600];
+  std::snprintf(outcome_line, sizeof outcome_line, "%s: %s", path, outcome);
+  return finish(result, path, outcome_line, outcome);
 }

@@ -28,7 +28,8 @@ std::vector<uint8_t> image_with_serial(const std::string& serial) {
   std::vector<uint8_t> image(BACKUP_IMAGE_SIZE);
   for (int i = 0; i < BACKUP_IMAGE_SIZE; ++i) image[i] = static_cast<uint8_t>(i * 7 + 3);
   std::memset(image.data() + BACKUP_SERIAL_OFFSET, 0, BACKUP_SERIAL_SIZE);
-  std::memcpy(image.data() + BACKUP_SERIAL_OFFSET, serial.data(), std::min<size_t>(serial.size(), 12));
+  std::memcpy(image.data() + BACKUP_SERIAL_OFFSET, serial.data(),
+              std::min<size_t>(serial.size(), 12));
   return image;
 }
 
@@ -81,8 +82,8 @@ TEST(BackupName, StampsTheTimeInUtcAndTheProgram) {
 }
 
 TEST(BackupOptions, TakesItsOwnWordsAndLeavesTheRest) {
-  char w0[] = "radwrite", w1[] = "--no-backup", w2[] = "radio.tqp", w3[] = "--backup-dir", w4[] = "/srv/b",
-       w5[] = "--", w6[] = "--no-backup";
+  char w0[] = "radwrite", w1[] = "--no-backup", w2[] = "radio.tqp", w3[] = "--backup-dir",
+       w4[] = "/srv/b", w5[] = "--", w6[] = "--no-backup";
   char* argv[] = {w0, w1, w2, w3, w4, w5, w6, nullptr};
   int argc = 7;
   BackupOptions options = {nullptr, 0};
@@ -154,19 +155,23 @@ TEST(BackupPlace, CommandLineThenSettingsThenTheDataFolder) {
   };
   const Case cases[] = {
       {"default", "/data", nullptr, nullptr, nullptr, 0, "/data/zantq/backups", 1, false},
-      {"no XDG_DATA_HOME", "", nullptr, nullptr, nullptr, 0, "~/.local/share/zantq/backups", 1, false},
-      {"relative XDG_DATA_HOME", "rel", nullptr, nullptr, nullptr, 0, "~/.local/share/zantq/backups", 1, false},
-      {"option", "/data", "[backup]\nfolder = \"/user\"\n", nullptr, "/opt/b", 0, "/opt/b", 1, false},
-      {"user settings", "/data", "[backup]\nfolder = \"/user\"\n", "[backup]\nfolder = \"/prog\"\n", nullptr, 0,
-       "/user", 1, false},
-      {"program settings", "/data", nullptr, "[backup]\nfolder = \"/prog\"\nskip = true\n", nullptr, 0, "/prog",
-       0, false},
+      {"no XDG_DATA_HOME", "", nullptr, nullptr, nullptr, 0, "~/.local/share/zantq/backups", 1,
+       false},
+      {"relative XDG_DATA_HOME", "rel", nullptr, nullptr, nullptr, 0,
+       "~/.local/share/zantq/backups", 1, false},
+      {"option", "/data", "[backup]\nfolder = \"/user\"\n", nullptr, "/opt/b", 0, "/opt/b", 1,
+       false},
+      {"user settings", "/data", "[backup]\nfolder = \"/user\"\n", "[backup]\nfolder = \"/prog\"\n",
+       nullptr, 0, "/user", 1, false},
+      {"program settings", "/data", nullptr, "[backup]\nfolder = \"/prog\"\nskip = true\n", nullptr,
+       0, "/prog", 0, false},
       {"--no-backup", "/data", nullptr, nullptr, nullptr, 1, "/data/zantq/backups", 0, false},
-      {"other tables only", "/data", "[other]\nx = 1\n", nullptr, nullptr, 0, "/data/zantq/backups", 1, false},
+      {"other tables only", "/data", "[other]\nx = 1\n", nullptr, nullptr, 0, "/data/zantq/backups",
+       1, false},
       {"broken file keeps backups on", "/data", "[backup]\nskip = tru\n", nullptr, nullptr, 0,
        "/data/zantq/backups", 1, true},
-      {"wrong type", "/data", "[backup]\nfolder = 3\nskip = true\n", nullptr, nullptr, 0, "/data/zantq/backups", 1,
-       true},
+      {"wrong type", "/data", "[backup]\nfolder = 3\nskip = true\n", nullptr, nullptr, 0,
+       "/data/zantq/backups", 1, true},
   };
   ScopedEnv config_home("XDG_CONFIG_HOME", config);
   const char* home = std::getenv("HOME");
@@ -268,11 +273,14 @@ TEST(BackupLoad, OnlyAWhole6144ByteImage) {
   ASSERT_TRUE(tmp.ok());
   uint8_t image[BACKUP_IMAGE_SIZE];
   char message[BACKUP_MESSAGE_SIZE];
-  const std::string sizes[] = {std::string(6143, 'x'), std::string(6145, 'x'), std::string(14060, 'x'), ""};
+  const std::string sizes[] = {std::string(6143, 'x'), std::string(6145, 'x'),
+                               std::string(14060, 'x'), ""};
   for (const std::string& content : sizes) {
     ASSERT_TRUE(tq_test::write_file(tmp / "f.img", content));
-    EXPECT_EQ(backup_load((tmp / "f.img").c_str(), image, message, sizeof message), 0) << content.size();
-    EXPECT_NE(std::string(message).find("not a 6144-byte radio image"), std::string::npos) << message;
+    EXPECT_EQ(backup_load((tmp / "f.img").c_str(), image, message, sizeof message), 0)
+        << content.size();
+    EXPECT_NE(std::string(message).find("not a 6144-byte radio image"), std::string::npos)
+        << message;
   }
   EXPECT_EQ(backup_load((tmp / "missing.img").c_str(), image, message, sizeof message), 0);
   EXPECT_EQ(backup_load(tmp.path().c_str(), image, message, sizeof message), 0);

@@ -14,7 +14,8 @@
 
 namespace {
 
-HistoryRow make_row(const std::string& time, const std::string& serial, const std::string& operation) {
+HistoryRow make_row(const std::string& time, const std::string& serial,
+                    const std::string& operation) {
   HistoryRow row;
   row.time = time;
   row.program = "radwrite";
@@ -98,7 +99,8 @@ TEST_F(History, RowsAreNeverChangedOrRemoved) {
   ASSERT_NE(journal, nullptr);
   EXPECT_STREQ(journal, "wal");
   sqlite3_free(journal);
-  EXPECT_NE(sqlite3_exec(db, "UPDATE operations SET outcome = 'fine'", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_NE(sqlite3_exec(db, "UPDATE operations SET outcome = 'fine'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
   EXPECT_NE(sqlite3_exec(db, "DELETE FROM operations", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
   HistoryRow row;
@@ -119,7 +121,8 @@ TEST_F(History, SeveralProgramsAddAtOnce) {
       int failed = 0;
       for (int i = 0; i < ROWS; ++i) {
         std::string message;
-        failed += !history_add(folder, make_row("2026-12-02T10:00:00Z", "W" + std::to_string(w), "write"), &message);
+        failed += !history_add(
+            folder, make_row("2026-12-02T10:00:00Z", "W" + std::to_string(w), "write"), &message);
       }
       _exit(failed == 0 ? 0 : 1);
     }
@@ -150,7 +153,8 @@ TEST_F(History, AnOperationThatNeverEndedLeavesItsRow) {
 
   // A pending row of this process, which still runs, stays pending.
   std::string mine;
-  ASSERT_EQ(history_pending_save(folder, make_row("2026-12-04T10:00:00Z", "SN8", "write"), &mine), 1);
+  ASSERT_EQ(history_pending_save(folder, make_row("2026-12-04T10:00:00Z", "SN8", "write"), &mine),
+            1);
 
   std::vector<HistoryRow> rows;
   std::string message;

@@ -11,11 +11,11 @@ TEST(Frequency, CodesAndFrequenciesBothWays) {
     double mhz;
   };
   const Case cases[] = {
-      {0, 8010, 136.0},   {0, 19210, 150.0}, {0, 27210, 160.0},  {1, 8010, 150.0},
-      {2, 45610, 450.0},  {5, 8010, 440.0},  {9, 22410, 512.0},  {10, 0, 805.9875},
-      {10, 1, 806.0},     {10, 1520, 824.9875}, {10, 3601, 851.0}, {10, 5120, 869.9875},
+      {0, 8010, 136.0},  {0, 19210, 150.0},    {0, 27210, 160.0}, {1, 8010, 150.0},
+      {2, 45610, 450.0}, {5, 8010, 440.0},     {9, 22410, 512.0}, {10, 0, 805.9875},
+      {10, 1, 806.0},    {10, 1520, 824.9875}, {10, 3601, 851.0}, {10, 5120, 869.9875},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     EXPECT_NEAR(frequency_of_word(c.range, c.code), c.mhz, 1e-9) << c.range << " " << c.code;
     EXPECT_EQ(word_of_frequency(c.range, c.mhz), c.code) << c.range << " " << c.mhz;
   }
@@ -59,14 +59,16 @@ TEST(Frequency, BandSetup) {
       {10, 825.9875, {0.0125, 805.9875, 806.0, 815.5, 825.0, 849.9875, 860.0, 870.0}},
       {10, 826.0, {0.0125, 805.9875, 850.0, 860.0, 870.0, 849.9875, 860.0, 870.0}},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     BandSetup b;
     ASSERT_EQ(band_setup(c.range, c.tx, &b), 1);
-    const double got[] = {b.step, b.file_base, b.tx_low, b.tx_middle, b.tx_top,
-                          b.squelch_low, b.squelch_middle, b.squelch_top};
-    const double want[] = {c.band.step, c.band.file_base, c.band.tx_low, c.band.tx_middle,
-                           c.band.tx_top, c.band.squelch_low, c.band.squelch_middle, c.band.squelch_top};
-    for (int i = 0; i < 8; ++i) EXPECT_NEAR(got[i], want[i], 1e-9) << c.range << " " << c.tx << " #" << i;
+    const double got[] = {b.step,   b.file_base,   b.tx_low,         b.tx_middle,
+                          b.tx_top, b.squelch_low, b.squelch_middle, b.squelch_top};
+    const double want[] = {c.band.step,           c.band.file_base,  c.band.tx_low,
+                           c.band.tx_middle,      c.band.tx_top,     c.band.squelch_low,
+                           c.band.squelch_middle, c.band.squelch_top};
+    for (int i = 0; i < 8; ++i)
+      EXPECT_NEAR(got[i], want[i], 1e-9) << c.range << " " << c.tx << " #" << i;
   }
 }
 
@@ -78,12 +80,17 @@ TEST(Divider, ReferenceIndexAndN) {
     uint32_t n;
   };
   const Case cases[] = {
-      {0, 150.0, 0, 30000},     {0, 195.0, 0, 39000},      {0, 205.0, 0, 41000},
-      {1, 150.00625, 1, 24001}, {2, 405.0, 0, 81000},      {4, 395.00625, 1, 63201},
-      {10, 806.0, 2, 64480},    {10, 805.9875 + 45.0, 2, 68079},
+      {0, 150.0, 0, 30000},
+      {0, 195.0, 0, 39000},
+      {0, 205.0, 0, 41000},
+      {1, 150.00625, 1, 24001},
+      {2, 405.0, 0, 81000},
+      {4, 395.00625, 1, 63201},
+      {10, 806.0, 2, 64480},
+      {10, 805.9875 + 45.0, 2, 68079},
       {9, 512.0 + 170.0, 0, 136400 & DIVIDER_MASK},  // 136400 needs 18 bits: low 17 kept
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     Divider d = divider_of_frequency(c.range, c.oscillator);
     EXPECT_EQ(d.reference, c.reference) << c.oscillator;
     EXPECT_EQ(d.n, c.n) << c.oscillator;

@@ -24,27 +24,27 @@ TEST(GuardTable, WordsOfCodesWithEveryHighDigit) {
     unsigned code;
     uint32_t word;
   } const rule_words[] = {
-      {23, 0x640E37},  {57, 0x7A0BC3},  {115, 0x590EA7}, {172, 0x2F0FD0}, {245, 0x528F8D},
-      {311, 0x498D8E}, {452, 0x2A4AF9}, {526, 0x354E96}, {640, 0x02CEB7}, {754, 0x1BCF82},
-      {777, 0x7FCB56},
+      {23, 0x640E37},  {57, 0x7A0BC3},  {115, 0x590EA7}, {172, 0x2F0FD0},
+      {245, 0x528F8D}, {311, 0x498D8E}, {452, 0x2A4AF9}, {526, 0x354E96},
+      {640, 0x02CEB7}, {754, 0x1BCF82}, {777, 0x7FCB56},
   };
-  for (const Case &c : rule_words) EXPECT_EQ(guard_rule_word(c.code), c.word) << c.code;
+  for (const Case& c : rule_words) EXPECT_EQ(guard_rule_word(c.code), c.word) << c.code;
   EXPECT_EQ(guard_rule_word(8), 0u);     // not octal
   EXPECT_EQ(guard_rule_word(1000), 0u);  // four digits
 
   // The rows keep those words; 172 keeps the shifted word of 057 and its
   // partner 036 its own.
   const Case rows[] = {
-      {23, 0x640E37}, {115, 0x590EA7}, {152, 0x2B09BC}, {172, 0x7A0BC3}, {36, 0x3C0BE8},
+      {23, 0x640E37},  {115, 0x590EA7}, {152, 0x2B09BC}, {172, 0x7A0BC3}, {36, 0x3C0BE8},
       {245, 0x528F8D}, {311, 0x498D8E}, {452, 0x2A4AF9}, {526, 0x354E96}, {76, 0x3E08DE},
   };
-  for (const Case &c : rows) {
-    const DigitalGuardRow *row = guard_row_of_code(c.code);
+  for (const Case& c : rows) {
+    const DigitalGuardRow* row = guard_row_of_code(c.code);
     ASSERT_NE(row, nullptr) << c.code;
     EXPECT_EQ(row->code, c.code);
     EXPECT_EQ(row->word, c.word) << c.code;
   }
-  for (const DigitalGuardRow &row : digital_guard_table) EXPECT_EQ(row.word >> 23, 0u) << row.code;
+  for (const DigitalGuardRow& row : digital_guard_table) EXPECT_EQ(row.word >> 23, 0u) << row.code;
 
   // Codes with a high digit of 6 or 7 are only other codes: they take their
   // row's word, not their own (640 is 073's, 754 is 076's).
@@ -58,7 +58,7 @@ TEST(GuardTable, WordsOfCodesWithEveryHighDigit) {
 
 TEST(GuardTable, PartnersAreMutualAndCodesUnique) {
   std::set<unsigned> codes, words;
-  for (const DigitalGuardRow &row : digital_guard_table) {
+  for (const DigitalGuardRow& row : digital_guard_table) {
     EXPECT_TRUE(octal_code(row.code)) << row.code;
     EXPECT_TRUE(codes.insert(row.code).second) << "code twice: " << row.code;
     for (uint16_t other : row.others)
@@ -66,7 +66,7 @@ TEST(GuardTable, PartnersAreMutualAndCodesUnique) {
         EXPECT_TRUE(codes.insert(other).second) << "code twice: " << other;
       }
     EXPECT_TRUE(words.insert(row.word).second) << "word twice: " << row.code;
-    const DigitalGuardRow *partner = guard_row_partner(&row);
+    const DigitalGuardRow* partner = guard_row_partner(&row);
     ASSERT_NE(partner, nullptr) << row.code;
     EXPECT_EQ(partner->partner, row.code) << row.code;
   }
@@ -75,7 +75,7 @@ TEST(GuardTable, PartnersAreMutualAndCodesUnique) {
 
 TEST(GuardTable, Lookups) {
   EXPECT_EQ(guard_row_of_code(23)->code, 23);
-  EXPECT_EQ(guard_row_of_code(766)->code, 23);   // another code of 023
+  EXPECT_EQ(guard_row_of_code(766)->code, 23);  // another code of 023
   EXPECT_EQ(guard_row_of_code(24), nullptr);
   EXPECT_EQ(guard_row_of_code(0), nullptr);
   EXPECT_EQ(guard_word_of_code(23, 0), 0x640E37u);
@@ -93,25 +93,25 @@ TEST(GuardTable, Lookups) {
 // asked about.
 namespace {
 
-const DigitalGuardRow *row_by_scan(unsigned code) {
+const DigitalGuardRow* row_by_scan(unsigned code) {
   if (code == 0) return nullptr;
-  for (const DigitalGuardRow &row : digital_guard_table)
+  for (const DigitalGuardRow& row : digital_guard_table)
     if (row.code == code) return &row;
-  for (const DigitalGuardRow &row : digital_guard_table)
+  for (const DigitalGuardRow& row : digital_guard_table)
     for (uint16_t other : row.others)
       if (other != 0 && other == code) return &row;
   return nullptr;
 }
 
-const DigitalGuardRow *partner_by_scan(const DigitalGuardRow *row) {
+const DigitalGuardRow* partner_by_scan(const DigitalGuardRow* row) {
   if (!row) return nullptr;
-  for (const DigitalGuardRow &other : digital_guard_table)
+  for (const DigitalGuardRow& other : digital_guard_table)
     if (other.code == row->partner) return &other;
   return nullptr;
 }
 
-const DigitalGuardRow *word_by_scan(uint32_t word) {
-  for (const DigitalGuardRow &row : digital_guard_table)
+const DigitalGuardRow* word_by_scan(uint32_t word) {
+  for (const DigitalGuardRow& row : digital_guard_table)
     if (row.word == word) return &row;
   return nullptr;
 }
@@ -120,9 +120,9 @@ const DigitalGuardRow *word_by_scan(uint32_t word) {
 
 TEST(GuardTable, IndexAnswersAsTheRowsInOrder) {
   for (unsigned code = 0; code <= 0x10000; ++code) {
-    const DigitalGuardRow *row = row_by_scan(code);
+    const DigitalGuardRow* row = row_by_scan(code);
     ASSERT_EQ(guard_row_of_code(code), row) << code;
-    const DigitalGuardRow *partner = partner_by_scan(row);
+    const DigitalGuardRow* partner = partner_by_scan(row);
     ASSERT_EQ(guard_word_of_code(code, 0), row ? row->word : 0u) << code;
     ASSERT_EQ(guard_word_of_code(code, 1), partner ? partner->word : 0u) << code;
   }
@@ -131,13 +131,13 @@ TEST(GuardTable, IndexAnswersAsTheRowsInOrder) {
 
   // Every row's word, every word one bit away from one, and the edges.
   std::vector<uint32_t> words = {0, 1, 0x7FFFFF, 0xFFFFFF, 0x1000000, 0xFFFFFFFFu};
-  for (const DigitalGuardRow &row : digital_guard_table) {
+  for (const DigitalGuardRow& row : digital_guard_table) {
     EXPECT_EQ(guard_row_partner(&row), partner_by_scan(&row)) << row.code;
     words.push_back(row.word);
     for (int bit = 0; bit < 32; ++bit) words.push_back(row.word ^ (1u << bit));
   }
   for (uint32_t word : words) {
-    const DigitalGuardRow *row = word_by_scan(word);
+    const DigitalGuardRow* row = word_by_scan(word);
     ASSERT_EQ(guard_row_of_word(word), row) << std::hex << word;
     ASSERT_EQ(guard_code_of_word(word, 0), row ? unsigned(row->code) : 0u) << std::hex << word;
     ASSERT_EQ(guard_code_of_word(word, 1), row ? unsigned(row->partner) : 0u) << std::hex << word;
@@ -199,6 +199,7 @@ TEST(Guard, DigitalCodesUseThePartnerByRangeAndSide) {
     unsigned code;
     uint32_t rx_word;  // the radio keeps
   };
+  // clang-format off
   const Case cases[] = {
       {0, 23, 0x640E37},
       {1, 23, 0x640E37},
@@ -206,7 +207,8 @@ TEST(Guard, DigitalCodesUseThePartnerByRangeAndSide) {
       {10, 23, 0x720DF8},
       {0, 766, 0x640E37},  // another code of 023 is written as 023
   };
-  for (const Case &c : cases) {
+  // clang-format on
+  for (const Case& c : cases) {
     uint8_t record[IMAGE_RECORD_SIZE] = {};
     ASSERT_EQ(guard_encode_receive(record, c.range, GUARD_DIGITAL, c.code), 1);
     ASSERT_EQ(guard_encode_transmit(record, GUARD_DIGITAL_I, c.code), 1);
@@ -222,7 +224,7 @@ TEST(Guard, DigitalCodesUseThePartnerByRangeAndSide) {
 
 TEST(Guard, NoGuardUnknownCodesAndUnknownWords) {
   uint8_t record[IMAGE_RECORD_SIZE];
-  for (uint8_t &b : record) b = 0xFF;
+  for (uint8_t& b : record) b = 0xFF;
   ASSERT_EQ(guard_encode_transmit(record, GUARD_TONE, 0), 1);
   ASSERT_EQ(guard_encode_receive(record, 0, GUARD_DIGITAL, 0), 1);
   EXPECT_EQ(chrec_guard_word(record, CHREC_TX_GUARD), 0u);
@@ -252,7 +254,7 @@ TEST(Guard, NoGuardUnknownCodesAndUnknownWords) {
       {0x9B, 0x04, 0xC0, GUARD_DIGITAL},
       {0x9B, 0x04, 0x80, GUARD_TONE},  // bit 7 alone: the tone of 100.0 Hz
   };
-  for (const Case &c : receive) {
+  for (const Case& c : receive) {
     uint8_t rec[IMAGE_RECORD_SIZE] = {};
     rec[5] = c.b5;
     rec[6] = c.b6;

@@ -6,7 +6,7 @@
 
 TEST(ImageChecksum, TwosComplementOfTheLowByteOfTheSum) {
   struct Case {
-    const char *what;
+    const char* what;
     uint8_t bytes[4];
     size_t count;
     uint8_t checksum;
@@ -18,7 +18,7 @@ TEST(ImageChecksum, TwosComplementOfTheLowByteOfTheSum) {
       {"sum 0x1FE", {0xFF, 0xFF}, 2, 0x02},
       {"sum 0x12C", {0x40, 0x29, 0x21, 0xA2}, 4, 0xD4},
   };
-  for (const Case &c : cases) EXPECT_EQ(image_checksum(c.bytes, c.count), c.checksum) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(image_checksum(c.bytes, c.count), c.checksum) << c.what;
 }
 
 TEST(ImageChecksum, EveryLengthAndStartAgreesWithTheByteSum) {
@@ -42,13 +42,13 @@ TEST(ImageChecksum, EveryLengthAndStartAgreesWithTheByteSum) {
 TEST(ImageChecksum, SealedAreasAddUpToZero) {
   RadioImage image;
   for (int i = 0; i < IMAGE_SIZE; ++i) image.bytes[i] = uint8_t(i * 7 + 3);
-  for (const ImageArea &area : {IMAGE_AREA_HEADER, IMAGE_AREA_OPTIONS, IMAGE_AREA_NAMES}) {
+  for (const ImageArea& area : {IMAGE_AREA_HEADER, IMAGE_AREA_OPTIONS, IMAGE_AREA_NAMES}) {
     image_seal_area(image, area);
     unsigned sum = 0;
     for (int i = area.first; i <= area.checksum; ++i) sum += image.bytes[i];
     EXPECT_EQ(sum % 256, 0u) << "area at " << area.first;
   }
-  uint8_t *record = image.bytes + IMAGE_CHANNEL_AREA;
+  uint8_t* record = image.bytes + IMAGE_CHANNEL_AREA;
   image_seal_record(record);
   unsigned sum = 0;
   for (int i = 0; i < IMAGE_RECORD_SIZE; ++i) sum += record[i];

@@ -23,10 +23,10 @@ class PersonalityFiles : public ::testing::Test {
     std::string cmd = "rm -rf '" + dir_ + "'";
     ASSERT_EQ(system(cmd.c_str()), 0);
   }
-  std::string path(const char *name) const { return dir_ + "/" + name; }
-  std::string write(const char *name, const uint8_t *bytes, size_t count) const {
+  std::string path(const char* name) const { return dir_ + "/" + name; }
+  std::string write(const char* name, const uint8_t* bytes, size_t count) const {
     std::string p = path(name);
-    FILE *f = fopen(p.c_str(), "wb");
+    FILE* f = fopen(p.c_str(), "wb");
     EXPECT_NE(f, nullptr);
     if (count) {
       EXPECT_EQ(fwrite(bytes, 1, count, f), count);
@@ -37,8 +37,8 @@ class PersonalityFiles : public ::testing::Test {
   std::string dir_;
 };
 
-bool all_zero_from(const PersonalityFile &pf, size_t from) {
-  const uint8_t *p = personality_bytes(pf);
+bool all_zero_from(const PersonalityFile& pf, size_t from) {
+  const uint8_t* p = personality_bytes(pf);
   for (size_t i = from; i < sizeof pf; ++i)
     if (p[i] != 0) return false;
   return true;
@@ -109,7 +109,7 @@ TEST(PersonalityRecord, ChannelBytesOfTheWorkedExample) {
   // Range 0, 150.0 MHz both ways, 100.0 Hz tone both sides, no flags.
   PersonalityFile pf;
   personality_clear(pf);
-  PersonalityChannel &ch = *personality_channel(pf, 1, 1);
+  PersonalityChannel& ch = *personality_channel(pf, 1, 1);
   channel_set_tx_code(ch, 19210);
   channel_set_rx_code(ch, 19210);
   channel_set_tx_guard_value(ch, 1000);
@@ -145,7 +145,7 @@ TEST(PersonalityRecord, GuardValuesAndFlagsShareTheirWord) {
 TEST(PersonalityRecord, TextsStayInsideTheirFields) {
   PersonalityFile pf;
   personality_clear(pf);
-  const char *thirty = "123456789012345678901234567890";
+  const char* thirty = "123456789012345678901234567890";
   personality_set_text(pf, pf_phone_text(10), "123456789012345678901234567890EXTRA");
   char out[64];
   EXPECT_EQ(personality_text(pf, pf_phone_text(10), out), 30);

@@ -33,22 +33,25 @@ TEST(Type99, RoundTripsAndTheLowLimit) {
     unsigned tenths;
     unsigned decoded;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 0},          // not set
       {2884, 0},       // below 288.5 Hz decodes as 0
       {2885, 2885},    {3300, 3300}, {5000, 5000}, {7110, 7110},
       {10000, 10000},  {12000, 12000},
   };
-  for (const Case &c : cases) EXPECT_EQ(type99_decode(type99_encode(c.tenths)), c.decoded) << c.tenths;
+  // clang-format on
+  for (const Case& c : cases)
+    EXPECT_EQ(type99_decode(type99_encode(c.tenths)), c.decoded) << c.tenths;
   EXPECT_EQ(type99_decode(Type99Tone{0, 0, 0}), 0u);
   EXPECT_EQ(type99_decode(Type99Tone{0xFFFF, 0, 0}), 0u);  // a zero period is no tone
-  Type99Tone tiny = type99_encode(1);                     // q = 1535815.3: low 16 bits kept
+  Type99Tone tiny = type99_encode(1);                      // q = 1535815.3: low 16 bits kept
   EXPECT_EQ(tiny.count, uint16_t(65535 - 1535815));
 }
 
 TEST(Units, DelaysAndCountsBothWays) {
   struct Case {
-    const char *what;
+    const char* what;
     unsigned (*to_image)(unsigned);
     unsigned (*to_file)(unsigned);
     unsigned file;
@@ -72,7 +75,7 @@ TEST(Units, DelaysAndCountsBothWays) {
       {"Cct 17", cct_to_image, cct_to_file, 17, 3, 15},
       {"Cct 320 wraps", cct_to_image, cct_to_file, 320, 0, 0},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     EXPECT_EQ(c.to_image(c.file), c.image) << c.what;
     EXPECT_EQ(c.to_file(c.image), c.back) << c.what;
   }
@@ -80,7 +83,7 @@ TEST(Units, DelaysAndCountsBothWays) {
 }
 
 TEST(Units, PhoneCharacters) {
-  const char *text = "0123456789#*-";
+  const char* text = "0123456789#*-";
   for (unsigned n = 0; n < 13; ++n) {
     EXPECT_EQ(phone_nibble_of_char(text[n]), n);
     EXPECT_EQ(phone_char_of_nibble(n), text[n]);

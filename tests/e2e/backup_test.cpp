@@ -28,7 +28,9 @@ using tq_test::read_text;
 
 constexpr const char* SERIAL = "SN-0042";
 
-std::string as_text(const uint8_t* bytes) { return std::string(reinterpret_cast<const char*>(bytes), SIM_MEMORY_SIZE); }
+std::string as_text(const uint8_t* bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes), SIM_MEMORY_SIZE);
+}
 
 std::string sha256_of_file(const std::string& path) {
   const std::string out = tq_test::shell("sha256sum " + tq_test::shell_quote(path));
@@ -65,8 +67,8 @@ void expect_in_order(const std::string& text, std::initializer_list<const char*>
 
 // Every regular file under `dir`, as paths relative to it.
 std::vector<std::string> files_under(const std::string& dir) {
-  std::vector<std::string> found =
-      lines_of(tq_test::shell("cd " + tq_test::shell_quote(dir) + " 2>/dev/null && find . -type f | sort"));
+  std::vector<std::string> found = lines_of(
+      tq_test::shell("cd " + tq_test::shell_quote(dir) + " 2>/dev/null && find . -type f | sort"));
   return found;
 }
 
@@ -86,7 +88,8 @@ class KeepTest : public ::testing::Test {
     // example personality is made for.
     ASSERT_EQ(sim_factory_memory(memory, 3, 1), 1);
     set_serial(memory, SERIAL);
-    const std::string example = read_text(std::string(TQ_TEST_SOURCE_DIR) + "/examples/vhf_system.tqp");
+    const std::string example =
+        read_text(std::string(TQ_TEST_SOURCE_DIR) + "/examples/vhf_system.tqp");
     ASSERT_TRUE(tq_test::write_file(file, example));
   }
 
@@ -108,8 +111,9 @@ class KeepTest : public ::testing::Test {
   }
 
   // Runs the program in `where` (the test's folder when empty).
-  ProgramRun run(const char* program, const std::vector<std::string>& args, const tq_test::SimRadio& radio,
-                 const std::string& keys = "", const std::string& launcher = "", const std::string& where = "") {
+  ProgramRun run(const char* program, const std::vector<std::string>& args,
+                 const tq_test::SimRadio& radio, const std::string& keys = "",
+                 const std::string& launcher = "", const std::string& where = "") {
     tq_test::Launch launch;
     launch.program = dir + "/" + program;
     launch.args = args;
@@ -125,12 +129,15 @@ class KeepTest : public ::testing::Test {
   }
 
   std::string history(const std::vector<std::string>& args) {
-    std::string command = tq_test::shell_quote(dir + "/radhistory") + " --backup-dir " + tq_test::shell_quote(backups);
+    std::string command = tq_test::shell_quote(dir + "/radhistory") + " --backup-dir " +
+                          tq_test::shell_quote(backups);
     for (const std::string& a : args) command += " " + tq_test::shell_quote(a);
     return tq_test::shell(command + " 2>&1");
   }
 
-  std::map<std::string, std::string> row(int id) { return show_fields(history({"--show", std::to_string(id)})); }
+  std::map<std::string, std::string> row(int id) {
+    return show_fields(history({"--show", std::to_string(id)}));
+  }
 
   static std::string memory_of(tq_test::SimRadio& radio) {
     uint8_t now[SIM_MEMORY_SIZE];
@@ -159,13 +166,15 @@ TEST_F(KeepTest, TheBackupIsTheMemoryBeforeTheWriteAndTheHistoryHasItsRow) {
   const std::vector<std::string> events = lines_of(read_text(log));
   size_t whole = 0;
   while (whole < events.size() && events[whole] != "G7") {
-    EXPECT_TRUE(events[whole].rfind("G1", 0) != 0 && events[whole].rfind("G4", 0) != 0) << events[whole];
+    EXPECT_TRUE(events[whole].rfind("G1", 0) != 0 && events[whole].rfind("G4", 0) != 0)
+        << events[whole];
     whole++;
   }
   ASSERT_LT(whole + 2, events.size()) << read_text(log);
   EXPECT_EQ(events[whole + 1], "G9");
   EXPECT_EQ(events[whole + 2], "wake");
-  expect_in_order(r.err, {"Reading radio personality.", "Preparing radio personality.", "Verifying write"});
+  expect_in_order(
+      r.err, {"Reading radio personality.", "Preparing radio personality.", "Verifying write"});
 
   const std::string after = memory_of(radio);
   ASSERT_TRUE(tq_test::write_file(dir + "/after.img", after));
@@ -201,10 +210,14 @@ TEST_F(KeepTest, NoBackupNoWrite) {
     SCOPED_TRACE(c.what);
     tq_test::SimRadio radio;
     serve(radio, memory);
-    const ProgramRun r = run("radwrite", {"--backup-dir", c.folder, "radio.tqp"}, radio, "", c.launcher);
+    const ProgramRun r =
+        run("radwrite", {"--backup-dir", c.folder, "radio.tqp"}, radio, "", c.launcher);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("Cannot save a backup of the radio. Nothing written"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("radwrite: radio.tqp: cannot save the backup in " + c.folder), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Cannot save a backup of the radio. Nothing written"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("radwrite: radio.tqp: cannot save the backup in " + c.folder),
+              std::string::npos)
+        << r.err;
     EXPECT_NE(last_line(r.err).find("; nothing written"), std::string::npos) << r.err;
     const SimStats s = radio.stats();
     EXPECT_EQ(s.writes, 0) << "no byte went to the radio";
@@ -222,7 +235,8 @@ TEST_F(KeepTest, AWriteCutOffMidWayIsRestoredFromItsBackup) {
     // The device may take every frame before it goes: then the read-back
     // finds the radio gone.
     EXPECT_TRUE(r.err.find("partly written") != std::string::npos ||
-                r.err.find("verify failed") != std::string::npos || r.err.find("not verified") != std::string::npos)
+                r.err.find("verify failed") != std::string::npos ||
+                r.err.find("not verified") != std::string::npos)
         << r.err;
     cut = memory_of(radio);
   }
@@ -233,7 +247,8 @@ TEST_F(KeepTest, AWriteCutOffMidWayIsRestoredFromItsBackup) {
   EXPECT_EQ(read_text(backup), as_text(memory));
   const std::string state = first["radio state"];
   const std::string restore = ": restore from " + backup;
-  EXPECT_TRUE(state.size() > restore.size() && state.compare(state.size() - restore.size(), restore.size(), restore) == 0)
+  EXPECT_TRUE(state.size() > restore.size() &&
+              state.compare(state.size() - restore.size(), restore.size(), restore) == 0)
       << state;
   EXPECT_EQ(first["sha256 after"], "-") << "unknown";
 
@@ -243,7 +258,8 @@ TEST_F(KeepTest, AWriteCutOffMidWayIsRestoredFromItsBackup) {
   tq_test::SimRadio radio;
   serve(radio, held);
   const ProgramRun r = run("radwrite", {"--backup-dir", backups, "--image", backup}, radio);
-  EXPECT_EQ(last_line(r.err), "radwrite: " + backup + ": written to the radio and verified") << r.err;
+  EXPECT_EQ(last_line(r.err), "radwrite: " + backup + ": written to the radio and verified")
+      << r.err;
   EXPECT_EQ(memory_of(radio), as_text(memory)) << "restored exactly";
 
   const std::vector<std::string> listed = lines_of(history({"--serial", SERIAL}));
@@ -273,16 +289,27 @@ TEST_F(KeepTest, RestoreRefusesOrAsks) {
     const char* shown;  // in order on standard error
     bool written;
   } cases[] = {
-      {"a personality file is no image", {"--image", "radio.tqp"}, "is not a 6144-byte radio image; nothing written",
+      {"a personality file is no image",
+       {"--image", "radio.tqp"},
+       "is not a 6144-byte radio image; nothing written",
        false},
-      {"a short file", {"--image", "short.img"}, "is not a 6144-byte radio image; nothing written", false},
+      {"a short file",
+       {"--image", "short.img"},
+       "is not a 6144-byte radio image; nothing written",
+       false},
       // A usage error: its reason first, then the usage (exit 2).
-      {"an image and a personality file", {"--image", "other.img", "radio.tqp"},
-       "radwrite: --image takes the place of the personality file (radio.tqp)", false},
-      {"another serial number, no --force", {"--image", "other.img"},
-       "refused: the image's serial number is not the radio's (--force writes it); nothing written", false},
-      {"--force writes a damaged image of another radio", {"--force", "--image", "other.img"},
-       "written to the radio and verified", true},
+      {"an image and a personality file",
+       {"--image", "other.img", "radio.tqp"},
+       "radwrite: --image takes the place of the personality file (radio.tqp)",
+       false},
+      {"another serial number, no --force",
+       {"--image", "other.img"},
+       "refused: the image's serial number is not the radio's (--force writes it); nothing written",
+       false},
+      {"--force writes a damaged image of another radio",
+       {"--force", "--image", "other.img"},
+       "written to the radio and verified",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -314,12 +341,17 @@ TEST_F(KeepTest, TwoRadiosAtOnce) {
     ASSERT_EQ(mkdir((dir + where).c_str(), 0700), 0);
     ASSERT_TRUE(tq_test::write_file(dir + where + "/radio.tqp", read_text(file)));
   }
-  std::thread ta([&] { ra = run("radwrite", {"--backup-dir", backups, "radio.tqp"}, a, "", "", dir + "/a"); });
-  std::thread tb([&] { rb = run("radwrite", {"--backup-dir", backups, "radio.tqp"}, b, "", "", dir + "/b"); });
+  std::thread ta([&] {
+    ra = run("radwrite", {"--backup-dir", backups, "radio.tqp"}, a, "", "", dir + "/a");
+  });
+  std::thread tb([&] {
+    rb = run("radwrite", {"--backup-dir", backups, "radio.tqp"}, b, "", "", dir + "/b");
+  });
   ta.join();
   tb.join();
   for (const ProgramRun* r : {&ra, &rb}) {
-    EXPECT_EQ(last_line(r->err), "radwrite: radio.tqp: written to the radio and verified") << r->err;
+    EXPECT_EQ(last_line(r->err), "radwrite: radio.tqp: written to the radio and verified")
+        << r->err;
     EXPECT_EQ(r->err.find("history"), std::string::npos) << r->err;
   }
   EXPECT_EQ(lines_of(history({})).size(), 2u);
@@ -341,7 +373,8 @@ TEST_F(KeepTest, RadhistoryCommandLine) {
       {{"--since", "2026-12-01"}, 0, ""},
   };
   for (const Case& c : cases) {
-    std::string command = tq_test::shell_quote(dir + "/radhistory") + " --backup-dir " + tq_test::shell_quote(backups);
+    std::string command = tq_test::shell_quote(dir + "/radhistory") + " --backup-dir " +
+                          tq_test::shell_quote(backups);
     for (const std::string& a : c.args) command += " " + tq_test::shell_quote(a);
     const std::string out = tq_test::shell(command + " 2>&1; echo \"status=$?\"");
     // Built in two steps: g++ 12 at -O3 takes the one-line sum for an overlapping copy.
@@ -369,9 +402,11 @@ TEST_F(KeepTest, EveryReadIsKept) {
 
   // Without a place for the backup the read still gives its file.
   ASSERT_TRUE(tq_test::write_file(dir + "/blocked", "not a folder"));
-  const ProgramRun blocked = run("radread", {"--backup-dir", dir + "/blocked/b", "again.tqp"}, radio);
+  const ProgramRun blocked =
+      run("radread", {"--backup-dir", dir + "/blocked/b", "again.tqp"}, radio);
   EXPECT_EQ(blocked.status, 0) << blocked.err;
-  EXPECT_NE(blocked.err.find("radread: cannot save the backup in " + dir + "/blocked/b"), std::string::npos)
+  EXPECT_NE(blocked.err.find("radread: cannot save the backup in " + dir + "/blocked/b"),
+            std::string::npos)
       << blocked.err;
   EXPECT_EQ(read_text(dir + "/again.tqp"), read_text(dir + "/back.tqp"));
 }

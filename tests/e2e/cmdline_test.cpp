@@ -31,13 +31,20 @@ struct Case {
 const std::vector<Case>& cases() {
   static const std::vector<Case> all = [] {
     std::vector<Case> list;
-    for (const char* p : {"radread", "radwrite", "radprint", "radmaint", "radsim", "radtext", "radhistory", "radfleet"}) {
+    for (const char* p : {"radread", "radwrite", "radprint", "radmaint", "radsim", "radtext",
+                          "radhistory", "radfleet"}) {
       const std::string name = p;
       const std::string usage = "usage: " + name + " ";
       list.push_back({p, {"--help"}, 0, usage, "", "", false});
       list.push_back({p, {"-h"}, 0, usage, "", "", false});
       list.push_back({p, {"--version"}, 0, name + " (ZAN TQ radio service suite) ", "", "", false});
-      list.push_back({p, {"--bogus", "x.tqp"}, 2, "", name + ": unknown option '--bogus'\n" + usage, "", false});
+      list.push_back({p,
+                      {"--bogus", "x.tqp"},
+                      2,
+                      "",
+                      name + ": unknown option '--bogus'\n" + usage,
+                      "",
+                      false});
       list.push_back({p, {"-v"}, 2, "", name + ": unknown option '-v'\n" + usage, "", false});
       list.push_back({p, {"-x", "-v"}, 2, "", name + ": unknown option '-x'\n", "", false});
     }
@@ -45,31 +52,83 @@ const std::vector<Case>& cases() {
         {"radread", {}, 2, "", "radread: no personality-file given\nusage: radread ", "", false},
         {"radread", {"a.tqp", "b.tqp"}, 2, "", "radread: one personality-file only\n", "", false},
         {"radread", {"-p"}, 2, "", "radread: option '-p' needs an argument\n", "", false},
-        {"radread", {"x.tqp", "--port"}, 2, "", "radread: option '--port' needs an argument\n", "", false},
+        {"radread",
+         {"x.tqp", "--port"},
+         2,
+         "",
+         "radread: option '--port' needs an argument\n",
+         "",
+         false},
         {"radread", {"--", "-v"}, 0, "", "radread: radio read into -v (0 channels)", "-v", true},
         {"radwrite", {}, 2, "", "radwrite: no personality-file given\nusage: radwrite ", "", false},
         {"radwrite", {"a.tqp", "b.tqp"}, 2, "", "radwrite: one personality-file only\n", "", false},
         {"radwrite", {"-p"}, 2, "", "radwrite: option '-p' needs an argument\n", "", false},
-        {"radwrite", {"--", "-v"}, 1, "", "radwrite: -v does not exist; nothing written", "", false},
+        {"radwrite",
+         {"--", "-v"},
+         1,
+         "",
+         "radwrite: -v does not exist; nothing written",
+         "",
+         false},
         {"radprint", {}, 2, "", "radprint: no personality-file given\nusage: radprint ", "", false},
-        {"radprint", {"a.tqp", "b.txt", "c.txt"}, 2, "", "radprint: one personality-file and one output-file at most\n",
-         "", false},
+        {"radprint",
+         {"a.tqp", "b.txt", "c.txt"},
+         2,
+         "",
+         "radprint: one personality-file and one output-file at most\n",
+         "",
+         false},
         {"radprint", {"--", "-v"}, 1, "", "radprint: cannot read personality file -v", "", false},
-        {"radmaint", {"menu"}, 2, "", "radmaint: no arguments are taken\nusage: radmaint ", "", false},
+        {"radmaint",
+         {"menu"},
+         2,
+         "",
+         "radmaint: no arguments are taken\nusage: radmaint ",
+         "",
+         false},
         {"radmaint", {"--", "-v"}, 2, "", "radmaint: no arguments are taken\n", "", false},
         {"radmaint", {"--port"}, 2, "", "radmaint: option '--port' needs an argument\n", "", false},
         {"radsim", {}, 2, "", "radsim: no IMAGE given\nusage: radsim ", "", false},
         {"radsim", {"a.img", "b.img"}, 2, "", "radsim: only one IMAGE: b.img\n", "", false},
         {"radsim", {"--link"}, 2, "", "radsim: option '--link' needs an argument\n", "", false},
         {"radsim", {"--s", "a.img"}, 2, "", "radsim: option '--s' is ambiguous\n", "", false},
-        {"radsim", {"--baud", "fast", "a.img"}, 2, "", "radsim: --baud needs a rate (0 = unpaced): fast\n", "", false},
+        {"radsim",
+         {"--baud", "fast", "a.img"},
+         2,
+         "",
+         "radsim: --baud needs a rate (0 = unpaced): fast\n",
+         "",
+         false},
         {"radtext", {}, 2, "", "radtext: no command given\nusage: radtext ", "", false},
-        {"radtext", {"export", "a.tqp", "b.txt", "c.txt"}, 2, "", "radtext: wrong number of files\n", "", false},
-        {"radtext", {"new", "--type"}, 2, "", "radtext: option '--type' needs an argument\n", "", false},
+        {"radtext",
+         {"export", "a.tqp", "b.txt", "c.txt"},
+         2,
+         "",
+         "radtext: wrong number of files\n",
+         "",
+         false},
+        {"radtext",
+         {"new", "--type"},
+         2,
+         "",
+         "radtext: option '--type' needs an argument\n",
+         "",
+         false},
         {"radtext", {"check", "--", "-v"}, 1, "", "radtext: cannot read -v", "", false},
         {"radhistory", {"extra"}, 2, "", "radhistory: unexpected argument: extra\n", "", false},
-        {"radhistory", {"--show"}, 2, "", "radhistory: option '--show' needs an argument\n", "", false},
-        {"radfleet", {"plan.txt"}, 2, "", "radfleet: a plan and an assignment table are needed\nusage: radfleet ", "",
+        {"radhistory",
+         {"--show"},
+         2,
+         "",
+         "radhistory: option '--show' needs an argument\n",
+         "",
+         false},
+        {"radfleet",
+         {"plan.txt"},
+         2,
+         "",
+         "radfleet: a plan and an assignment table are needed\nusage: radfleet ",
+         "",
          false},
         {"radfleet", {"a", "b", "c"}, 2, "", "radfleet: too many arguments\n", "", false},
         {"radfleet", {"--port"}, 2, "", "radfleet: option '--port' needs an argument\n", "", false},
@@ -91,10 +150,11 @@ TEST(CommandLine, EveryProgramFollowsTheConventions) {
   tq_test::TempDir work{"cmdline_work."};
   ASSERT_TRUE(radio_dir.ok() && work.ok());
   tq_test::RadsimProcess radsim;
-  ASSERT_TRUE(radsim.start({"--factory", "1,1", "--baud", "0"}, radio_dir / "com1", radio_dir / "radio.img",
-                           radio_dir / "sim.log"));
+  ASSERT_TRUE(radsim.start({"--factory", "1,1", "--baud", "0"}, radio_dir / "com1",
+                           radio_dir / "radio.img", radio_dir / "sim.log"));
   std::vector<std::string> env;
-  for (int n = 1; n <= 4; n++) env.push_back("TQ_COM" + std::to_string(n) + "=" + radio_dir / "com1");
+  for (int n = 1; n <= 4; n++)
+    env.push_back("TQ_COM" + std::to_string(n) + "=" + radio_dir / "com1");
 
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.program + joined(c.args));
@@ -118,7 +178,8 @@ TEST(CommandLine, EveryProgramFollowsTheConventions) {
     else
       EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     if (c.status == 2) {
-      EXPECT_NE(r.err.find("Try '" + c.program + " --help' for more.\n"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("Try '" + c.program + " --help' for more.\n"), std::string::npos)
+          << r.err;
     }
     const std::vector<std::string> left = tq_test::directory_names(work.path());
     if (c.made.empty()) {

@@ -50,10 +50,10 @@ struct Fault {
   long hold_after_reads = 0;  // the line is held until the test releases it
   long drop_write = 0;        // this "G1" frame (from 1) is taken, not stored
   bool silent = false;
-  bool pulse_only = false;    // wake-ups are ignored until a pulse came
-  bool busy = false;          // another program holds the device
-  bool forbidden = false;     // the device is root's alone; the program runs as nobody
-  const char* device = nullptr;   // the program is given this path instead of the radio's
+  bool pulse_only = false;       // wake-ups are ignored until a pulse came
+  bool busy = false;             // another program holds the device
+  bool forbidden = false;        // the device is root's alone; the program runs as nobody
+  const char* device = nullptr;  // the program is given this path instead of the radio's
 };
 
 class ProgramFault : public ::testing::Test {
@@ -62,8 +62,8 @@ class ProgramFault : public ::testing::Test {
   tq_test::SimRadio radio;
   std::string program;
   std::string log;
-  int holder = -1;            // the other program's descriptor on a busy device
-  std::string device_override;   // a path given instead of the radio's device
+  int holder = -1;              // the other program's descriptor on a busy device
+  std::string device_override;  // a path given instead of the radio's device
 
   void copy_program(const char* name) {
     ASSERT_TRUE(dir.ok());

@@ -26,9 +26,9 @@ struct Screen {
   const char* name;
   int (*run)();
   std::vector<uint8_t> (*memory)();
-  long read_middle;              // a reply character inside the screen's read
-  int ends_after_failed_read;    // "G9" after a read that failed
-  std::vector<int> write_keys;   // from the opened screen to a write, its failure's key, out
+  long read_middle;             // a reply character inside the screen's read
+  int ends_after_failed_read;   // "G9" after a read that failed
+  std::vector<int> write_keys;  // from the opened screen to a write, its failure's key, out
 };
 
 void PrintTo(const Screen& screen, std::ostream* out) { *out << screen.name; }
@@ -63,9 +63,9 @@ const Screen SCREENS[] = {
 struct Fault {
   const char* what;
   void (*set)(SimOptions&, long read_middle);
-  const char* message;           // shown while the screen waits
-  bool in_write;                 // the screen opens and the fault meets its write
-  bool gone;                     // the radio vanishes: nothing more reaches it
+  const char* message;  // shown while the screen waits
+  bool in_write;        // the screen opens and the fault meets its write
+  bool gone;            // the radio vanishes: nothing more reaches it
 };
 
 const Fault FAULTS[] = {
@@ -78,13 +78,13 @@ const Fault FAULTS[] = {
     {"unplugged in the middle of the read", [](SimOptions& o, long at) { o.vanish_after = at; },
      "Read failed. Check Connection.", false, true},
     {"a line that stops taking characters at the write",
-     [](SimOptions& o, long) { o.hold_from_prompt = 2; }, "Write failed. Check Connection.",
-     true, false},
+     [](SimOptions& o, long) { o.hold_from_prompt = 2; }, "Write failed. Check Connection.", true,
+     false},
 };
 
 class MaintFaultRun : public MaintRadio {
  protected:
-  std::string seen;   // every screen shown while a key was awaited
+  std::string seen;  // every screen shown while a key was awaited
 
   static void record(void* context) {
     std::string& text = *static_cast<std::string*>(context);

@@ -18,19 +18,19 @@ namespace {
 constexpr long G7_MIDDLE = 8 + 6000;
 
 enum Outcome {
-  KEPT,      // the read failed: the old file (or no file) stays
-  WRITTEN,   // the radio was read into the file
+  KEPT,     // the read failed: the old file (or no file) stays
+  WRITTEN,  // the radio was read into the file
 };
 
 struct Case {
   const char* what;
   Fault fault;
-  bool old_file;                 // an older personality file is there (and "Y" replaces it)
+  bool old_file;  // an older personality file is there (and "Y" replaces it)
   Outcome outcome;
-  std::vector<const char*> shown;   // on standard error, in this order
-  int ends;                      // "G9" the radio obeyed
-  int wakes;                     // -1: any
-  const char* revision = nullptr;   // WRITTEN: the software revision the file holds
+  std::vector<const char*> shown;  // on standard error, in this order
+  int ends;                        // "G9" the radio obeyed
+  int wakes;                       // -1: any
+  const char* revision = nullptr;  // WRITTEN: the software revision the file holds
 };
 
 // What radread makes of a factory-fresh RXN System radio on range 1 (byte 0
@@ -61,30 +61,87 @@ TEST_F(RadreadFault, EachFaultEndsCleanly) {
   const char* part_way = "radread: the read of the radio failed part way; no file written";
   const char* open_failed = "Failed to initialize Comm Port.";
   const Case cases[] = {
-      {"a character lost in the middle of G7", Fault{.drop_at = G7_MIDDLE}, true, KEPT,
-       {read_failed, part_way}, 0, 1},
-      {"a stray byte in the middle of G7", Fault{.noise_at = G7_MIDDLE}, false, KEPT,
-       {read_failed, part_way}, 0, 1},
-      {"a stall in the middle of G7", Fault{.stall_after = G7_MIDDLE}, false, KEPT,
-       {read_failed, part_way}, 0, 1},
-      {"unplugged in the middle of G7", Fault{.vanish_after = G7_MIDDLE}, true, KEPT,
-       {read_failed, part_way}, 0, 1},
-      {"unplugged right after the handshake", Fault{.vanish_after = 0}, true, KEPT,
-       {read_failed, part_way}, 0, 1},
-      {"a radio that answers only after a pulse", Fault{.pulse_only = true}, true, WRITTEN,
-       {"radread: radio read into radio.pf"}, 1, -1, "10"},
+      {"a character lost in the middle of G7",
+       Fault{.drop_at = G7_MIDDLE},
+       true,
+       KEPT,
+       {read_failed, part_way},
+       0,
+       1},
+      {"a stray byte in the middle of G7",
+       Fault{.noise_at = G7_MIDDLE},
+       false,
+       KEPT,
+       {read_failed, part_way},
+       0,
+       1},
+      {"a stall in the middle of G7",
+       Fault{.stall_after = G7_MIDDLE},
+       false,
+       KEPT,
+       {read_failed, part_way},
+       0,
+       1},
+      {"unplugged in the middle of G7",
+       Fault{.vanish_after = G7_MIDDLE},
+       true,
+       KEPT,
+       {read_failed, part_way},
+       0,
+       1},
+      {"unplugged right after the handshake",
+       Fault{.vanish_after = 0},
+       true,
+       KEPT,
+       {read_failed, part_way},
+       0,
+       1},
+      {"a radio that answers only after a pulse",
+       Fault{.pulse_only = true},
+       true,
+       WRITTEN,
+       {"radread: radio read into radio.pf"},
+       1,
+       -1,
+       "10"},
       // The revision answer is lost, and with it the rest of that answer:
       // the memory read after it is whole and in place.
-      {"a stray byte before the revision answer", Fault{.noise_at = 1}, true, WRITTEN,
-       {"radread: radio read into radio.pf"}, 1, 1, ""},
-      {"port in use by another program", Fault{.busy = true}, true, KEPT,
-       {open_failed, "port in use by another program", "radread: cannot open COM1"}, 0, 0},
-      {"no permission on the device", Fault{.forbidden = true}, false, KEPT,
-       {open_failed, "permission denied", "radread: cannot open COM1"}, 0, 0},
-      {"a device that is not a serial port", Fault{.device = "/dev/null"}, true, KEPT,
-       {open_failed, "/dev/null: not a serial device", "radread: cannot open COM1 (/dev/null)"}, 0, 0},
-      {"a directory named as the port", Fault{.device = "/tmp"}, false, KEPT,
-       {open_failed, "/tmp: cannot be opened", "radread: cannot open COM1 (/tmp)"}, 0, 0},
+      {"a stray byte before the revision answer",
+       Fault{.noise_at = 1},
+       true,
+       WRITTEN,
+       {"radread: radio read into radio.pf"},
+       1,
+       1,
+       ""},
+      {"port in use by another program",
+       Fault{.busy = true},
+       true,
+       KEPT,
+       {open_failed, "port in use by another program", "radread: cannot open COM1"},
+       0,
+       0},
+      {"no permission on the device",
+       Fault{.forbidden = true},
+       false,
+       KEPT,
+       {open_failed, "permission denied", "radread: cannot open COM1"},
+       0,
+       0},
+      {"a device that is not a serial port",
+       Fault{.device = "/dev/null"},
+       true,
+       KEPT,
+       {open_failed, "/dev/null: not a serial device", "radread: cannot open COM1 (/dev/null)"},
+       0,
+       0},
+      {"a directory named as the port",
+       Fault{.device = "/tmp"},
+       false,
+       KEPT,
+       {open_failed, "/tmp: cannot be opened", "radread: cannot open COM1 (/tmp)"},
+       0,
+       0},
   };
   const std::string path = dir / "radio.pf";
   const std::string old_text(PERS_SIZE, 'o');
@@ -113,7 +170,8 @@ TEST_F(RadreadFault, EachFaultEndsCleanly) {
     struct stat info {};
     const bool exists = stat(path.c_str(), &info) == 0;
     if (c.outcome == WRITTEN) {
-      EXPECT_TRUE(read_text(path) == factory_file(c.revision)) << "the file holds what the radio holds";
+      EXPECT_TRUE(read_text(path) == factory_file(c.revision))
+          << "the file holds what the radio holds";
     } else if (c.old_file) {
       EXPECT_EQ(read_text(path), old_text) << "the old file is untouched";
     } else {
@@ -142,7 +200,7 @@ TEST_F(RadreadFault, StatusTellsEachOutcome) {
   struct StatusCase {
     const char* what;
     Fault fault;
-    const char* target;   // the file to read into
+    const char* target;  // the file to read into
     const char* keys;
     int status;
     const char* outcome;
@@ -150,11 +208,16 @@ TEST_F(RadreadFault, StatusTellsEachOutcome) {
   ASSERT_TRUE(tq_test::write_file(dir / "old.tqp", "old"));
   const StatusCase cases[] = {
       {"read and stored", Fault{}, "radio.tqp", "", 0, "radread: radio read into radio.tqp"},
-      {"the old file kept", Fault{}, "old.tqp", "n", 3, "radread: old.tqp kept; the radio was not read"},
-      {"a silent radio", Fault{.silent = true}, "radio.tqp", "", 4, "radread: no answer from the radio"},
-      {"the read broke off", Fault{.stall_after = G7_MIDDLE}, "radio.tqp", "", 6, "failed part way"},
-      {"a file that cannot be created", Fault{}, "no-such-dir/radio.tqp", "", 7, "radread: cannot write"},
-      {"port in use by another program", Fault{.busy = true}, "radio.tqp", "", 8, "radread: cannot open COM1"},
+      {"the old file kept", Fault{}, "old.tqp", "n", 3,
+       "radread: old.tqp kept; the radio was not read"},
+      {"a silent radio", Fault{.silent = true}, "radio.tqp", "", 4,
+       "radread: no answer from the radio"},
+      {"the read broke off", Fault{.stall_after = G7_MIDDLE}, "radio.tqp", "", 6,
+       "failed part way"},
+      {"a file that cannot be created", Fault{}, "no-such-dir/radio.tqp", "", 7,
+       "radread: cannot write"},
+      {"port in use by another program", Fault{.busy = true}, "radio.tqp", "", 8,
+       "radread: cannot open COM1"},
   };
   for (const StatusCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -27,21 +27,23 @@ TEST(SimFaults, RepliesAsEachFaultMakesThem) {
     const char* what;
     void (*set)(SimOptions&);
     std::string input;
-    std::string expected;   // replies, the prompts included
+    std::string expected;  // replies, the prompts included
     int vanished;
     int hold_due;
   } cases[] = {
       {"the 2nd reply character lost", [](SimOptions& o) { o.drop_at = 2; }, "WG2", ">000", 0, 0},
-      {"a stray byte before the 1st", [](SimOptions& o) { o.noise_at = 1; }, "WG2", ">\xFF" "0100", 0,
-       0},
+      {"a stray byte before the 1st", [](SimOptions& o) { o.noise_at = 1; }, "WG2",
+       ">\xFF"
+       "0100",
+       0, 0},
       // Gone after 3 characters: later commands and wake-ups get nothing.
       {"vanishes after 3", [](SimOptions& o) { o.vanish_after = 3; }, "WG2WG2", ">010", 1, 0},
       {"vanishes before any reply", [](SimOptions& o) { o.vanish_after = 0; }, "WG2", ">", 1, 0},
-      {"vanishes on the 1st write", [](SimOptions& o) { o.vanish_at_write = 1; },
-       "WG1010000AAG2", ">", 1, 0},
+      {"vanishes on the 1st write", [](SimOptions& o) { o.vanish_at_write = 1; }, "WG1010000AAG2",
+       ">", 1, 0},
       // (a wake-up drops the prompt not yet sent)
-      {"holds the line from the 2nd prompt", [](SimOptions& o) { o.hold_from_prompt = 2; },
-       "WG9W", ">", 0, 1},
+      {"holds the line from the 2nd prompt", [](SimOptions& o) { o.hold_from_prompt = 2; }, "WG9W",
+       ">", 0, 1},
   };
   uint8_t memory[SIM_MEMORY_SIZE] = {};
   for (const Case& c : cases) {

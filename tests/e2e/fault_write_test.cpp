@@ -21,19 +21,19 @@ constexpr long VERIFY_MIDDLE = 8 + 2 * (2 + 64) + 6000;
 constexpr long PREPARE_READS = 4;
 
 enum RadioAfter {
-  UNTOUCHED,   // the radio's memory as it was
-  WRITTEN,     // the radio holds the new image
-  PARTIAL,     // some frames reached the radio, not all
+  UNTOUCHED,  // the radio's memory as it was
+  WRITTEN,    // the radio holds the new image
+  PARTIAL,    // some frames reached the radio, not all
 };
 
 struct Case {
   const char* what;
   Fault fault;
-  std::vector<const char*> shown;   // on standard error, in this order
-  std::vector<const char*> or_shown;   // another order that is as right, when not empty
+  std::vector<const char*> shown;     // on standard error, in this order
+  std::vector<const char*> or_shown;  // another order that is as right, when not empty
   RadioAfter radio;
-  int frames;                    // "G1" frames the radio saw
-  int ends;                      // "G9" the radio obeyed
+  int frames;  // "G1" frames the radio saw
+  int ends;    // "G9" the radio obeyed
 };
 
 bool in_order(const std::string& text, const std::vector<const char*>& parts) {
@@ -68,43 +68,99 @@ TEST_F(RadwriteFault, EachFaultEndsCleanly) {
       "radwrite: radio.tqp: the radio's type and tracking data could not be read; nothing written";
   // The read-back broke: written, but not proved.
   const char* verify_failed = "radwrite: radio.tqp: written, not verified: the read-back failed";
-  const char* incomplete = "radwrite: radio.tqp: partly written: the line stopped taking frames after frame";
+  const char* incomplete =
+      "radwrite: radio.tqp: partly written: the line stopped taking frames after frame";
   const Case cases[] = {
-      {"a stall in the tracking read", Fault{.stall_after = PREPARE_TRACKING},
-       {read_failed, not_written}, {}, UNTOUCHED, 0, 0},
-      {"a stray byte in the type read", Fault{.noise_at = 9}, {read_failed, not_written}, {},
-       UNTOUCHED, 0, 0},
-      {"unplugged in the tracking read", Fault{.vanish_after = PREPARE_TRACKING},
-       {read_failed, not_written}, {}, UNTOUCHED, 0, 0},
-      {"unplugged after the tracking read", Fault{.vanish_after = 8 + 2 * (2 + 64)},
+      {"a stall in the tracking read",
+       Fault{.stall_after = PREPARE_TRACKING},
+       {read_failed, not_written},
+       {},
+       UNTOUCHED,
+       0,
+       0},
+      {"a stray byte in the type read",
+       Fault{.noise_at = 9},
+       {read_failed, not_written},
+       {},
+       UNTOUCHED,
+       0,
+       0},
+      {"unplugged in the tracking read",
+       Fault{.vanish_after = PREPARE_TRACKING},
+       {read_failed, not_written},
+       {},
+       UNTOUCHED,
+       0,
+       0},
+      {"unplugged after the tracking read",
+       Fault{.vanish_after = 8 + 2 * (2 + 64)},
        {"Writing personality to radio", read_failed, "Verify Failed", verify_failed},
        {"Writing personality to radio", "Write failed. Check Connection.", incomplete},
-       UNTOUCHED, 0, 0},
-      {"a stall in the middle of the read-back", Fault{.stall_after = VERIFY_MIDDLE},
-       {"Verifying write", read_failed, "Verify Failed", verify_failed}, {}, WRITTEN, 192, 1},
-      {"a character lost in the read-back", Fault{.drop_at = VERIFY_MIDDLE},
-       {read_failed, "Verify Failed", verify_failed}, {}, WRITTEN, 192, 1},
+       UNTOUCHED,
+       0,
+       0},
+      {"a stall in the middle of the read-back",
+       Fault{.stall_after = VERIFY_MIDDLE},
+       {"Verifying write", read_failed, "Verify Failed", verify_failed},
+       {},
+       WRITTEN,
+       192,
+       1},
+      {"a character lost in the read-back",
+       Fault{.drop_at = VERIFY_MIDDLE},
+       {read_failed, "Verify Failed", verify_failed},
+       {},
+       WRITTEN,
+       192,
+       1},
       // The device takes the frames faster than the radio: they are all
       // handed over before it goes, or the rest of them fails.
-      {"unplugged in the middle of the write", Fault{.vanish_at_write = 100},
+      {"unplugged in the middle of the write",
+       Fault{.vanish_at_write = 100},
        {"Verifying write", read_failed, "Verify Failed", verify_failed},
-       {"Write failed. Check Connection.", incomplete}, PARTIAL, 100, 0},
-      {"unplugged in the read-back", Fault{.vanish_after = VERIFY_MIDDLE},
-       {read_failed, "Verify Failed", verify_failed}, {}, WRITTEN, 192, 0},
+       {"Write failed. Check Connection.", incomplete},
+       PARTIAL,
+       100,
+       0},
+      {"unplugged in the read-back",
+       Fault{.vanish_after = VERIFY_MIDDLE},
+       {read_failed, "Verify Failed", verify_failed},
+       {},
+       WRITTEN,
+       192,
+       0},
       // The adapter stalls once the tracking data is read, the port still
       // open: the first frame waits out its time-out; the line is let go
       // when the failure shows, and "G9" still reaches the radio.
-      {"a line that stalls before the write, then recovers", Fault{.hold_after_reads = PREPARE_READS},
-       {"Writing personality to radio", "Write failed. Check Connection.", incomplete}, {},
-       UNTOUCHED, 0, 1},
+      {"a line that stalls before the write, then recovers",
+       Fault{.hold_after_reads = PREPARE_READS},
+       {"Writing personality to radio", "Write failed. Check Connection.", incomplete},
+       {},
+       UNTOUCHED,
+       0,
+       1},
       // Every command waits out its write time-out and the read after it fails.
-      {"a line that stops taking characters after the handshake", Fault{.hold_from_prompt = 1},
-       {read_failed, not_written}, {}, UNTOUCHED, 0, 0},
-      {"port in use by another program", Fault{.busy = true},
-       {open_failed, "port in use by another program", "radwrite: cannot open COM1"}, {},
-       UNTOUCHED, 0, 0},
-      {"no permission on the device", Fault{.forbidden = true},
-       {open_failed, "permission denied", "radwrite: cannot open COM1"}, {}, UNTOUCHED, 0, 0},
+      {"a line that stops taking characters after the handshake",
+       Fault{.hold_from_prompt = 1},
+       {read_failed, not_written},
+       {},
+       UNTOUCHED,
+       0,
+       0},
+      {"port in use by another program",
+       Fault{.busy = true},
+       {open_failed, "port in use by another program", "radwrite: cannot open COM1"},
+       {},
+       UNTOUCHED,
+       0,
+       0},
+      {"no permission on the device",
+       Fault{.forbidden = true},
+       {open_failed, "permission denied", "radwrite: cannot open COM1"},
+       {},
+       UNTOUCHED,
+       0,
+       0},
   };
   const std::string before_memory(reinterpret_cast<const char*>(memory), SIM_MEMORY_SIZE);
   for (const Case& c : cases) {
@@ -121,12 +177,14 @@ TEST_F(RadwriteFault, EachFaultEndsCleanly) {
 
     // The faults are placed in the stated flow's replies: no backup read first.
     bool released = false;
-    const ProgramRun r = run({"--no-backup", "radio.tqp"}, "", f.forbidden, [&](const std::string& err) {
-      if (f.hold_after_reads > 0 && !released && err.find("Write failed. Check Connection.") != std::string::npos) {
-        sim_server_release(&radio.server());
-        released = true;
-      }
-    });
+    const ProgramRun r =
+        run({"--no-backup", "radio.tqp"}, "", f.forbidden, [&](const std::string& err) {
+          if (f.hold_after_reads > 0 && !released &&
+              err.find("Write failed. Check Connection.") != std::string::npos) {
+            sim_server_release(&radio.server());
+            released = true;
+          }
+        });
     ASSERT_NE(r.status, -1) << "still running after " << RUN_LIMIT_MS << " ms\n" << r.err;
     EXPECT_EQ(r.status, 1) << "radwrite always ends with 1";
     const bool first = in_order(r.err, c.shown);
@@ -141,7 +199,8 @@ TEST_F(RadwriteFault, EachFaultEndsCleanly) {
     const std::string events = radio_log();
     EXPECT_EQ(count_lines(events, "G9"), c.ends) << events;
     if (f.hold_after_reads > 0) {
-      EXPECT_LT(events.find("release"), events.find("G9")) << "G9 got through once the line was let go";
+      EXPECT_LT(events.find("release"), events.find("G9"))
+          << "G9 got through once the line was let go";
     }
     int frames = 0;
     for (size_t p = events.find("G1 "); p != std::string::npos; p = events.find("\nG1 ", p + 1))
@@ -172,20 +231,35 @@ TEST_F(RadwriteFault, StatusTellsEachOutcome) {
   struct StatusCase {
     const char* what;
     Fault fault;
-    int type;                      // the radio's type (the file is for type 3)
-    std::vector<int> statuses;     // what may come (a vanished device: where the write stood)
+    int type;                   // the radio's type (the file is for type 3)
+    std::vector<int> statuses;  // what may come (a vanished device: where the write stood)
     const char* outcome;
   };
   const StatusCase cases[] = {
       {"written and verified", Fault{}, 3, {0}, "written to the radio and verified"},
-      {"a radio of another type, not overwritten", Fault{}, 1, {3}, "refused: the radio is of another type"},
+      {"a radio of another type, not overwritten",
+       Fault{},
+       1,
+       {3},
+       "refused: the radio is of another type"},
       {"a silent radio", Fault{.silent = true}, 3, {4}, "no answer from the radio"},
       // Frame 1, the option header, always differs from a factory radio.
       {"a frame the radio did not store", Fault{.drop_write = 1}, 3, {5}, "verify failed"},
-      {"a stall in the read-back", Fault{.stall_after = VERIFY_MIDDLE}, 3, {10}, "written, not verified"},
+      {"a stall in the read-back",
+       Fault{.stall_after = VERIFY_MIDDLE},
+       3,
+       {10},
+       "written, not verified"},
       // Written but not read back (10) when the device took every frame.
-      {"unplugged in the middle of the write", Fault{.vanish_at_write = 100}, 3, {6, 10}, "radwrite: radio.tqp: "},
-      {"the tracking read broke off", Fault{.stall_after = PREPARE_TRACKING}, 3, {6},
+      {"unplugged in the middle of the write",
+       Fault{.vanish_at_write = 100},
+       3,
+       {6, 10},
+       "radwrite: radio.tqp: "},
+      {"the tracking read broke off",
+       Fault{.stall_after = PREPARE_TRACKING},
+       3,
+       {6},
        "the radio's type and tracking data could not be read"},
       {"port in use by another program", Fault{.busy = true}, 3, {8}, "cannot open COM1"},
   };
@@ -197,7 +271,8 @@ TEST_F(RadwriteFault, StatusTellsEachOutcome) {
     // Reply positions count from the prepare: no backup read before it.
     const ProgramRun r = run({"--status", "--no-backup", "radio.tqp"}, "n", false);
     EXPECT_NE(std::find(c.statuses.begin(), c.statuses.end(), r.status), c.statuses.end())
-        << "status " << r.status << "\n" << r.err;
+        << "status " << r.status << "\n"
+        << r.err;
     EXPECT_NE(r.err.find(c.outcome), std::string::npos) << r.err;
     stop();
   }

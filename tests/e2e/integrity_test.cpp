@@ -73,28 +73,33 @@ TEST_F(Integrity, RadreadStoresOnlyWhatTwoReadsAgreeOn) {
     void (*fault)(SimOptions&);
     bool sealed;
     bool stored;
-    long reads;               // "G7" the radio answered
-    const char* outcome;      // the last line of standard error
-    const char* revision;     // stored: the revision the file keeps
+    long reads;            // "G7" the radio answered
+    const char* outcome;   // the last line of standard error
+    const char* revision;  // stored: the revision the file keeps
   };
   const Case cases[] = {
-      {"a clean line", nullptr, true, true, 1, "radread: radio read into radio.tqp (2 channels)", "31"},
-      {"a digit of the header altered once", [](SimOptions& o) { o.alter_at = high_digit_of(10); }, true, true, 3,
+      {"a clean line", nullptr, true, true, 1, "radread: radio read into radio.tqp (2 channels)",
+       "31"},
+      {"a digit of the header altered once", [](SimOptions& o) { o.alter_at = high_digit_of(10); },
+       true, true, 3, "radread: radio read into radio.tqp (2 channels)", "31"},
+      {"a digit of the options block altered once",
+       [](SimOptions& o) { o.alter_at = high_digit_of(2100); }, true, true, 3,
        "radread: radio read into radio.tqp (2 channels)", "31"},
-      {"a digit of the options block altered once", [](SimOptions& o) { o.alter_at = high_digit_of(2100); }, true,
-       true, 3, "radread: radio read into radio.tqp (2 channels)", "31"},
       {"a digit of a listed channel record altered once",
-       [](SimOptions& o) { o.alter_at = high_digit_of(IMAGE_CHANNEL_AREA + 24 + 3); }, true, true, 3,
+       [](SimOptions& o) { o.alter_at = high_digit_of(IMAGE_CHANNEL_AREA + 24 + 3); }, true, true,
+       3, "radread: radio read into radio.tqp (2 channels)", "31"},
+      {"a digit of the name block altered once",
+       [](SimOptions& o) { o.alter_at = high_digit_of(6071); }, true, true, 3,
        "radread: radio read into radio.tqp (2 channels)", "31"},
-      {"a digit of the name block altered once", [](SimOptions& o) { o.alter_at = high_digit_of(6071); }, true,
-       true, 3, "radread: radio read into radio.tqp (2 channels)", "31"},
       // No checksum covers the unused bytes behind the header: one read.
-      {"a digit of an unchecked byte altered once", [](SimOptions& o) { o.alter_at = high_digit_of(1000); }, true,
-       true, 1, "radread: radio read into radio.tqp (2 channels)", "31"},
+      {"a digit of an unchecked byte altered once",
+       [](SimOptions& o) { o.alter_at = high_digit_of(1000); }, true, true, 1,
+       "radread: radio read into radio.tqp (2 channels)", "31"},
       // The two answers differ: the revision is not taken.
       {"a digit of the revision altered once", [](SimOptions& o) { o.alter_at = 2; }, true, true, 1,
        "radread: radio read into radio.tqp (2 channels)", ""},
-      {"every read altered differently", [](SimOptions& o) { o.alter_each = 2 * 2100 + 1; }, true, false, 3,
+      {"every read altered differently", [](SimOptions& o) { o.alter_each = 2 * 2100 + 1; }, true,
+       false, 3,
        "radread: the radio's memory read differently each time (the line corrupts data); no file written",
        nullptr},
       // The radio itself holds areas that do not add up: two reads agree.
@@ -128,7 +133,8 @@ TEST_F(Integrity, RadreadStoresOnlyWhatTwoReadsAgreeOn) {
 }
 
 TEST_F(Integrity, RadwriteNeverWritesAlteredTrackingData) {
-  const std::string example = read_text(std::string(TQ_TEST_SOURCE_DIR) + "/examples/vhf_system.tqp");
+  const std::string example =
+      read_text(std::string(TQ_TEST_SOURCE_DIR) + "/examples/vhf_system.tqp");
   ASSERT_TRUE(tq_test::write_file(dir + "/radio.tqp", example));
   // Reply characters of the prepare: "G2" twice (8), then per read byte 0
   // (2) and the 32 tracking bytes (64).
@@ -140,7 +146,8 @@ TEST_F(Integrity, RadwriteNeverWritesAlteredTrackingData) {
     bool written;
   };
   const Case cases[] = {
-      {"a digit of the first tracking read altered", [](SimOptions& o) { o.alter_at = TRACKING_FIRST + 10; },
+      {"a digit of the first tracking read altered",
+       [](SimOptions& o) { o.alter_at = TRACKING_FIRST + 10; },
        "radwrite: radio.tqp: written to the radio and verified", true},
       {"a digit of the second tracking read altered",
        [](SimOptions& o) { o.alter_at = TRACKING_FIRST + 66 + 10; },

@@ -102,7 +102,8 @@ class RadreadTest : public ::testing::Test {
   // interrupted (SIGINT) once it has said `interrupt_on`.
   ProgramRun run(const std::vector<std::string>& args, const std::string& keys = "", int com = 1,
                  const std::string& interrupt_on = "") {
-    const std::string device = radio.serving() ? std::string(radio.device()) : dir + "/no-such-device";
+    const std::string device =
+        radio.serving() ? std::string(radio.device()) : dir + "/no-such-device";
     return tq_test::run_program({.program = program,
                                  .args = args,
                                  .dir = dir,
@@ -122,7 +123,9 @@ class RadreadTest : public ::testing::Test {
     auto put = [&file](int offset, std::initializer_list<int> bytes) {
       for (int b : bytes) file[size_t(offset++)] = char(b);
     };
-    auto text = [&file](int offset, const char* s) { file.replace(size_t(offset), std::strlen(s), s); };
+    auto text = [&file](int offset, const char* s) {
+      file.replace(size_t(offset), std::strlen(s), s);
+    };
     // Mode 1 channel 1: 410.0 MHz both ways = code 13610 (0x352A); a
     // 100.0 Hz transmit tone (1000 = 0x3E8, with Tne 0x13E8), kind 2; Lit;
     // kinds 0x12 (transmit tone, Tq).
@@ -138,10 +141,10 @@ class RadreadTest : public ::testing::Test {
     text(1418 + 1408, "LOCAL");  // mode 2's header gives name number 1
     put(11716, {0xFF});          // KO Fmt for every entry
     text(11722, "TQ4711");
-    put(11736, {3});             // channels converted
-    put(11748, {0x10});          // power-up beep
-    put(11749, {2, 3});          // range 2, type 3
-    text(11762, "10");           // the revision the radio answered (1, 0)
+    put(11736, {3});     // channels converted
+    put(11748, {0x10});  // power-up beep
+    put(11749, {2, 3});  // range 2, type 3
+    text(11762, "10");   // the revision the radio answered (1, 0)
     return file;
   }
 
@@ -184,8 +187,7 @@ TEST_F(RadreadTest, ReadsTheRadioIntoANewFile) {
     ASSERT_NE(found, std::string::npos) << box << " in\n" << r.err;
     at = found;
   }
-  EXPECT_EQ(r.err.find("Reading radio personality."),
-            r.err.rfind("Reading radio personality."));
+  EXPECT_EQ(r.err.find("Reading radio personality."), r.err.rfind("Reading radio personality."));
   EXPECT_NE(r.err.find("(3 channels)"), std::string::npos) << r.err;
 }
 
@@ -206,7 +208,8 @@ TEST_F(RadreadTest, BrokenSettingsFileIsNamed) {
   write_bytes(dir + "/zantq.ovr", "ZAN", 3);
   const ProgramRun r = run({"radio.pf"});
   EXPECT_EQ(r.status, 0) << r.err;
-  const size_t warning = r.err.find("radread: warning: " + dir + "/zantq.ovr holds 3 bytes, not 7; it is not used\n");
+  const size_t warning =
+      r.err.find("radread: warning: " + dir + "/zantq.ovr holds 3 bytes, not 7; it is not used\n");
   ASSERT_NE(warning, std::string::npos) << r.err;
   EXPECT_NE(r.err.find("radread: radio read into radio.pf", warning), std::string::npos) << r.err;
   unlink((dir + "/zantq.ovr").c_str());
@@ -218,11 +221,12 @@ TEST_F(RadreadTest, PortOptionWinsOverTheSettingsFileAndTheEnvironment) {
   serve();
   const uint8_t settings[7] = {'Z', 'A', 'N', 0, 2, 0, 0};
   write_bytes(dir + "/zantq.ovr", settings, sizeof settings);
-  const ProgramRun r = tq_test::run_program({.program = program,
-                                             .args = {"--port", radio.device(), "radio.pf"},
-                                             .dir = dir,
-                                             .unset = {"TQ_COM"},
-                                             .env = {"TQ_COM1=" + dir + "/none1", "TQ_COM2=" + dir + "/none2"}});
+  const ProgramRun r =
+      tq_test::run_program({.program = program,
+                            .args = {"--port", radio.device(), "radio.pf"},
+                            .dir = dir,
+                            .unset = {"TQ_COM"},
+                            .env = {"TQ_COM1=" + dir + "/none1", "TQ_COM2=" + dir + "/none2"}});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_text(dir + "/radio.pf"), expected_file());
   unlink((dir + "/zantq.ovr").c_str());
@@ -233,8 +237,7 @@ TEST_F(RadreadTest, ExistingFileAskedAboutFirst) {
     const char* keys;
     bool replaced;
   } cases[] = {
-      {"N", false}, {"n", false}, {"x\nq n", false},
-      {"", false},  // input ended: taken as "N"
+      {"N", false}, {"n", false},   {"x\nq n", false}, {"", false},  // input ended: taken as "N"
       {"Y", true},  {"a\ny", true},
   };
   serve();
@@ -247,8 +250,10 @@ TEST_F(RadreadTest, ExistingFileAskedAboutFirst) {
     const ProgramRun r = run({"radio.pf"}, c.keys);
     EXPECT_EQ(r.status, 0) << c.keys << "\n" << r.err;
     // The box names the file on its second line.
-    EXPECT_NE(r.err.find("File exists. Press 'Y' to overwrite, 'N' to quit.  radio.pf  Please enter choice."),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find(
+            "File exists. Press 'Y' to overwrite, 'N' to quit.  radio.pf  Please enter choice."),
+        std::string::npos)
         << r.err;
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
@@ -312,7 +317,8 @@ TEST_F(RadreadTest, InterruptedReadKeepsTheOldFileAndRestoresThePort) {
   write_bytes(path, "old", 3);
   const ProgramRun r = run({"radio.pf"}, "Y", 1, "Reading radio personality.");
   EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
-  EXPECT_NE(r.err.find("radread: interrupted; no file written, an old one is kept"), std::string::npos)
+  EXPECT_NE(r.err.find("radread: interrupted; no file written, an old one is kept"),
+            std::string::npos)
       << r.err;
   EXPECT_EQ(read_text(path), "old");
   EXPECT_EQ(leftovers(), std::vector<std::string>{"radio.pf"});
@@ -328,9 +334,11 @@ TEST_F(RadreadTest, FileThatCannotBeCreated) {
   serve();
   const ProgramRun r = run({"no-such-directory/radio.pf"});
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.err.find("radread: cannot write no-such-directory/radio.pf: No such file or directory; the radio "
-                       "was not read"),
-            std::string::npos)
+  EXPECT_NE(
+      r.err.find(
+          "radread: cannot write no-such-directory/radio.pf: No such file or directory; the radio "
+          "was not read"),
+      std::string::npos)
       << r.err;
   // Found before the radio is read, not after it.
   EXPECT_EQ(stats().reads, 0);
@@ -342,8 +350,10 @@ TEST_F(RadreadTest, FileThatCannotBeCreated) {
   ASSERT_EQ(symlink("a.pf", (dir + "/b.pf").c_str()), 0);
   const ProgramRun loop = run({"a.pf"}, "Y");
   EXPECT_EQ(loop.status, 1);
-  EXPECT_NE(loop.err.find("radread: cannot write a.pf: Too many levels of symbolic links; the radio was not read"),
-            std::string::npos)
+  EXPECT_NE(
+      loop.err.find(
+          "radread: cannot write a.pf: Too many levels of symbolic links; the radio was not read"),
+      std::string::npos)
       << loop.err;
   EXPECT_EQ(stats().reads, 0);
 }
@@ -357,7 +367,8 @@ TEST_F(RadreadTest, OnlyARegularFileIsReplaced) {
     SCOPED_TRACE(name);
     const ProgramRun r = run({name}, "Y");
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find(std::string("radread: ") + name + " is not a regular file"), std::string::npos)
+    EXPECT_NE(r.err.find(std::string("radread: ") + name + " is not a regular file"),
+              std::string::npos)
         << r.err;
     EXPECT_EQ(stats().wakes, 0) << "the radio was touched";
   }
@@ -377,7 +388,8 @@ TEST_F(RadreadTest, MissingDeviceAndMissingName) {
 
   r = run({});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err.rfind("radread: no personality-file given\nusage: radread [-p DEVICE]", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("radread: no personality-file given\nusage: radread [-p DEVICE]", 0), 0u)
+      << r.err;
 }
 
 }  // namespace

@@ -45,19 +45,20 @@ bool has_word(const std::vector<std::string>& words, const char* word) {
 
 struct Program {
   const char* name;
-  const char* args;          // after the program name
-  const char* answer_when;   // a text on the screen that waits for...
-  const char* answer;        // ...these tmux keys; nullptr: none
-  const char* file;          // an old personality file in the directory, or nullptr
-  const char* under_way;     // the radio's log line once the long transfer has begun
+  const char* args;         // after the program name
+  const char* answer_when;  // a text on the screen that waits for...
+  const char* answer;       // ...these tmux keys; nullptr: none
+  const char* file;         // an old personality file in the directory, or nullptr
+  const char* under_way;    // the radio's log line once the long transfer has begun
 };
 
 void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
 
 const Program PROGRAMS[] = {
     {"radread", "radio.pf", "File exists.", "Y", "radio.pf", "\nG7\n"},
-    {"radwrite", "--no-backup radio.tqp", nullptr, nullptr, "radio.tqp", "\nG1 "},   // the write, then the read-back
-    {"radmaint", "", "W A R N I N G", "F1", nullptr, "\nG7\n"},        // Reconfigure's read
+    {"radwrite", "--no-backup radio.tqp", nullptr, nullptr, "radio.tqp",
+     "\nG1 "},                                                   // the write, then the read-back
+    {"radmaint", "", "W A R N I N G", "F1", nullptr, "\nG7\n"},  // Reconfigure's read
 };
 
 class SignalInTransfer : public ::testing::TestWithParam<Program> {
@@ -74,7 +75,7 @@ class SignalInTransfer : public ::testing::TestWithParam<Program> {
 
   void serve() {
     uint8_t memory[SIM_MEMORY_SIZE];
-    ASSERT_EQ(sim_factory_memory(memory, 3, 1), 1);   // the example's radio
+    ASSERT_EQ(sim_factory_memory(memory, 3, 1), 1);  // the example's radio
     SimOptions options;
     sim_default_options(&options);
     options.baud = 9600;
@@ -85,7 +86,8 @@ class SignalInTransfer : public ::testing::TestWithParam<Program> {
 
 TEST_P(SignalInTransfer, TerminalDeviceAndFileComeBack) {
   const Program& p = GetParam();
-  const std::string example = read_text(std::string(TQ_TEST_SOURCE_DIR) + "/examples/vhf_system.tqp");
+  const std::string example =
+      read_text(std::string(TQ_TEST_SOURCE_DIR) + "/examples/vhf_system.tqp");
   ASSERT_EQ(example.size(), size_t(PERS_SIZE));
   const std::string old_text =
       std::string(p.name) == "radread" ? std::string(PERS_SIZE, 'o') : example;
@@ -106,23 +108,26 @@ TEST_P(SignalInTransfer, TerminalDeviceAndFileComeBack) {
 
     // The pane's shell runs the program, then `stty -a` on the same
     // terminal, and stays.
-    tmux.start("cd " + dir.path() + " && ulimit -c 0; echo before the program; env TQ_COM1=" + radio.device() +
-               " " + TQ_TEST_BIN_DIR + "/" + p.name + " " + p.args +
-               "; status=$?; stty -a > stty.out; (exit $status); " + tq_test::exit_status_to("exit") +
-               "; sleep 60");
+    tmux.start("cd " + dir.path() + " && ulimit -c 0; echo before the program; env TQ_COM1=" +
+               radio.device() + " " + TQ_TEST_BIN_DIR + "/" + p.name + " " + p.args +
+               "; status=$?; stty -a > stty.out; (exit $status); " +
+               tq_test::exit_status_to("exit") + "; sleep 60");
     if (p.answer != nullptr) {
       ASSERT_TRUE(tmux.wait_for(p.answer_when, 20)) << tmux.capture();
       tmux.send(p.answer);
     }
-    ASSERT_TRUE(tq_test::wait_until([&] { return read_text(log).find(p.under_way) != std::string::npos; }))
-        << "the transfer did not begin\n" << tmux.capture() << read_text(log);
+    ASSERT_TRUE(tq_test::wait_until([&] {
+      return read_text(log).find(p.under_way) != std::string::npos;
+    })) << "the transfer did not begin\n"
+        << tmux.capture() << read_text(log);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     const int program = tmux.pane_program();
     ASSERT_GT(program, 0);
     kill(program, sig);
     ASSERT_TRUE(tq_test::wait_until([&] { return tq_test::read_exit_status(dir / "exit") >= 0; }))
-        << "did not end\n" << tmux.capture();
+        << "did not end\n"
+        << tmux.capture();
     EXPECT_EQ(tq_test::read_exit_status(dir / "exit"), 128 + sig);
 
     // The terminal: canonical input with echo, the main screen.

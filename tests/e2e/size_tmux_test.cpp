@@ -44,14 +44,15 @@ class TerminalSizes : public ::testing::Test {
   // NAME.err and the exit status in NAME.status; waits for it to end.
   int run(const std::string& name, const std::string& program_and_args, int columns, int rows,
           const std::string& env = "") {
-    tmux.start("cd " + tq_test::shell_quote(tmp.path()) + " && " + env + " TQ_COM1=" + tmp / "com1" + " " + bin + "/" +
-                   program_and_args + " 2>" + name + ".err; " + tq_test::exit_status_to(tmp / (name + ".status")) +
-                   "; sleep 60",
+    tmux.start("cd " + tq_test::shell_quote(tmp.path()) + " && " + env +
+                   " TQ_COM1=" + tmp / "com1" + " " + bin + "/" + program_and_args + " 2>" + name +
+                   ".err; " + tq_test::exit_status_to(tmp / (name + ".status")) + "; sleep 60",
                columns, rows);
     const std::string status_file = tmp / (name + ".status");
     EXPECT_TRUE(tq_test::wait_until([&] { return access(status_file.c_str(), F_OK) == 0; },
                                     std::chrono::seconds(30)))
-        << name << " did not end:\n" << tmux.capture();
+        << name << " did not end:\n"
+        << tmux.capture();
     const int status = tq_test::read_exit_status(status_file);
     tmux.kill_server();
     return status;
@@ -62,9 +63,11 @@ TEST_F(TerminalSizes, ReadAndWriteCompleteInLineModeAt80x24) {
   EXPECT_EQ(run("write", "radwrite --status radio.tqp", 80, 24), 0);
   std::string err = read_text(tmp / "write.err");
   EXPECT_EQ(tq_test::lines_of(err).front(), LINE_MODE_NOTE) << err;
-  EXPECT_EQ(err.find(LINE_MODE_NOTE, err.find(LINE_MODE_NOTE) + 1), std::string::npos) << "said once";
+  EXPECT_EQ(err.find(LINE_MODE_NOTE, err.find(LINE_MODE_NOTE) + 1), std::string::npos)
+      << "said once";
   EXPECT_NE(err.find("Writing personality to radio  Please Stand By."), std::string::npos) << err;
-  EXPECT_NE(err.find("radwrite: radio.tqp: written to the radio and verified"), std::string::npos) << err;
+  EXPECT_NE(err.find("radwrite: radio.tqp: written to the radio and verified"), std::string::npos)
+      << err;
 
   EXPECT_EQ(run("read", "radread --status back.tqp", 80, 24), 0);
   err = read_text(tmp / "read.err");
@@ -79,7 +82,8 @@ TEST_F(TerminalSizes, LineModeTakesTheKeyWithoutEnter) {
   ASSERT_TRUE(tq_test::write_file(tmp / "back.tqp", "an older file"));
   const std::string status_file = tmp / "read.status";
   tmux.start("cd " + tq_test::shell_quote(tmp.path()) + " && TQ_COM1=" + tmp / "com1" + " " + bin +
-                 "/radread --status back.tqp; " + tq_test::exit_status_to(status_file) + "; sleep 60",
+                 "/radread --status back.tqp; " + tq_test::exit_status_to(status_file) +
+                 "; sleep 60",
              80, 24);
   ASSERT_TRUE(tmux.wait_for("Please enter choice")) << tmux.capture();
   tmux.type("y");
@@ -96,7 +100,8 @@ TEST_F(TerminalSizes, LineModeTakesTheKeyWithoutEnter) {
 TEST_F(TerminalSizes, UnsetTermGoesOnInLineMode) {
   EXPECT_EQ(run("read", "radread --status back.tqp", 80, 25, "unset TERM;"), 0);
   const std::string err = read_text(tmp / "read.err");
-  EXPECT_EQ(tq_test::lines_of(err).front(), "TERM is not set, so the screen cannot be drawn; messages follow as lines.")
+  EXPECT_EQ(tq_test::lines_of(err).front(),
+            "TERM is not set, so the screen cannot be drawn; messages follow as lines.")
       << err;
   EXPECT_NE(err.find("radread: radio read into back.tqp"), std::string::npos) << err;
 }
@@ -105,7 +110,8 @@ TEST_F(TerminalSizes, UnsetTermGoesOnInLineMode) {
 // terminal that takes it shows the menu instead.
 TEST_F(TerminalSizes, RadmaintAt80x24GetsTheSizeOrRefuses) {
   tmux.start("cd " + tq_test::shell_quote(tmp.path()) + " && TQ_COM1=" + tmp / "com1" + " " + bin +
-                 "/radmaint 2>maint.err; " + tq_test::exit_status_to(tmp / "maint.status") + "; sleep 60",
+                 "/radmaint 2>maint.err; " + tq_test::exit_status_to(tmp / "maint.status") +
+                 "; sleep 60",
              80, 24);
   const std::string status_file = tmp / "maint.status";
   ASSERT_TRUE(tq_test::wait_until(
@@ -135,16 +141,18 @@ TEST_F(TerminalSizes, RadmaintScreenFillsOrIsCentred) {
     SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
     const std::string status_file = tmp / "maint.status";
     unlink(status_file.c_str());
-    tmux.start("TQ_COM1=" + tmp / "com1" + " " + bin + "/radmaint; " + tq_test::exit_status_to(status_file) +
-                   "; sleep 60",
+    tmux.start("TQ_COM1=" + tmp / "com1" + " " + bin + "/radmaint; " +
+                   tq_test::exit_status_to(status_file) + "; sleep 60",
                c.columns, c.rows);
-    ASSERT_TRUE(tq_test::wait_until([&] { return tmux.shows("W A R N I N G"); }, std::chrono::seconds(15)))
+    ASSERT_TRUE(
+        tq_test::wait_until([&] { return tmux.shows("W A R N I N G"); }, std::chrono::seconds(15)))
         << tmux.capture();
     EXPECT_EQ(tmux.ascii_at(c.top + 2, c.left + 25, 30), "ZAN TQ RADIO PROGRAMMING (3.0)");
     EXPECT_EQ(tmux.ascii_at(c.top + 7, c.left + 22, 33), "*    *    W A R N I N G    *    *");
     EXPECT_EQ(tmux.ascii_at(c.top + 23, c.left + 1, 6), "Recon ");
     if (c.top > 0) {
-      EXPECT_EQ(tmux.ascii_rows()[c.top - 1].find_first_not_of(' '), std::string::npos) << "above the screen";
+      EXPECT_EQ(tmux.ascii_rows()[c.top - 1].find_first_not_of(' '), std::string::npos)
+          << "above the screen";
       EXPECT_EQ(tmux.ascii_at(c.top + 2, 0, c.left).find_first_not_of(' '), std::string::npos)
           << "left of the screen";
     }

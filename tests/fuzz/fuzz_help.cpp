@@ -18,8 +18,14 @@ namespace {
 
 // Paging keys as the terminal sends them; the used-up list ends the viewer.
 const int paging_keys[] = {
-    TERM_SCAN + 0x51, TERM_SCAN + 0x49, TERM_SCAN + 0x48, TERM_SCAN + 0x50,
-    TERM_SCAN + 0x47, TERM_SCAN + 0x4F, 'x',              0x0D,
+    TERM_SCAN + 0x51,
+    TERM_SCAN + 0x49,
+    TERM_SCAN + 0x48,
+    TERM_SCAN + 0x50,
+    TERM_SCAN + 0x47,
+    TERM_SCAN + 0x4F,
+    'x',
+    0x0D,
 };
 
 }  // namespace

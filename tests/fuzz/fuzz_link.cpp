@@ -46,10 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default: {
       uint8_t before[LINK_MEMORY_SIZE];
       std::memcpy(before, memory, sizeof before);
-      const int got = link_prepare_image(memory, LINK_MEMORY_SIZE, comm_ports[0], LINK_FAMILY_TQ).status;
+      const int got =
+          link_prepare_image(memory, LINK_MEMORY_SIZE, comm_ports[0], LINK_FAMILY_TQ).status;
       // Only byte 0 and the tracking data may change, and only when taken.
       for (int i = 1; i < LINK_MEMORY_SIZE; ++i)
-        if ((i < LINK_PREPARE_ADDRESS || i >= LINK_PREPARE_ADDRESS + LINK_PREPARE_COUNT || got != LINK_PREPARE_COUNT) &&
+        if ((i < LINK_PREPARE_ADDRESS || i >= LINK_PREPARE_ADDRESS + LINK_PREPARE_COUNT ||
+             got != LINK_PREPARE_COUNT) &&
             memory[i] != before[i])
           std::abort();
       break;

@@ -83,8 +83,9 @@ int main(int argc, char** argv) {
     ok &= write_file(dir + "/fuzz_link/" + name + ".g7", reply.data(), reply.size());
   }
   // Settings files: as installed, with skip verify, short, and COM 9.
-  const uint8_t settings[][7] = {
-      {'Z', 'A', 'N', 0, 1, 0x00, 9}, {'Z', 'A', 'N', 0, 2, 0x80, 10}, {'Z', 'A', 'N', 'X', 9, 3, 11}};
+  const uint8_t settings[][7] = {{'Z', 'A', 'N', 0, 1, 0x00, 9},
+                                 {'Z', 'A', 'N', 0, 2, 0x80, 10},
+                                 {'Z', 'A', 'N', 'X', 9, 3, 11}};
   for (int i = 0; i < 3; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "/fuzz_settings/settings%d", i);

@@ -57,10 +57,12 @@ SimOptions options_with(void (*change)(SimOptions&) = nullptr) {
 TEST(LinkWithoutScreen, ReadReportsToItsHooksAndReturnsItsResult) {
   Radio radio;
   for (int i = 0; i < SIM_MEMORY_SIZE; ++i) radio.memory[i] = static_cast<uint8_t>(i * 7);
-  ASSERT_TRUE(radio.start(options_with([](SimOptions& o) { o.revision[0] = 4, o.revision[1] = 2; })));
+  ASSERT_TRUE(
+      radio.start(options_with([](SimOptions& o) { o.revision[0] = 4, o.revision[1] = 2; })));
   int last_done = 0;
   link_set_progress(
-      radio.port, [](int done, int, void* context) { *static_cast<int*>(context) = done; }, &last_done);
+      radio.port, [](int done, int, void* context) { *static_cast<int*>(context) = done; },
+      &last_done);
   uint8_t buffer[SIM_MEMORY_SIZE] = {};
   const TransferResult read = transfer_read(buffer, SIM_MEMORY_SIZE, LINK_FAMILY_TQ, radio.port);
   EXPECT_EQ(read.status, SIM_MEMORY_SIZE);
@@ -104,7 +106,8 @@ TEST(LinkWithoutScreen, FailuresAreNoticesAndResults) {
   EXPECT_EQ(comm_open_device(missing, "/dev/tq-no-such-device"), 0);
   link_set_notice(nullptr, nullptr);
   ASSERT_EQ(notices.lines.size(), 1u);
-  EXPECT_EQ(notices.lines[0].rfind("1|Failed to initialize Comm Port.|/dev/tq-no-such-device: ", 0), 0u)
+  EXPECT_EQ(notices.lines[0].rfind("1|Failed to initialize Comm Port.|/dev/tq-no-such-device: ", 0),
+            0u)
       << notices.lines[0];
 }
 
@@ -127,7 +130,8 @@ TEST(LinkWithoutScreen, StopFlagEndsAWriteBetweenFrames) {
   ASSERT_EQ(link_handshake(radio.port, LINK_FAMILY_TQ), 1);
   uint8_t image[SIM_MEMORY_SIZE];
   std::memset(image, 0x5A, sizeof image);
-  const TransferResult written = link_write_image(image, SIM_MEMORY_SIZE, radio.port, LINK_FAMILY_TQ);
+  const TransferResult written =
+      link_write_image(image, SIM_MEMORY_SIZE, radio.port, LINK_FAMILY_TQ);
   EXPECT_EQ(written.status, 0);
   EXPECT_EQ(written.stopped, 1);
   EXPECT_EQ(written.frames_sent, 50);
@@ -146,8 +150,10 @@ TEST(LinkWithoutScreen, TwoPortsAtOnceEachWithItsOwnRadio) {
   ASSERT_TRUE(second.start(options_with()));
   uint8_t got_first[SIM_MEMORY_SIZE] = {}, got_second[SIM_MEMORY_SIZE] = {};
   TransferResult one = {}, two = {};
-  std::thread a([&] { one = transfer_read(got_first, SIM_MEMORY_SIZE, LINK_FAMILY_TQ, first.port); });
-  std::thread b([&] { two = transfer_read(got_second, SIM_MEMORY_SIZE, LINK_FAMILY_TQ, second.port); });
+  std::thread a(
+      [&] { one = transfer_read(got_first, SIM_MEMORY_SIZE, LINK_FAMILY_TQ, first.port); });
+  std::thread b(
+      [&] { two = transfer_read(got_second, SIM_MEMORY_SIZE, LINK_FAMILY_TQ, second.port); });
   a.join();
   b.join();
   EXPECT_EQ(one.status, SIM_MEMORY_SIZE);

@@ -17,7 +17,7 @@ uint8_t checksum_of(const std::vector<uint8_t>& m, int first, int last) {
 
 struct Channel {
   uint32_t tx_n, rx_n;
-  int reference;   // both dividers
+  int reference;  // both dividers
   uint8_t squelch, modulation, low, high;
 };
 
@@ -49,7 +49,7 @@ std::vector<uint8_t> calibration_image(const std::vector<uint8_t>& radio, uint8_
   for (int i = 0; i < 8; i++) m[59 + i] = tail[i];
   m[67] = checksum_of(m, 0, 66);
   m[68] = 1;
-  m[69 + 6] = system ? 0x21 : 0x01;   // name number 1 (system) in bits 7-5, mode 1
+  m[69 + 6] = system ? 0x21 : 0x01;  // name number 1 (system) in bits 7-5, mode 1
   m[69 + 7] = system ? 1 : 0;
 
   m[2074] = 36;
@@ -76,7 +76,8 @@ std::vector<uint8_t> calibration_image(const std::vector<uint8_t>& radio, uint8_
     // byte 2 bits 7-6; the reference index in byte 2 bits 5-4 and 1-0.
     r[0] = static_cast<uint8_t>((c.rx_n & 0x7F) << 1);
     r[1] = static_cast<uint8_t>(c.rx_n >> 7);
-    r[2] = static_cast<uint8_t>((c.tx_n >> 15 & 3) << 6 | c.reference << 4 | (c.rx_n >> 15 & 3) << 2 | c.reference);
+    r[2] = static_cast<uint8_t>((c.tx_n >> 15 & 3) << 6 | c.reference << 4 |
+                                (c.rx_n >> 15 & 3) << 2 | c.reference);
     r[3] = static_cast<uint8_t>((c.tx_n & 0x7F) << 1);
     r[4] = static_cast<uint8_t>(c.tx_n >> 7);
     r[11] = c.squelch;
@@ -116,8 +117,8 @@ class CalibrationScreen : public MaintRadio {
     m[6126] = 27;
     m[6138] = 28;
     m[6140] = 31;
-    m[6142] = 0xE5;   // only bits 4-0 count: 5
-    m[6112] = 0x00;   // a squelch point of 0 stays 0
+    m[6142] = 0xE5;  // only bits 4-0 count: 5
+    m[6112] = 0x00;  // a squelch point of 0 stays 0
     return m;
   }
 };

@@ -34,7 +34,7 @@ constexpr int UP = TERM_SCAN + 0x48;
 constexpr int DOWN = TERM_SCAN + 0x50;
 constexpr int LEFT = TERM_SCAN + 0x4B;
 constexpr int RIGHT = TERM_SCAN + 0x4D;
-constexpr int F(int n) { return TERM_SCAN + 0x3A + n; }   // F1 to F10
+constexpr int F(int n) { return TERM_SCAN + 0x3A + n; }  // F1 to F10
 }  // namespace maint_keys
 
 class MaintRadio : public ::testing::Test {
@@ -111,7 +111,8 @@ class MaintRadio : public ::testing::Test {
   static void record_screen(void* context) {
     std::string all;
     char row[TERM_COLUMNS + 1];
-    for (int r = 0; r < TERM_ROWS; r++) all += std::string(term_headless_text(r, 0, TERM_COLUMNS, row)) + "\n";
+    for (int r = 0; r < TERM_ROWS; r++)
+      all += std::string(term_headless_text(r, 0, TERM_COLUMNS, row)) + "\n";
     auto* screens = static_cast<std::vector<std::string>*>(context);
     if (screens->empty() || screens->back() != all) screens->push_back(all);
   }
@@ -142,7 +143,7 @@ class MaintRadio : public ::testing::Test {
   }
 
   std::vector<uint8_t> radio_memory(SimStats* stats = nullptr) {
-    radio_log();   // every command the radio logged has been obeyed
+    radio_log();  // every command the radio logged has been obeyed
     std::vector<uint8_t> m(IMAGE_SIZE);
     sim_server_snapshot(&server_, m.data(), stats);
     return m;

@@ -17,8 +17,8 @@ TEST(HexTextValue, NonDigitsCountThreeHundred) {
   struct {
     const char* text;
     unsigned value;
-  } cases[] = {{"7F", 127}, {"00", 0}, {"FF", 255}, {"ff", 5100}, {"1G", 316},
-               {"G1", 4801}, {"7", 412}, {"", 5100}, {"1F9", 31}};
+  } cases[] = {{"7F", 127},  {"00", 0},  {"FF", 255}, {"ff", 5100}, {"1G", 316},
+               {"G1", 4801}, {"7", 412}, {"", 5100},  {"1F9", 31}};
   for (const auto& c : cases) EXPECT_EQ(hex_text_value(c.text), c.value) << '"' << c.text << '"';
 }
 

@@ -27,7 +27,7 @@ TEST_F(InitializeScreen, OpensOnTheRadiosTypeAndRange) {
   EXPECT_EQ(row, 5 + TYPE_ROW[1]);
   EXPECT_EQ(column, 10);
   EXPECT_EQ(shown_at(5 + TYPE_ROW[1], 10, 19), "LOM System (16 Key)");
-  EXPECT_EQ(term_headless_attr(5 + TYPE_ROW[1], 10), 0x60);   // being edited
+  EXPECT_EQ(term_headless_attr(5 + TYPE_ROW[1], 10), 0x60);  // being edited
   EXPECT_EQ(shown_at(5 + range_row(1), 39 + 17, 9), "150 - 174");
   EXPECT_EQ(term_headless_attr(5 + range_row(1), 39 + 17), 0x6E);
   EXPECT_EQ(term_headless_attr(5 + range_row(0), 39 + 17), 0x0E);
@@ -51,7 +51,7 @@ TEST_F(InitializeScreen, UpWrapsToTheTopRangeAndWritesThreeFrames) {
   std::vector<std::string> expected = {"G1 20 0000 len=72", "G1 20 0020 len=72",
                                        "G1 04 0040 len=16"};
   EXPECT_EQ(radio_log("G1"), expected);
-  EXPECT_EQ(radio_log("G9").size(), 2u);   // after the read and after the write
+  EXPECT_EQ(radio_log("G9").size(), 2u);  // after the read and after the write
   expect_clean_exit();
 }
 
@@ -96,7 +96,8 @@ TEST_P(InitializeLastLeft, WritesTheTypeOfTheFieldLastLeft) {
 INSTANTIATE_TEST_SUITE_P(
     Moves, InitializeLastLeft,
     ::testing::Values(LastLeftCase{"F5 in the range form", {DOWN, DOWN, F(1), F(5), F(10)}, 0x31},
-                      LastLeftCase{"F5 back in the type form", {DOWN, DOWN, F(1), F(1), F(5), F(10)}, 0x41}),
+                      LastLeftCase{
+                          "F5 back in the type form", {DOWN, DOWN, F(1), F(1), F(5), F(10)}, 0x41}),
     [](const ::testing::TestParamInfo<LastLeftCase>& param) {
       return param.index == 0 ? std::string("RangeForm") : std::string("TypeForm");
     });

@@ -19,7 +19,8 @@ class KeepScreen : public MaintRadio {
   // folder (after start(), which turns them off).
   void start_keeping(std::vector<uint8_t>& memory, const std::string& folder) {
     ASSERT_TRUE(tmp.ok());
-    std::memcpy(memory.data() + IMAGE_SERIAL_NUMBER, "MT-7\0\0\0\0\0\0\0\0", IMAGE_SERIAL_NUMBER_SIZE);
+    std::memcpy(memory.data() + IMAGE_SERIAL_NUMBER, "MT-7\0\0\0\0\0\0\0\0",
+                IMAGE_SERIAL_NUMBER_SIZE);
     start(memory);
     backups = folder;
     maint_keep_setup(BackupOptions{backups.c_str(), 0}, nullptr);
@@ -49,7 +50,8 @@ TEST_F(KeepScreen, TrackingWriteKeepsTheMemoryItReplaces) {
   // The memory's areas do not add up: the checked read takes it once two
   // reads agree.
   ASSERT_LE(wake + 5, log.size()) << ::testing::PrintToString(log);
-  const std::vector<std::string> write(log.begin() + static_cast<long>(wake), log.begin() + static_cast<long>(wake) + 5);
+  const std::vector<std::string> write(log.begin() + static_cast<long>(wake),
+                                       log.begin() + static_cast<long>(wake) + 5);
   EXPECT_EQ(write, (std::vector<std::string>{"wake", "prompt", "G7", "G7", "G1 12 17E0 len=44"}))
       << ::testing::PrintToString(log);
   EXPECT_EQ(log.back(), "G9");
@@ -96,12 +98,13 @@ TEST_F(KeepScreen, ACalibratedRadioGetsItsPersonalityBackFromTheBackup) {
   // The calibration personality carries its own serial number: the restore
   // is confirmed with --force.
   ASSERT_TRUE(tq_test::copy_program("radwrite", tmp / "radwrite"));
-  const tq_test::ProgramRun r = tq_test::run_program({.program = tmp / "radwrite",
-                                                      .args = {"--backup-dir", backups, "--force", "--image", backup},
-                                                      .dir = tmp.path(),
-                                                      .keys = "",
-                                                      .unset = {"TQ_COM"},
-                                                      .env = {std::string("TQ_COM1=") + server_.slave_path}});
+  const tq_test::ProgramRun r =
+      tq_test::run_program({.program = tmp / "radwrite",
+                            .args = {"--backup-dir", backups, "--force", "--image", backup},
+                            .dir = tmp.path(),
+                            .keys = "",
+                            .unset = {"TQ_COM"},
+                            .env = {std::string("TQ_COM1=") + server_.slave_path}});
   EXPECT_NE(r.err.find("written to the radio and verified"), std::string::npos) << r.err;
   EXPECT_TRUE(radio_memory() == before);
   EXPECT_EQ(rows().size(), 2u);

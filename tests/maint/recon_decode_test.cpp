@@ -30,19 +30,19 @@ TEST(ReconDecode, SystemRadioFillsEveryModeFromItsRecords) {
 
   EXPECT_EQ(table[0][1].high, 1);
   EXPECT_EQ(table[0][15].squelch_close, 15);
-  EXPECT_EQ(table[0][2].transmit, 0.0);                 // receive only
-  EXPECT_NEAR(table[0][5].receive, 450.00625, 1e-9);    // 6.25 kHz step
+  EXPECT_EQ(table[0][2].transmit, 0.0);               // receive only
+  EXPECT_NEAR(table[0][5].receive, 450.00625, 1e-9);  // 6.25 kHz step
   EXPECT_NEAR(table[1][49].receive, 441.225, 1e-9);
   EXPECT_NEAR(table[2][2].transmit, 460.05, 1e-9);
   EXPECT_EQ(table[0][16].receive, 0.0);  // past the mode's count
   EXPECT_EQ(table[2][3].receive, 0.0);
-  EXPECT_EQ(table[3][0].receive, 0.0);   // no fourth mode
+  EXPECT_EQ(table[3][0].receive, 0.0);  // no fourth mode
 }
 
 TEST(ReconDecode, ReceiveOffsetAndStepFollowTheRange) {
   RadioImage image = fixture_scan_radio();
   ASSERT_EQ(reconfigure_decode(image, table), 1);
-  EXPECT_NEAR(table[0][0].receive, 150.0, 1e-9);   // oscillator 195.0 - 45.0
+  EXPECT_NEAR(table[0][0].receive, 150.0, 1e-9);  // oscillator 195.0 - 45.0
   EXPECT_NEAR(table[0][63].transmit, 151.575, 1e-9);
 
   image = fixture_800_radio();
@@ -70,21 +70,29 @@ TEST(ReconDecode, DamagedImagesAreCorrupted) {
   const Case cases[] = {
       {"range nibble 11", [](RadioImage& i) { fixture_put_type_range(i, 2, 11); }},
       {"range nibble 15", [](RadioImage& i) { fixture_put_type_range(i, 2, 15); }},
-      {"65 channels in a mode", [](RadioImage& i) { fixture_put_mode(i, 2, 65, IMAGE_CHANNEL_AREA); }},
-      {"255 channels in a mode", [](RadioImage& i) { fixture_put_mode(i, 0, 255, IMAGE_CHANNEL_AREA); }},
+      {"65 channels in a mode",
+       [](RadioImage& i) { fixture_put_mode(i, 2, 65, IMAGE_CHANNEL_AREA); }},
+      {"255 channels in a mode",
+       [](RadioImage& i) { fixture_put_mode(i, 0, 255, IMAGE_CHANNEL_AREA); }},
       {"first record past the image", [](RadioImage& i) { fixture_put_mode(i, 2, 3, 0xFFF0); }},
       {"records run past the channel area", [](RadioImage& i) { fixture_put_mode(i, 2, 3, 4050); }},
-      {"first record before the channel area", [](RadioImage& i) { fixture_put_mode(i, 0, 16, 0); }},
+      {"first record before the channel area",
+       [](RadioImage& i) { fixture_put_mode(i, 0, 16, 0); }},
       {"receive reference index 3",
        [](RadioImage& i) { i.bytes[FIXTURE_MODE2 + 24 * 7 + 2] |= 0x03; }},
-      {"transmit reference index 3",
-       [](RadioImage& i) { i.bytes[FIXTURE_MODE3 + 2] |= 0x30; }},
+      {"transmit reference index 3", [](RadioImage& i) { i.bytes[FIXTURE_MODE3 + 2] |= 0x30; }},
       {"receive divider 0 (the offset alone is out of band)",
-       [](RadioImage& i) { chrec_put_rx_divider(i.bytes + FIXTURE_MODE1, Divider{0, 0}); }},
+       [](RadioImage& i) {
+         chrec_put_rx_divider(i.bytes + FIXTURE_MODE1, Divider{0, 0});
+       }},
       {"receive above the band",
-       [](RadioImage& i) { chrec_put_rx_divider(i.bytes + FIXTURE_MODE1, Divider{0, 85001}); }},
+       [](RadioImage& i) {
+         chrec_put_rx_divider(i.bytes + FIXTURE_MODE1, Divider{0, 85001});
+       }},
       {"transmit below the band",
-       [](RadioImage& i) { chrec_put_tx_divider(i.bytes + FIXTURE_MODE2, Divider{0, 85999}); }},
+       [](RadioImage& i) {
+         chrec_put_tx_divider(i.bytes + FIXTURE_MODE2, Divider{0, 85999});
+       }},
   };
   for (const Case& c : cases) {
     RadioImage image = fixture_system_radio();
@@ -109,8 +117,8 @@ TEST(ReconRecord, OffsetsComeFromTheModeTableAndStayInTheChannelArea) {
   const RadioImage image = fixture_system_radio();
   EXPECT_EQ(reconfigure_record_offset(image, 0, 0), FIXTURE_MODE1);
   EXPECT_EQ(reconfigure_record_offset(image, 1, 49), FIXTURE_MODE2 + 24 * 49);
-  EXPECT_EQ(reconfigure_record_offset(image, 2, 3), -1);   // past the mode's count
-  EXPECT_EQ(reconfigure_record_offset(image, 3, 0), -1);   // no such mode
+  EXPECT_EQ(reconfigure_record_offset(image, 2, 3), -1);  // past the mode's count
+  EXPECT_EQ(reconfigure_record_offset(image, 3, 0), -1);  // no such mode
   EXPECT_EQ(reconfigure_record_offset(image, 8, 0), -1);
   EXPECT_EQ(reconfigure_record_offset(image, 0, -1), -1);
 }

@@ -52,7 +52,7 @@ FixtureRecord fixture_system_channel(int mode, int k) {
   } else {
     const uint32_t base = mode == 1 ? 79000 : 83000;  // receive 440.0 / 460.0
     r.rx_n = base + step;
-    r.tx_n = base + 9000 + step;                      // transmit = receive
+    r.tx_n = base + 9000 + step;  // transmit = receive
   }
   r.high = static_cast<uint8_t>(k & 1);
   r.high_power = static_cast<uint8_t>(0xA0 + k + 0x10 * mode);

@@ -9,14 +9,14 @@
 // One channel record as the fixture writes it. Dividers are given raw so
 // that the expected frequencies are worked out by the tests themselves.
 struct FixtureRecord {
-  int tx_reference;   // 0-3
-  uint32_t tx_n;      // 17-bit transmit divider, 0 = receive only
-  int rx_reference;   // 0-3
-  uint32_t rx_n;      // 17-bit receive divider
-  uint8_t high;       // byte 16 bit 6
-  uint8_t high_power;  // byte 15
-  uint8_t low_power;   // byte 14
-  uint8_t modulation;  // byte 13 bits 4-0
+  int tx_reference;       // 0-3
+  uint32_t tx_n;          // 17-bit transmit divider, 0 = receive only
+  int rx_reference;       // 0-3
+  uint32_t rx_n;          // 17-bit receive divider
+  uint8_t high;           // byte 16 bit 6
+  uint8_t high_power;     // byte 15
+  uint8_t low_power;      // byte 14
+  uint8_t modulation;     // byte 13 bits 4-0
   uint8_t squelch_open;   // byte 11
   uint8_t squelch_close;  // byte 12 bits 3-0
 };
@@ -34,9 +34,9 @@ void fixture_put_type_range(RadioImage& image, int type_nibble, int range);
 
 // First record offset of each mode of the system radio.
 enum {
-  FIXTURE_MODE1 = 2320,   // 16 channels
-  FIXTURE_MODE2 = 2704,   // 50 channels
-  FIXTURE_MODE3 = 3904,   // 3 channels
+  FIXTURE_MODE1 = 2320,  // 16 channels
+  FIXTURE_MODE2 = 2704,  // 50 channels
+  FIXTURE_MODE3 = 3904,  // 3 channels
 };
 
 // Record of channel k (0-based) of mode `mode` (0-2) of the system radio.

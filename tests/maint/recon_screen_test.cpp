@@ -69,8 +69,9 @@ struct Session {
   SimStats stats{};
   std::vector<std::string> log;       // the radio's event lines
   std::vector<std::string> messages;  // first lines of the message boxes seen at key reads
-  std::vector<std::string> shown_boxes;  // first lines of every message box shown, stand-by ones too
-  std::vector<std::string> screen;    // the 25 rows shown when the screen returned
+  std::vector<std::string>
+      shown_boxes;                  // first lines of every message box shown, stand-by ones too
+  std::vector<std::string> screen;  // the 25 rows shown when the screen returned
   int keys_left = 0;
   int keys_missed = 0;
 
@@ -88,10 +89,13 @@ struct Session {
 
 // A message box is on the screen when its red frame corner is at (10, 10);
 // its first line is on screen row 12.
-bool box_shown() { return term_headless_attr(10, 10) == 0x4F && term_headless_char(10, 10) == 0xDA; }
+bool box_shown() {
+  return term_headless_attr(10, 10) == 0x4F && term_headless_char(10, 10) == 0xDA;
+}
 
 void note_message(void* context) {
-  if (box_shown()) static_cast<Session*>(context)->messages.push_back(trimmed(screen_text(12, 11, 59)));
+  if (box_shown())
+    static_cast<Session*>(context)->messages.push_back(trimmed(screen_text(12, 11, 59)));
 }
 
 // After every present: a box that no key waits under is seen here.
@@ -111,10 +115,10 @@ std::vector<std::string> read_lines(const std::string& path) {
 
 // Faults of the radio or the port for one session.
 struct Fault {
-  long stall_after = -1;         // the radio falls silent after this many reply characters
-  long corrupt_at = 0;           // this reply character is not hex
-  const char* device = nullptr;  // COM1 is this path instead of the radio
-  const char* backups = nullptr; // the writes keep their backups here (none by default)
+  long stall_after = -1;          // the radio falls silent after this many reply characters
+  long corrupt_at = 0;            // this reply character is not hex
+  const char* device = nullptr;   // COM1 is this path instead of the radio
+  const char* backups = nullptr;  // the writes keep their backups here (none by default)
 };
 
 // Runs reconfigure_screen against a simulated radio holding `image` with the
@@ -245,18 +249,19 @@ TEST(ReconScreen, F5WritesOnlyTheRowUnderTheCursorEachTimeItIsPressed) {
   // Row 1 low power to 33, row 2 low power to 5A, F5 twice, then away and
   // back to the page.
   const Session run = run_screen(before, {K_DOWN, K_RIGHT, K_TAB, '3', '3', K_DOWN, '5', 'A', K_F5,
-                                      K_F5, K_PGDN, K_PGUP, K_F10});
+                                          K_F5, K_PGDN, K_PGUP, K_F10});
   ASSERT_EQ(run.result, 1);
   expect_script_used_up(run);
   EXPECT_TRUE(run.messages.empty());
   // The read's stand-by boxes, then each write's and the note that it read
   // back as written.
-  EXPECT_EQ(run.shown_boxes, (std::vector<std::string>{"Beginning radio handshake sequence.",
-                                                       "Reading radio personality.",
-                                                       "Writing reconfigured data to the radio.",
-                                                       "Channel levels written to the radio and read back.",
-                                                       "Writing reconfigured data to the radio.",
-                                                       "Channel levels written to the radio and read back."}));
+  EXPECT_EQ(
+      run.shown_boxes,
+      (std::vector<std::string>{"Beginning radio handshake sequence.", "Reading radio personality.",
+                                "Writing reconfigured data to the radio.",
+                                "Channel levels written to the radio and read back.",
+                                "Writing reconfigured data to the radio.",
+                                "Channel levels written to the radio and read back."}));
 
   const int record = FIXTURE_MODE1 + 24;  // mode 1, channel 2
   ASSERT_EQ(run.writes().size(), 2u);
@@ -281,8 +286,8 @@ TEST(ReconScreen, EachWriteKeepsTheMemoryBeforeItWithoutReadingTheRadioAgain) {
   ASSERT_NE(mkdtemp(folder), nullptr);
   Fault keeping;
   keeping.backups = folder;
-  const Session run = run_screen(before, {K_DOWN, K_RIGHT, K_TAB, '3', '3', K_DOWN, '5', 'A', K_F5, K_F5, K_F10},
-                                 keeping);
+  const Session run = run_screen(
+      before, {K_DOWN, K_RIGHT, K_TAB, '3', '3', K_DOWN, '5', 'A', K_F5, K_F5, K_F10}, keeping);
   ASSERT_EQ(run.result, 1);
   expect_script_used_up(run);
   // The screen's own read is the only whole read; before each frame two
@@ -304,19 +309,22 @@ TEST(ReconScreen, EachWriteKeepsTheMemoryBeforeItWithoutReadingTheRadioAgain) {
   ASSERT_FALSE(first.empty());
   ASSERT_NE(first, second);
   std::ifstream a(first, std::ios::binary), b(second, std::ios::binary);
-  const std::string first_image((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
-  const std::string second_image((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+  const std::string first_image((std::istreambuf_iterator<char>(a)),
+                                std::istreambuf_iterator<char>());
+  const std::string second_image((std::istreambuf_iterator<char>(b)),
+                                 std::istreambuf_iterator<char>());
   EXPECT_TRUE(first_image == std::string(reinterpret_cast<const char*>(before.bytes), IMAGE_SIZE));
   // The second backup is the radio after the first write: the same memory
   // as after the second, which wrote the same record again.
-  EXPECT_TRUE(second_image == std::string(reinterpret_cast<const char*>(run.memory.bytes), IMAGE_SIZE));
+  EXPECT_TRUE(second_image ==
+              std::string(reinterpret_cast<const char*>(run.memory.bytes), IMAGE_SIZE));
   EXPECT_EQ(rows[0].sha256_before, rows[1].sha256_after);
   std::system((std::string("rm -rf ") + folder).c_str());
 }
 
 TEST(ReconScreen, PagingStopsAtTheFirstPageAndBeforeAnEmptyOne) {
-  const Session run = run_screen(fixture_system_radio(),
-                             {K_PGUP, K_ENTER, K_PGDN, K_PGDN, K_ENTER, K_F10});
+  const Session run =
+      run_screen(fixture_system_radio(), {K_PGUP, K_ENTER, K_PGDN, K_PGDN, K_ENTER, K_F10});
   ASSERT_EQ(run.result, 1);
   expect_script_used_up(run);
   EXPECT_EQ(run.messages, (std::vector<std::string>{"Cannot Page Up.", "Cannot Page Down."}));
@@ -340,15 +348,15 @@ TEST(ReconScreen, FourKeyRadioHasNoModeFieldAndStopsOnTheLastPage) {
 }
 
 TEST(ReconScreen, ModeFieldSwitchesModesAtTheSamePage) {
-  const Session run = run_screen(
-      fixture_system_radio(),
-      {K_PGDN,                  // page 2 of mode 1; the cursor goes to the mode field
-       '2', K_ENTER,            // mode 2, still channels 9-16; cursor on row 1
-       K_UP,                    // back to the mode field: no row check on the way
-       '9', K_ENTER, K_ENTER,   // "Invalid mode entered."
-       '4', K_ENTER, K_ENTER,   // "Mode does not exist."
-       '3', K_ENTER, K_ENTER,   // mode 3 has no channel 9: the cursor stays
-       K_PGUP, K_F10});         // page 1 of mode 3
+  const Session run =
+      run_screen(fixture_system_radio(),
+                 {K_PGDN,                 // page 2 of mode 1; the cursor goes to the mode field
+                  '2', K_ENTER,           // mode 2, still channels 9-16; cursor on row 1
+                  K_UP,                   // back to the mode field: no row check on the way
+                  '9', K_ENTER, K_ENTER,  // "Invalid mode entered."
+                  '4', K_ENTER, K_ENTER,  // "Mode does not exist."
+                  '3', K_ENTER, K_ENTER,  // mode 3 has no channel 9: the cursor stays
+                  K_PGUP, K_F10});        // page 1 of mode 3
   ASSERT_EQ(run.result, 1);
   expect_script_used_up(run);
   EXPECT_EQ(run.messages, (std::vector<std::string>{"Invalid mode entered.", "Mode does not exist.",
@@ -373,11 +381,11 @@ TEST(ReconScreen, ModeTwoAtPageTwoShowsItsOwnChannels) {
 // keeps the cursor in the field, and takes the corrected value.
 TEST(ReconScreen, LevelColumnsCheckTheirRange) {
   struct Case {
-    int tabs;                  // Tabs from the high-power field
-    std::vector<int> bad;      // keys that leave an out-of-range text
+    int tabs;              // Tabs from the high-power field
+    std::vector<int> bad;  // keys that leave an out-of-range text
     const char* message;
-    const char* good;          // typed over it
-    int byte;                  // record byte
+    const char* good;  // typed over it
+    int byte;          // record byte
     uint8_t mask;
     uint8_t expected;
   };
@@ -405,14 +413,13 @@ TEST(ReconScreen, LevelColumnsCheckTheirRange) {
 TEST(ReconScreen, MovesOntoRowsWithoutChannelAreRefused) {
   const int record = FIXTURE_MODE3 + 2 * 24;  // mode 3, channel 3
   const Session run = run_screen(
-      fixture_system_radio(),
-      {'3', K_ENTER,                // mode 3: three channels
-       K_DOWN, K_DOWN, K_DOWN,      // onto row 4: refused
-       K_ENTER,                     // the message's key
-       K_RIGHT, '1', '1', K_F5,     // the cursor stayed on row 3
-       K_UP, K_UP, K_LEFT,          // high power of row 1, Left to its high field
-       K_UP,                        // and up into the mode field
-       K_UP, K_ENTER, K_F10});      // Up from there reaches row 8: refused
+      fixture_system_radio(), {'3', K_ENTER,             // mode 3: three channels
+                               K_DOWN, K_DOWN, K_DOWN,   // onto row 4: refused
+                               K_ENTER,                  // the message's key
+                               K_RIGHT, '1', '1', K_F5,  // the cursor stayed on row 3
+                               K_UP, K_UP, K_LEFT,  // high power of row 1, Left to its high field
+                               K_UP,                // and up into the mode field
+                               K_UP, K_ENTER, K_F10});  // Up from there reaches row 8: refused
   ASSERT_EQ(run.result, 1);
   expect_script_used_up(run);
   EXPECT_EQ(run.messages, (std::vector<std::string>{"Attempted move has no channel.",
@@ -427,8 +434,8 @@ TEST(ReconScreen, MovesOntoRowsWithoutChannelAreRefused) {
 TEST(ReconScreen, FourKeyRowsWrapRound) {
   RadioImage image = fixture_scan_radio();
   fixture_put_mode(image, 0, 3, IMAGE_CHANNEL_AREA);
-  const Session run = run_screen(
-      image, {K_UP, K_ENTER, K_RIGHT, K_LEFT, K_DOWN, K_RIGHT, '4', '4', K_F5, K_F10});
+  const Session run =
+      run_screen(image, {K_UP, K_ENTER, K_RIGHT, K_LEFT, K_DOWN, K_RIGHT, '4', '4', K_F5, K_F10});
   ASSERT_EQ(run.result, 1);
   expect_script_used_up(run);
   EXPECT_EQ(run.messages, std::vector<std::string>{"Attempted move has no channel."});
@@ -449,16 +456,19 @@ TEST(ReconScreen, F5WritesNothingOutsideAChannelRow) {
   };
   const Case cases[] = {
       {"mode field at the start", fixture_system_radio(), {K_F5, K_F10}, {}},
-      {"mode field after a mode change", fixture_system_radio(),
-       {K_DOWN, K_RIGHT, '5', '5', K_UP, '2', K_F5, K_F10}, {}},
+      {"mode field after a mode change",
+       fixture_system_radio(),
+       {K_DOWN, K_RIGHT, '5', '5', K_UP, '2', K_F5, K_F10},
+       {}},
       // The mode field refuses mode 1, F10 still leaves.
-      {"sixteen-key radio without modes", empty_system, {K_F5, K_ENTER, K_F10},
+      {"sixteen-key radio without modes",
+       empty_system,
+       {K_F5, K_ENTER, K_F10},
        {"Mode does not exist."}},
       {"four-key radio without modes", empty_scan, {K_F5, K_F10}, {}},
       // An empty level field on a row without a channel does not hold the
       // cursor: the screen can still be left.
-      {"four-key radio without modes, from a level field", empty_scan,
-       {K_RIGHT, K_F5, K_F10}, {}},
+      {"four-key radio without modes, from a level field", empty_scan, {K_RIGHT, K_F5, K_F10}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -504,9 +514,9 @@ TEST(ReconScreen, FailedHandshakeOnF5WritesAndMarksNothing) {
   // The radio answers the type check (twice 4 characters) and the read but for
   // the character after its hex text, which the read does without; then it
   // falls silent.
-  const Session run = run_screen(fixture_system_radio(),
-                                 {K_DOWN, K_RIGHT, '7', '7', K_F5, K_ENTER, K_F10},
-                                 Fault{.stall_after = 8 + 12288});
+  const Session run =
+      run_screen(fixture_system_radio(), {K_DOWN, K_RIGHT, '7', '7', K_F5, K_ENTER, K_F10},
+                 Fault{.stall_after = 8 + 12288});
   ASSERT_EQ(run.result, 1);
   expect_script_used_up(run);
   EXPECT_EQ(run.messages,
@@ -526,7 +536,8 @@ TEST(ReconScreen, FailedReadsGoBackToTheMenu) {
   };
   const Case cases[] = {
       {"no such device", Fault{.device = "/nonexistent/tty"}, "Failed to initialize Comm Port."},
-      {"garbage in the memory dump", Fault{.corrupt_at = 8 + 100}, "Read failed. Check Connection."},
+      {"garbage in the memory dump", Fault{.corrupt_at = 8 + 100},
+       "Read failed. Check Connection."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

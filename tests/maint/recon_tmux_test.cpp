@@ -47,7 +47,9 @@ class ReconInTmux : public ::testing::Test {
 
   void keys(const std::string& names) { tmux_.send(names); }
   bool shows(const std::string& text) const { return tmux_.shows(text); }
-  std::string at(int row, int column, int length) const { return tmux_.ascii_at(row, column, length); }
+  std::string at(int row, int column, int length) const {
+    return tmux_.ascii_at(row, column, length);
+  }
 };
 
 TEST_F(ReconInTmux, ChangedLevelOnPageTwoIsWrittenIntoTheRadio) {
@@ -80,7 +82,8 @@ TEST_F(ReconInTmux, ChangedLevelOnPageTwoIsWrittenIntoTheRadio) {
   keys("F10");
   ASSERT_TRUE(eventually([&] { return shows("W A R N I N G") && shows("Maintenance"); }));
   keys("F10");
-  ASSERT_TRUE(eventually([&] { return access(done.c_str(), F_OK) == 0; })) << "radmaint did not end";
+  ASSERT_TRUE(eventually([&] { return access(done.c_str(), F_OK) == 0; }))
+      << "radmaint did not end";
   EXPECT_EQ(read_text(done), "0\n");
 
   stop_radsim();
@@ -89,7 +92,8 @@ TEST_F(ReconInTmux, ChangedLevelOnPageTwoIsWrittenIntoTheRadio) {
   const RadioImage before = fixture_system_radio();
   std::vector<int> changed;
   for (int i = 0; i < IMAGE_SIZE; ++i)
-    if (static_cast<uint8_t>(memory[static_cast<size_t>(i)]) != before.bytes[i]) changed.push_back(i);
+    if (static_cast<uint8_t>(memory[static_cast<size_t>(i)]) != before.bytes[i])
+      changed.push_back(i);
   EXPECT_EQ(changed, (std::vector<int>{record + 15, record + 23}));
   EXPECT_EQ(static_cast<uint8_t>(memory[static_cast<size_t>(record + 15)]), 0x5A);
 }

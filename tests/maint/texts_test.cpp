@@ -20,9 +20,9 @@ struct ScreenTexts {
   const char* name;
   uint8_t type_range;
   int (*screen)();
-  std::vector<int> keys;            // through the confirmation to the write, and out
-  std::vector<const char*> boxes;   // message boxes shown, by their exact first line
-  std::vector<const char*> texts;   // the warning form's lines, shown at some moment
+  std::vector<int> keys;           // through the confirmation to the write, and out
+  std::vector<const char*> boxes;  // message boxes shown, by their exact first line
+  std::vector<const char*> texts;  // the warning form's lines, shown at some moment
   // Where the warning stands (its frame's corner at row 5, column 17): the
   // title, the first and the last line, the question and the way to say no.
   std::vector<Placed> placed = {};
@@ -52,7 +52,8 @@ class WritingScreen : public MaintRadio, public ::testing::WithParamInterface<Sc
   bool seen_at(const Placed& p) const {
     const std::string text(p.text);
     for (const std::string& screen : screens_) {
-      if (screen.compare(size_t(p.row) * (TERM_COLUMNS + 1) + size_t(p.column), text.size(), text) == 0)
+      if (screen.compare(size_t(p.row) * (TERM_COLUMNS + 1) + size_t(p.column), text.size(),
+                         text) == 0)
         return true;
     }
     return false;
@@ -67,7 +68,8 @@ TEST_P(WritingScreen, ShowsItsStandByAndWarningTexts) {
   EXPECT_EQ(term_headless_keys_left(), 0);
   for (const char* line : c.boxes) EXPECT_TRUE(box_seen(line)) << "box \"" << line << '"';
   for (const char* text : c.texts) EXPECT_TRUE(seen(text)) << '"' << text << '"';
-  for (const Placed& p : c.placed) EXPECT_TRUE(seen_at(p)) << p.row << "," << p.column << " \"" << p.text << '"';
+  for (const Placed& p : c.placed)
+    EXPECT_TRUE(seen_at(p)) << p.row << "," << p.column << " \"" << p.text << '"';
   EXPECT_TRUE(seen(STAND_BY));
   EXPECT_FALSE(radio_log("G1").empty()) << "the screen wrote";
   expect_clean_exit();
@@ -75,29 +77,45 @@ TEST_P(WritingScreen, ShowsItsStandByAndWarningTexts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, WritingScreen,
-    ::testing::Values(
-        ScreenTexts{"Tracking", 0x19, tracking_screen, {F(5), F(1), F(10)},
-                    {HANDSHAKE, PREPARING, "Writing tracking data to the radio"}, TRACKING_WARNING,
-                    {{7, 26, "* *   W A R N I N G   * *"},
-                     {9, 20, "You are about to program the tracking"},
-                     {15, 20, "it back to the radio."},
-                     {17, 24, "Are you sure?  Yes - Press F1"},
-                     {18, 39, "No  - Press F2"}}},
-        ScreenTexts{"Talkaround", 0x2A, tracking_screen, {F(5), F(1), F(10)},
-                    {HANDSHAKE, PREPARING, "Writing tracking data to the radio"}, TRACKING_WARNING},
-        ScreenTexts{"Calibration", 0x14, calibration_screen, {F(1)},
-                    {HANDSHAKE, PREPARING, "Writing calibration data to radio"},
-                    {"* *  W A R N I N G  * *", "You are about to calibrate the", "radio. This action will result",
-                     "in loss of the personality within", "the radio. After calibration is",
-                     "completed, use the reconfigure", "option to adjust power, modulation,",
-                     "and squelch levels.", "Are you sure?   Yes - Press F1", "No  - Press F2"},
-                    {{7, 28, "* *  W A R N I N G  * *"},
-                     {9, 23, "You are about to calibrate the"},
-                     {15, 23, "and squelch levels."},
-                     {17, 23, "Are you sure?   Yes - Press F1"},
-                     {18, 39, "No  - Press F2"}}},
-        ScreenTexts{"Initialize", 0x21, initialize_screen, {F(5), F(10)},
-                    {HANDSHAKE, "Writing initial data to the radio"}, {}}),
+    ::testing::Values(ScreenTexts{"Tracking",
+                                  0x19,
+                                  tracking_screen,
+                                  {F(5), F(1), F(10)},
+                                  {HANDSHAKE, PREPARING, "Writing tracking data to the radio"},
+                                  TRACKING_WARNING,
+                                  {{7, 26, "* *   W A R N I N G   * *"},
+                                   {9, 20, "You are about to program the tracking"},
+                                   {15, 20, "it back to the radio."},
+                                   {17, 24, "Are you sure?  Yes - Press F1"},
+                                   {18, 39, "No  - Press F2"}}},
+                      ScreenTexts{"Talkaround",
+                                  0x2A,
+                                  tracking_screen,
+                                  {F(5), F(1), F(10)},
+                                  {HANDSHAKE, PREPARING, "Writing tracking data to the radio"},
+                                  TRACKING_WARNING},
+                      ScreenTexts{
+                          "Calibration",
+                          0x14,
+                          calibration_screen,
+                          {F(1)},
+                          {HANDSHAKE, PREPARING, "Writing calibration data to radio"},
+                          {"* *  W A R N I N G  * *", "You are about to calibrate the",
+                           "radio. This action will result", "in loss of the personality within",
+                           "the radio. After calibration is", "completed, use the reconfigure",
+                           "option to adjust power, modulation,", "and squelch levels.",
+                           "Are you sure?   Yes - Press F1", "No  - Press F2"},
+                          {{7, 28, "* *  W A R N I N G  * *"},
+                           {9, 23, "You are about to calibrate the"},
+                           {15, 23, "and squelch levels."},
+                           {17, 23, "Are you sure?   Yes - Press F1"},
+                           {18, 39, "No  - Press F2"}}},
+                      ScreenTexts{"Initialize",
+                                  0x21,
+                                  initialize_screen,
+                                  {F(5), F(10)},
+                                  {HANDSHAKE, "Writing initial data to the radio"},
+                                  {}}),
     [](const ::testing::TestParamInfo<ScreenTexts>& param_info) { return param_info.param.name; });
 
 }  // namespace

@@ -29,8 +29,8 @@ class RadmaintInTmux : public ::testing::Test {
   void SetUp() override {
     if (!tq_test::have_tmux()) GTEST_SKIP() << "tmux is not installed";
     ASSERT_TRUE(dir_.ok());
-    ASSERT_TRUE(radsim_.start({"--factory", "0,9", "--baud", "0"}, dir_ / "com1", dir_ / "radio.img",
-                              dir_ / "sim.log"));
+    ASSERT_TRUE(radsim_.start({"--factory", "0,9", "--baud", "0"}, dir_ / "com1",
+                              dir_ / "radio.img", dir_ / "sim.log"));
   }
 
   void stop_radsim() { radsim_.stop(); }
@@ -40,7 +40,9 @@ class RadmaintInTmux : public ::testing::Test {
   }
 
   bool screen_has(const std::string& text) const { return tmux_.shows(text); }
-  std::string at(int row, int column, int length) const { return tmux_.ascii_at(row, column, length); }
+  std::string at(int row, int column, int length) const {
+    return tmux_.ascii_at(row, column, length);
+  }
   void send(const std::string& keys) { tmux_.send(keys); }
 
   // Starts radmaint in a new 80x25 session after a line of text; the shell
@@ -69,11 +71,11 @@ TEST_F(RadmaintInTmux, TrackingValueChangedAndWrittenThroughTheMenu) {
   EXPECT_EQ(at(17, 18, 4), "COM1");
   EXPECT_EQ(at(23, 1, 6), "Recon ");
   EXPECT_EQ(at(23, 25, 6), "RadTyp");
-  EXPECT_EQ(at(23, 73, 5), " Back");   // capture-pane drops trailing blanks
+  EXPECT_EQ(at(23, 73, 5), " Back");  // capture-pane drops trailing blanks
 
   send("F3");
   ASSERT_TRUE(wait_for([&] { return screen_has("Pwr-High"); })) << "no tracking form";
-  EXPECT_EQ(at(11, 36, 2), "C0");   // factory Pwr-High Low of the simulated radio
+  EXPECT_EQ(at(11, 36, 2), "C0");  // factory Pwr-High Low of the simulated radio
   send("4 2 Enter");
   send("F5");
   ASSERT_TRUE(wait_for([&] { return screen_has("Are you sure?"); })) << "no confirmation";
@@ -109,8 +111,8 @@ TEST_F(RadmaintInTmux, TerminalComesBackAfterASignal) {
 }
 
 TEST_F(RadmaintInTmux, WithoutATerminalItRefusesBeforeTouchingThePort) {
-  std::string out =
-      tq_test::shell("env TQ_COM1=" + dir_ / "com1" + " " + bin_ + "/radmaint </dev/null 2>&1; echo status=$?");
+  std::string out = tq_test::shell("env TQ_COM1=" + dir_ / "com1" + " " + bin_ +
+                                   "/radmaint </dev/null 2>&1; echo status=$?");
   EXPECT_NE(out.find("needs a terminal"), std::string::npos) << out;
   EXPECT_NE(out.find("status=2"), std::string::npos) << out;
   const std::string log = read_text(dir_ / "sim.log");

@@ -78,7 +78,7 @@ TEST_P(TrackingLimits, HandlerChecksTwoUpperCaseHexDigits) {
   const LimitCase& c = GetParam();
   char value[3] = {};
   std::memcpy(value, c.text, std::strlen(c.text));
-  keys({ENTER});   // the refusal's message box waits for a key
+  keys({ENTER});  // the refusal's message box waits for a key
   int result = c.modulation ? tracking_check_1f(nullptr, value, value, KC_ENTER, 0)
                             : tracking_check_ff(nullptr, value, value, KC_ENTER, 0);
   EXPECT_EQ(result, c.accepted);
@@ -102,7 +102,7 @@ TEST_F(TrackingScreen, SilentRadioShowsTheTransferMessageAndWritesNothing) {
   SimStats stats;
   radio_memory(&stats);
   EXPECT_EQ(stats.writes, 0);
-  EXPECT_TRUE(radio_log("G").empty());   // neither a frame nor "G9"
+  EXPECT_TRUE(radio_log("G").empty());  // neither a frame nor "G9"
   expect_clean_exit();
 }
 

@@ -14,9 +14,9 @@ namespace {
 struct WriteFailure {
   const char* name;
   uint8_t type_range;
-  long reads;            // read commands of the screen's own read
+  long reads;  // read commands of the screen's own read
   int (*screen)();
-  std::vector<int> keys;   // the last-but-one key closes the failure's message
+  std::vector<int> keys;  // the last-but-one key closes the failure's message
   int result;
   const char* message;
 };
@@ -37,15 +37,34 @@ TEST_P(SilentBeforeWrite, ShowsItsMessageAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, SilentBeforeWrite,
-    ::testing::Values(
-        WriteFailure{"Tracking", 0x19, 4, tracking_screen, {F(5), F(1), F(10), F(10)}, 1,
-                     "Error - Check Connections.  Recycle power on radio."},
-        WriteFailure{"Talkaround", 0x2A, 4, tracking_screen, {F(5), F(1), F(10), F(10)}, 1,
-                     "Check connections.  Recycle power on radio"},
-        WriteFailure{"Initialize", 0x21, 1, initialize_screen, {F(5), F(10), F(10)}, 1,
-                     "Error - Check Connections. Recycle power on radio."},
-        WriteFailure{"Calibration", 0x14, 4, calibration_screen, {F(1), F(10)}, 1,
-                     " Error - Check Connections.  Recycle power on radio."}),
+    ::testing::Values(WriteFailure{"Tracking",
+                                   0x19,
+                                   4,
+                                   tracking_screen,
+                                   {F(5), F(1), F(10), F(10)},
+                                   1,
+                                   "Error - Check Connections.  Recycle power on radio."},
+                      WriteFailure{"Talkaround",
+                                   0x2A,
+                                   4,
+                                   tracking_screen,
+                                   {F(5), F(1), F(10), F(10)},
+                                   1,
+                                   "Check connections.  Recycle power on radio"},
+                      WriteFailure{"Initialize",
+                                   0x21,
+                                   1,
+                                   initialize_screen,
+                                   {F(5), F(10), F(10)},
+                                   1,
+                                   "Error - Check Connections. Recycle power on radio."},
+                      WriteFailure{"Calibration",
+                                   0x14,
+                                   4,
+                                   calibration_screen,
+                                   {F(1), F(10)},
+                                   1,
+                                   " Error - Check Connections.  Recycle power on radio."}),
     [](const ::testing::TestParamInfo<WriteFailure>& param_info) { return param_info.param.name; });
 
 // The radio takes a frame without storing it: the read-back shows it, and
@@ -64,20 +83,21 @@ TEST_P(DroppedFrame, IsToldNotSilent) {
   // Once the screen has read the radio, what it is about to write differs
   // from what the radio holds, and its first frame is lost.
   std::thread watch;
-  if (c.reads) watch = std::thread([this, &c] {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < until) {
-      pthread_mutex_lock(&server_.lock);
-      const bool done = server_.radio.stats.reads >= c.reads;
-      if (done) {
-        server_.radio.options.drop_write = 1;
-        for (int i = 0; i < SIM_MEMORY_SIZE; i++) server_.radio.memory[i] ^= 0x01;
+  if (c.reads)
+    watch = std::thread([this, &c] {
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (std::chrono::steady_clock::now() < until) {
+        pthread_mutex_lock(&server_.lock);
+        const bool done = server_.radio.stats.reads >= c.reads;
+        if (done) {
+          server_.radio.options.drop_write = 1;
+          for (int i = 0; i < SIM_MEMORY_SIZE; i++) server_.radio.memory[i] ^= 0x01;
+        }
+        pthread_mutex_unlock(&server_.lock);
+        if (done) return;
+        std::this_thread::yield();
       }
-      pthread_mutex_unlock(&server_.lock);
-      if (done) return;
-      std::this_thread::yield();
-    }
-  });
+    });
   term_headless_feed(c.keys.data(), static_cast<int>(c.keys.size()));
   EXPECT_EQ(c.screen(), c.result);
   EXPECT_EQ(term_headless_keys_left(), 0);
@@ -89,10 +109,12 @@ TEST_P(DroppedFrame, IsToldNotSilent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, DroppedFrame,
-    ::testing::Values(WriteFailure{"Tracking", 0x19, 4, tracking_screen, {F(5), F(1), F(10), F(10)}, 1, nullptr},
-                      WriteFailure{"Talkaround", 0x2A, 4, tracking_screen, {F(5), F(1), F(10), F(10)}, 1, nullptr},
-                      WriteFailure{"Initialize", 0x21, 1, initialize_screen, {F(5), F(10), F(10)}, 1, nullptr},
-                      WriteFailure{"Calibration", 0x14, 0, calibration_screen, {F(1), F(10)}, 1, nullptr}),
+    ::testing::Values(
+        WriteFailure{"Tracking", 0x19, 4, tracking_screen, {F(5), F(1), F(10), F(10)}, 1, nullptr},
+        WriteFailure{
+            "Talkaround", 0x2A, 4, tracking_screen, {F(5), F(1), F(10), F(10)}, 1, nullptr},
+        WriteFailure{"Initialize", 0x21, 1, initialize_screen, {F(5), F(10), F(10)}, 1, nullptr},
+        WriteFailure{"Calibration", 0x14, 0, calibration_screen, {F(1), F(10)}, 1, nullptr}),
     [](const ::testing::TestParamInfo<WriteFailure>& param_info) { return param_info.param.name; });
 
 }  // namespace

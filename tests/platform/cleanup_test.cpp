@@ -48,9 +48,9 @@ Outcome run_child(Exit how, bool ignored = false) {
     int serial = cleanup_add(say, const_cast<char*>("serial "));
     cleanup_add(say, const_cast<char*>("removed "));
     cleanup_remove(serial + 1);
-    const int sig = how == Exit::SIGNAL_TERM ? SIGTERM
-                    : how == Exit::SIGNAL_INT ? SIGINT
-                    : how == Exit::SIGNAL_HUP ? SIGHUP
+    const int sig = how == Exit::SIGNAL_TERM   ? SIGTERM
+                    : how == Exit::SIGNAL_INT  ? SIGINT
+                    : how == Exit::SIGNAL_HUP  ? SIGHUP
                     : how == Exit::SIGNAL_QUIT ? SIGQUIT
                                                : 0;
     if (ignored && sig != 0) signal(sig, SIG_IGN);
@@ -71,7 +71,8 @@ Outcome run_child(Exit how, bool ignored = false) {
   std::string said;
   char buffer[128];
   ssize_t got;
-  while ((got = read(fds[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<size_t>(got));
+  while ((got = read(fds[0], buffer, sizeof buffer)) > 0)
+    said.append(buffer, static_cast<size_t>(got));
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -83,11 +84,8 @@ TEST(Cleanup, EveryWayOutRunsTheListOnce) {
     Exit how;
     int signal;  // 0: normal exit with status 3
   } cases[] = {
-      {Exit::RETURN, 0},
-      {Exit::SIGNAL_TERM, SIGTERM},
-      {Exit::SIGNAL_INT, SIGINT},
-      {Exit::SIGNAL_HUP, SIGHUP},
-      {Exit::SIGNAL_QUIT, SIGQUIT},
+      {Exit::RETURN, 0},          {Exit::SIGNAL_TERM, SIGTERM}, {Exit::SIGNAL_INT, SIGINT},
+      {Exit::SIGNAL_HUP, SIGHUP}, {Exit::SIGNAL_QUIT, SIGQUIT},
   };
   for (const auto& c : cases) {
     Outcome o = run_child(c.how);

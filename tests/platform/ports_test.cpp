@@ -22,9 +22,15 @@ class PortsTest : public ::testing::Test {
   std::string sys = tmp / "sys";
   std::string dev = tmp / "dev";
 
-  void dir(const std::string& path) { ASSERT_EQ(tq_test::shell("mkdir -p " + tq_test::shell_quote(path) + " && echo ok"), "ok\n"); }
-  void file(const std::string& path, const std::string& text) { ASSERT_TRUE(tq_test::write_file(path, text)); }
-  void link(const std::string& target, const std::string& path) { ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0) << path; }
+  void dir(const std::string& path) {
+    ASSERT_EQ(tq_test::shell("mkdir -p " + tq_test::shell_quote(path) + " && echo ok"), "ok\n");
+  }
+  void file(const std::string& path, const std::string& text) {
+    ASSERT_TRUE(tq_test::write_file(path, text));
+  }
+  void link(const std::string& target, const std::string& path) {
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0) << path;
+  }
 
   void SetUp() override {
     ASSERT_TRUE(tmp.ok());
@@ -85,9 +91,12 @@ TEST_F(PortsTest, ListsTheDevicesWithHardwareBehindThem) {
   fclose(out);
   const std::string listing(text, size);
   free(text);
-  EXPECT_NE(listing.find(dev + "/ttyUSB0  ch341-uart  USB 1a86:7523  QinHeng USB Serial\n    you may open it\n    " +
-                         dev + "/serial/by-id/usb-QinHeng_USB_Serial-if00-port0\n"),
-            std::string::npos)
+  EXPECT_NE(
+      listing.find(
+          dev +
+          "/ttyUSB0  ch341-uart  USB 1a86:7523  QinHeng USB Serial\n    you may open it\n    " +
+          dev + "/serial/by-id/usb-QinHeng_USB_Serial-if00-port0\n"),
+      std::string::npos)
       << listing;
   EXPECT_NE(listing.find("-p DEVICE"), std::string::npos) << listing;
 }
@@ -113,7 +122,8 @@ TEST_F(PortsTest, GroupHintOnlyForAGroupThatMayReadAndWrite) {
     mode_t mode;
     bool named;
   };
-  for (const Case& c : {Case{0660, true}, Case{0620, false}, Case{0640, false}, Case{0600, false}}) {
+  for (const Case& c :
+       {Case{0660, true}, Case{0620, false}, Case{0640, false}, Case{0600, false}}) {
     SCOPED_TRACE(c.mode);
     ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
     char group[64];

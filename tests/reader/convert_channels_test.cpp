@@ -94,7 +94,11 @@ TEST(ConvertGuard, Receive) {
   const GuardCase cases[] = {
       {"none", 0, {0, 0, 0}, 0, GUARD_NONE, 0},
       {"100.0 Hz", 0, {155, 4, 0}, 0, GUARD_TONE, 1000},
-      {"byte 7 bit 7 alone is a tone: 250000 Hz, low 12 bits", 0, {0, 0, 0x80}, 0, GUARD_TONE,
+      {"byte 7 bit 7 alone is a tone: 250000 Hz, low 12 bits",
+       0,
+       {0, 0, 0x80},
+       0,
+       GUARD_TONE,
        1440},
       {"unknown digital word", 5, {0, 0, 1}, 0, GUARD_DIGITAL, 0},
   };
@@ -221,8 +225,8 @@ TEST(ConvertNames, ChannelNames) {
   ReaderFixture f;
   put_names(f);
   f.mode(0, 3, FIRST);
-  f.at(FIRST + 19) = 0;            // unnamed: the blank entry
-  f.at(FIRST + 24 + 19) = 0x82;    // bit 7 is not part of the number
+  f.at(FIRST + 19) = 0;          // unnamed: the blank entry
+  f.at(FIRST + 24 + 19) = 0x82;  // bit 7 is not part of the number
   f.at(FIRST + 48 + 19) = 1;
   f.convert();
   EXPECT_EQ(name_of(f.channel(1, 1)), "      ");

@@ -16,9 +16,7 @@ namespace {
 // channels in all, frequencies in the band, tones and digital codes, names.
 void plausible_image(std::mt19937& rng, RadioImage& image) {
   std::memset(&image, 0, sizeof image);
-  auto pick = [&rng](int lo, int hi) {
-    return std::uniform_int_distribution<int>(lo, hi)(rng);
-  };
+  auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   const int range = pick(0, 10);
   image.bytes[0] = image_type_range_byte(pick(0, 3), range);
   for (int i = 1; i <= 66; ++i) image.bytes[i] = static_cast<uint8_t>(pick(0, 255));
@@ -31,7 +29,8 @@ void plausible_image(std::mt19937& rng, RadioImage& image) {
     left -= count;
     uint8_t* entry = image.bytes + image_mode_entry_offset(i);
     entry[MODETAB_COUNT] = static_cast<uint8_t>(count);
-    image_put_word(image, image_mode_entry_offset(i) + MODETAB_FIRST, static_cast<unsigned>(record));
+    image_put_word(image, image_mode_entry_offset(i) + MODETAB_FIRST,
+                   static_cast<unsigned>(record));
     entry[MODETAB_FLAGS] = static_cast<uint8_t>(pick(0, 255));
     uint8_t* header = image.bytes + image_mode_header_offset(i);
     bits_put(header, MODEHDR_MODE_NUMBER, static_cast<unsigned>(i + 1));
@@ -56,7 +55,8 @@ void plausible_image(std::mt19937& rng, RadioImage& image) {
   image.bytes[IMAGE_NAME_CHANNELS] = static_cast<uint8_t>(named_channels);
   for (int e = 0; e < 1 + modes + 1 + named_channels; ++e)
     for (int k = 0; k < IMAGE_NAME_ENTRY_SIZE; ++k)
-      image.bytes[IMAGE_NAME_TABLE + 8 * e + k] = static_cast<uint8_t>(pick(0, 1) ? pick(32, 126) : 0);
+      image.bytes[IMAGE_NAME_TABLE + 8 * e + k] =
+          static_cast<uint8_t>(pick(0, 1) ? pick(32, 126) : 0);
   for (int o = IMAGE_DTMF_DIGIT_LENGTH; o <= IMAGE_SERIAL_NUMBER + 11; ++o)
     image.bytes[o] = static_cast<uint8_t>(pick(0, 255));
 }

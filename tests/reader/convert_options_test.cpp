@@ -59,16 +59,12 @@ TEST(ConvertHeader, FlagBits) {
     unsigned expected;
   } cases[] = {
       // byte 14 bit 7 is the inverse of the power-up beep
-      {14, 0x00, PF_RADIO_FLAGS, 0x10},
-      {14, 0x80, PF_RADIO_FLAGS, 0x00},
-      {14, 0xA0, PF_RADIO_FLAGS, 0x20},
-      {12, 0x80, PF_RADIO_FLAGS, 0x18},  // keypad at power-up
-      {12, 0x40, PF_RADIO_FLAGS, 0x90},  // top button disabled
+      {14, 0x00, PF_RADIO_FLAGS, 0x10},  {14, 0x80, PF_RADIO_FLAGS, 0x00},
+      {14, 0xA0, PF_RADIO_FLAGS, 0x20},  {12, 0x80, PF_RADIO_FLAGS, 0x18},  // keypad at power-up
+      {12, 0x40, PF_RADIO_FLAGS, 0x90},                                     // top button disabled
       {12, 0x20, PF_RADIO_FLAGS, 0x50},  // power-up channel programmed
-      {13, 0x20, PF_DTMF_FLAGS, 0x02},
-      {13, 0xDF, PF_DTMF_FLAGS, 0x00},
-      {15, 0x20, PF_KOSTAR_FLAGS, 0x02},
-      {15, 0x40, PF_KOSTAR_FLAGS, 0x10},
+      {13, 0x20, PF_DTMF_FLAGS, 0x02},   {13, 0xDF, PF_DTMF_FLAGS, 0x00},
+      {15, 0x20, PF_KOSTAR_FLAGS, 0x02}, {15, 0x40, PF_KOSTAR_FLAGS, 0x10},
       {15, 0x80, PF_KOSTAR_FLAGS, 0x04},
   };
   for (const Case& c : cases) {
@@ -265,8 +261,7 @@ void record_stage(const char* status, void* user) {
   if (text == "Converting modes") log.range_at_modes = personality_byte(*log.file, PF_RANGE);
   if (text == "Converting channels")
     log.channels_at_channels = channel_rx_code(*personality_channel(*log.file, 1, 1));
-  if (text == "Recovering named data")
-    log.serial_at_named = personality_byte(*log.file, PF_SERIAL);
+  if (text == "Recovering named data") log.serial_at_named = personality_byte(*log.file, PF_SERIAL);
   log.stages += text + "|";
 }
 
@@ -280,9 +275,9 @@ TEST(ConvertImage, EachStageIsAnnouncedBeforeItRuns) {
   convert_image(f.image, "", f.file, f.context, record_stage, &log);
   EXPECT_EQ(log.stages,
             "Converting options|Converting modes|Converting channels|Recovering named data|");
-  EXPECT_EQ(log.range_at_modes, 7u);      // header options already converted
+  EXPECT_EQ(log.range_at_modes, 7u);        // header options already converted
   EXPECT_EQ(log.channels_at_channels, 0u);  // channels not yet
-  EXPECT_EQ(log.serial_at_named, 0u);     // named data not yet
+  EXPECT_EQ(log.serial_at_named, 0u);       // named data not yet
   EXPECT_NE(channel_rx_code(f.channel(1, 1)), 0u);
   EXPECT_EQ(f.byte(PF_SERIAL), unsigned('S'));
 }

@@ -30,9 +30,7 @@ struct ReaderFixture {
     e[MODETAB_FLAGS] = flags;
   }
 
-  void convert(const char* revision = "") {
-    convert_image(image, revision, file, context);
-  }
+  void convert(const char* revision = "") { convert_image(image, revision, file, context); }
 
   unsigned byte(int offset) const { return personality_byte(file, offset); }
   unsigned word(int offset) const { return personality_word(file, offset); }

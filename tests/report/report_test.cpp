@@ -20,9 +20,9 @@ namespace {
 
 const ReportDate DATE = {4, 21, 94};
 
-std::string read_all(const std::string &path) {
+std::string read_all(const std::string& path) {
   std::string text;
-  FILE *f = fopen(path.c_str(), "rb");
+  FILE* f = fopen(path.c_str(), "rb");
   if (!f) return "<cannot open " + path + ">";
   char buf[4096];
   size_t n;
@@ -31,8 +31,8 @@ std::string read_all(const std::string &path) {
   return text;
 }
 
-void write_all(const std::string &path, const void *bytes, size_t count) {
-  FILE *f = fopen(path.c_str(), "wb");
+void write_all(const std::string& path, const void* bytes, size_t count) {
+  FILE* f = fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr) << path;
   if (count) {
     ASSERT_EQ(fwrite(bytes, 1, count, f), count);
@@ -40,16 +40,16 @@ void write_all(const std::string &path, const void *bytes, size_t count) {
   fclose(f);
 }
 
-std::string source_path(const char *relative) {
-  const char *root = getenv("TQ_SOURCE_DIR");
+std::string source_path(const char* relative) {
+  const char* root = getenv("TQ_SOURCE_DIR");
   return std::string(root ? root : TQ_TEST_SOURCE_DIR) + "/" + relative;
 }
 
 // The report of `pf` as text.
-std::string report_of(const PersonalityFile &pf, const char *name = "radio.tqp") {
-  char *text = nullptr;
+std::string report_of(const PersonalityFile& pf, const char* name = "radio.tqp") {
+  char* text = nullptr;
   size_t size = 0;
-  FILE *out = open_memstream(&text, &size);
+  FILE* out = open_memstream(&text, &size);
   EXPECT_EQ(report_print(out, pf, name, DATE), 1);
   fclose(out);
   std::string s(text, size);
@@ -58,20 +58,20 @@ std::string report_of(const PersonalityFile &pf, const char *name = "radio.tqp")
 }
 
 // The channel listing: the text between the two form feeds.
-std::string listing_of(const std::string &report) {
+std::string listing_of(const std::string& report) {
   size_t first = report.find('\f');
   size_t last = report.rfind('\f');
   if (first == std::string::npos || last == first) return "<no form feeds>";
   return report.substr(first + 1, last - first - 1);
 }
 
-size_t count_of(const std::string &text, const std::string &what) {
+size_t count_of(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
 }
 
-PersonalityFile &blank(int radio_type, int range) {
+PersonalityFile& blank(int radio_type, int range) {
   static PersonalityFile pf;
   personality_clear(pf);
   personality_set_byte(pf, PF_RADIO_TYPE, unsigned(radio_type));
@@ -91,17 +91,17 @@ class Program : public ::testing::Test {
     std::string cmd = "chmod -R u+w '" + dir_ + "'; rm -rf '" + dir_ + "'";
     ASSERT_EQ(system(cmd.c_str()), 0);
   }
-  std::string path(const char *name) const { return dir_ + "/" + name; }
+  std::string path(const char* name) const { return dir_ + "/" + name; }
 
   // Runs report_main in this process; stderr text lands in err_.
-  int run(std::initializer_list<const char *> args) {
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>("radprint"));
-    for (const char *a : args) argv.push_back(const_cast<char *>(a));
+  int run(std::initializer_list<const char*> args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>("radprint"));
+    for (const char* a : args) argv.push_back(const_cast<char*>(a));
     argv.push_back(nullptr);
-    char *text = nullptr;
+    char* text = nullptr;
     size_t size = 0;
-    FILE *err = open_memstream(&text, &size);
+    FILE* err = open_memstream(&text, &size);
     int status = report_main(int(argv.size()) - 1, argv.data(), err);
     fclose(err);
     err_.assign(text, size);
@@ -115,29 +115,30 @@ class Program : public ::testing::Test {
 }  // namespace
 
 TEST_F(Program, ExamplesMatchTheirReviewedReports) {
-  const char *names[] = {"vhf_system", "uhf_scan", "800_talkaround"};
+  const char* names[] = {"vhf_system", "uhf_scan", "800_talkaround"};
   ASSERT_EQ(chdir(source_path("").c_str()), 0);
-  for (const char *name : names) {
+  for (const char* name : names) {
     std::string input = std::string("examples/") + name + ".tqp";
     std::string output = path("report.txt");
     ASSERT_EQ(run({input.c_str(), output.c_str()}), 0) << name << ": " << err_;
     EXPECT_EQ(err_, "");
-    std::string golden = read_all(source_path(("tests/report/golden/" + std::string(name) + ".txt").c_str()));
+    std::string golden =
+        read_all(source_path(("tests/report/golden/" + std::string(name) + ".txt").c_str()));
     EXPECT_EQ(read_all(output), golden) << name;
   }
 }
 
 TEST_F(Program, BadInput) {
   struct Case {
-    const char *what;
-    const char *file;        // created in the test directory unless null content
-    int bytes;               // -1: not created
+    const char* what;
+    const char* file;  // created in the test directory unless null content
+    int bytes;         // -1: not created
     int status;
-    const char *message;     // expected in stderr ("" = no message)
+    const char* message;  // expected in stderr ("" = no message)
   };
   uint8_t random[PERS_SIZE];
   uint32_t seed = 12345;
-  for (uint8_t &b : random) {
+  for (uint8_t& b : random) {
     seed = seed * 1103515245u + 12345u;
     b = uint8_t(seed >> 16);
   }
@@ -148,7 +149,7 @@ TEST_F(Program, BadInput) {
       {"three bytes", "three.tqp", 3, 0, "holds 3 bytes, not 14060"},
       {"random bytes", "random.tqp", PERS_SIZE, 0, ""},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     std::string input = path(c.file);
     if (c.bytes >= 0) write_all(input, random, size_t(c.bytes));
     std::string output = path("out.txt");
@@ -173,7 +174,7 @@ TEST_F(Program, BadInput) {
 }
 
 TEST_F(Program, TypeAndRangeOutsideTheirTables) {
-  PersonalityFile &pf = blank(200, 15);
+  PersonalityFile& pf = blank(200, 15);
   channel_set_rx_code(*personality_channel(pf, 1, 1), 19210);
   std::string input = path("odd.tqp");
   ASSERT_EQ(personality_store(input.c_str(), pf), 1);
@@ -181,12 +182,13 @@ TEST_F(Program, TypeAndRangeOutsideTheirTables) {
   ASSERT_EQ(run({input.c_str(), output.c_str()}), 0);
   std::string report = read_all(output);
   EXPECT_EQ(report.find("Radio type:"), std::string::npos);
-  EXPECT_NE(report.find("\n\t  Freq. range: not defined - no such frequency range\n"), std::string::npos);
+  EXPECT_NE(report.find("\n\t  Freq. range: not defined - no such frequency range\n"),
+            std::string::npos);
   EXPECT_EQ(report.find("Dtmf Options"), std::string::npos);  // 200 has bit 0 clear: a scan radio
 }
 
 TEST_F(Program, OutputFailures) {
-  PersonalityFile &pf = blank(3, 0);
+  PersonalityFile& pf = blank(3, 0);
   std::string input = path("radio.tqp");
   ASSERT_EQ(personality_store(input.c_str(), pf), 1);
 
@@ -219,17 +221,17 @@ TEST_F(Program, OutputFailures) {
 // binary files are never replaced by a report, a full disk leaves the old
 // report whole, and a FIFO given as input is refused without waiting.
 TEST_F(Program, OutputIsReplacedWholeOrNotAtAll) {
-  PersonalityFile &pf = blank(3, 0);
+  PersonalityFile& pf = blank(3, 0);
   const std::string input = path("radio.tqp");
   ASSERT_EQ(personality_store(input.c_str(), pf), 1);
-  auto put = [](const std::string &name, const std::string &bytes) {
-    FILE *f = std::fopen(name.c_str(), "wb");
+  auto put = [](const std::string& name, const std::string& bytes) {
+    FILE* f = std::fopen(name.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
   };
-  auto content = [](const std::string &name) {
+  auto content = [](const std::string& name) {
     std::string text;
-    FILE *f = std::fopen(name.c_str(), "rb");
+    FILE* f = std::fopen(name.c_str(), "rb");
     for (int c; f && (c = std::fgetc(f)) != EOF;) text.push_back(char(c));
     if (f) std::fclose(f);
     return text;
@@ -239,7 +241,8 @@ TEST_F(Program, OutputIsReplacedWholeOrNotAtAll) {
   const std::string binary = path("big.tqp");
   put(binary, std::string(19060, '\0'));
   EXPECT_EQ(run({input.c_str(), binary.c_str()}), 1);
-  EXPECT_NE(err_.find("holds binary data, not a report; it is left as it is"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("holds binary data, not a report; it is left as it is"), std::string::npos)
+      << err_;
   EXPECT_EQ(content(binary).size(), 19060u);
 
   // A full disk in the middle of the report keeps the old report whole.
@@ -267,7 +270,7 @@ TEST_F(Program, OutputIsReplacedWholeOrNotAtAll) {
 }
 
 TEST(Report, ControlCharactersOfTheFileAreNotPassedOn) {
-  PersonalityFile &pf = blank(3, 0);
+  PersonalityFile& pf = blank(3, 0);
   personality_set_text(pf, PF_SERIAL_TEXT, "AB\x1b[2J\rC\x7f\x9b");
   std::string report = report_of(pf, "a.tqp");
   EXPECT_NE(report.find("Serial : AB?[2J?C??"), std::string::npos) << report;
@@ -280,7 +283,7 @@ TEST(Report, ControlCharactersOfTheFileAreNotPassedOn) {
 }
 
 TEST_F(Program, ReadOnlyPersonalityFile) {
-  PersonalityFile &pf = blank(0, 2);
+  PersonalityFile& pf = blank(0, 2);
   std::string input = path("locked.tqp");
   ASSERT_EQ(personality_store(input.c_str(), pf), 1);
   ASSERT_EQ(chmod(input.c_str(), 0444), 0);
@@ -290,19 +293,20 @@ TEST_F(Program, ReadOnlyPersonalityFile) {
 }
 
 TEST_F(Program, TheRealProgramExitsWithItsStatus) {
-  const char *bin = getenv("TQ_BIN_DIR");
+  const char* bin = getenv("TQ_BIN_DIR");
   if (!bin) GTEST_SKIP() << "TQ_BIN_DIR not set";
   std::string radprint = std::string(bin) + "/radprint";
   std::string report = path("stdout.txt"), errors = path("stderr.txt");
-  std::string ok = "'" + radprint + "' '" + source_path("examples/uhf_scan.tqp") + "' >'" + report + "' 2>'" +
-                   errors + "'";
+  std::string ok = "'" + radprint + "' '" + source_path("examples/uhf_scan.tqp") + "' >'" + report +
+                   "' 2>'" + errors + "'";
   int status = system(ok.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(read_all(report).find("Radio type: LOM Scan (4 Key)"), std::string::npos);
   EXPECT_EQ(read_all(errors), "");
 
-  std::string missing = "'" + radprint + "' '" + path("missing.tqp") + "' >'" + report + "' 2>'" + errors + "'";
+  std::string missing =
+      "'" + radprint + "' '" + path("missing.tqp") + "' >'" + report + "' 2>'" + errors + "'";
   status = system(missing.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
@@ -312,30 +316,32 @@ TEST_F(Program, TheRealProgramExitsWithItsStatus) {
 
 TEST(Report, FrequencyIsTheOneTheCodeStandsFor) {
   // Range 0, code 19210 is 150.0 MHz (not 10 MHz above it).
-  PersonalityFile &pf = blank(3, 0);
-  PersonalityChannel &ch = *personality_channel(pf, 1, 1);
+  PersonalityFile& pf = blank(3, 0);
+  PersonalityChannel& ch = *personality_channel(pf, 1, 1);
   channel_set_tx_code(ch, 19210);
   channel_set_rx_code(ch, 27210);
   std::string listing = listing_of(report_of(pf));
   EXPECT_NE(listing.find("\n 1  150.00000 "), std::string::npos) << listing;
   EXPECT_NE(listing.find("\n    160.00000 "), std::string::npos) << listing;
 
-  PersonalityFile &p800 = blank(1, 10);
+  PersonalityFile& p800 = blank(1, 10);
   channel_set_rx_code(*personality_channel(p800, 1, 1), 5120);
   listing = listing_of(report_of(p800));
-  EXPECT_NE(listing.find("\n 1  0.00000      None"), std::string::npos) << listing;  // no transmit code
+  EXPECT_NE(listing.find("\n 1  0.00000      None"), std::string::npos)
+      << listing;  // no transmit code
   EXPECT_NE(listing.find("\n    869.98750    None"), std::string::npos) << listing;
 }
 
 TEST(Report, RecordWithoutChannels) {
-  PersonalityFile &pf = blank(1, 2);
+  PersonalityFile& pf = blank(1, 2);
   std::string report = report_of(pf);
   std::string listing = listing_of(report);
   EXPECT_EQ(count_of(listing, "\n   Mode: "), 1u);
   EXPECT_EQ(count_of(listing, "Cct Tne Hi"), 1u);
-  EXPECT_NE(listing.find("\n 1  0.00000      None   0    N  N   N   N  N   N   N  N   0  00  00        "
-                         "\n    392.98750    None"),
-            std::string::npos)
+  EXPECT_NE(
+      listing.find("\n 1  0.00000      None   0    N  N   N   N  N   N   N  N   0  00  00        "
+                   "\n    392.98750    None"),
+      std::string::npos)
       << listing;
   const std::string end = "\n\n\t\t\t   * * * * End of Data * * * *";
   ASSERT_GT(listing.size(), end.size());
@@ -345,8 +351,9 @@ TEST(Report, RecordWithoutChannels) {
 }
 
 TEST(Report, ListingEndsAfterChannel64AndAtTheFirstMissingMode) {
-  PersonalityFile &pf = blank(3, 1);
-  for (int c = 1; c <= 64; ++c) channel_set_rx_code(*personality_channel(pf, 1, c), 8000 + unsigned(c));
+  PersonalityFile& pf = blank(3, 1);
+  for (int c = 1; c <= 64; ++c)
+    channel_set_rx_code(*personality_channel(pf, 1, c), 8000 + unsigned(c));
   personality_set_text(pf, pf_mode_name_text(1), "FULL");
   channel_set_rx_code(*personality_channel(pf, 3, 1), 9000);  // mode 2 is missing
   std::string listing = listing_of(report_of(pf));
@@ -357,7 +364,7 @@ TEST(Report, ListingEndsAfterChannel64AndAtTheFirstMissingMode) {
 }
 
 TEST(Report, ScanRadioSections) {
-  PersonalityFile &pf = blank(2, 5);
+  PersonalityFile& pf = blank(2, 5);
   channel_set_rx_code(*personality_channel(pf, 1, 1), 8010);
   std::string report = report_of(pf);
   EXPECT_NE(report.find("\t  Freq. range: UHF - 440 - 460\n"), std::string::npos);
@@ -367,15 +374,17 @@ TEST(Report, ScanRadioSections) {
   EXPECT_NE(report.find("\n   KO Format: No \t\tT99 w/CG: No "), std::string::npos);
   EXPECT_NE(report.find("\n\n   Tones - A:  0.0   B:  0.0   C:  0.0\n"), std::string::npos);
   EXPECT_NE(report.find("\n\n   Quick Call  :  No \t\tIndivid Call:  No "), std::string::npos);
-  EXPECT_NE(report.find("\n   P1 Programming : Keypad\n\n   P1 Channel     :   0\n   P2 Channel     :   0\n\n"),
-            std::string::npos);
+  EXPECT_NE(
+      report.find(
+          "\n   P1 Programming : Keypad\n\n   P1 Channel     :   0\n   P2 Channel     :   0\n\n"),
+      std::string::npos);
   EXPECT_EQ(listing_of(report).find("Mode:"), std::string::npos);
   EXPECT_NE(listing_of(report).find("\n 1  0.00000      None"), std::string::npos);
   EXPECT_NE(listing_of(report).find("\n    440.00000    None"), std::string::npos);
 }
 
 TEST(Report, EmptyProgrammedDateOmitsDateAndRevision) {
-  PersonalityFile &pf = blank(0, 0);
+  PersonalityFile& pf = blank(0, 0);
   personality_set_text(pf, PF_REVISION_TEXT, "R09");
   std::string report = report_of(pf, "a.tqp");
   EXPECT_EQ(report.find("Software Revision"), std::string::npos);
@@ -383,8 +392,8 @@ TEST(Report, EmptyProgrammedDateOmitsDateAndRevision) {
 }
 
 TEST(Report, FieldFormats) {
-  PersonalityFile &pf = blank(3, 0);
-  PersonalityChannel &ch = *personality_channel(pf, 1, 1);
+  PersonalityFile& pf = blank(3, 0);
+  PersonalityChannel& ch = *personality_channel(pf, 1, 1);
   channel_set_rx_code(ch, 19210);
   channel_set_tx_guard_value(ch, 23);
   channel_set_tx_guard_kind(ch, GUARD_DIGITAL_I);
@@ -399,11 +408,13 @@ TEST(Report, FieldFormats) {
   personality_set_word(pf, PF_DATA_DELAY, 0xFFF6);  // printed signed
   std::string report = report_of(pf);
   EXPECT_NE(report.find("\n   Additional Data Delay:  -10 Msecs"), std::string::npos);
-  EXPECT_NE(report.find("\n   RXN Cue Bytes\n    0A    00    00    00    00    00    00    FF\n"), std::string::npos);
+  EXPECT_NE(report.find("\n   RXN Cue Bytes\n    0A    00    00    00    00    00    00    FF\n"),
+            std::string::npos);
   std::string listing = listing_of(report);
-  EXPECT_NE(listing.find("\n 1  0.00000       I23   0    N  N   N   N  Y   N   N  Y   0  FF  0A        "
-                         "\n    150.00000     007"),
-            std::string::npos)
+  EXPECT_NE(
+      listing.find("\n 1  0.00000       I23   0    N  N   N   N  Y   N   N  Y   0  FF  0A        "
+                   "\n    150.00000     007"),
+      std::string::npos)
       << listing;
 }
 

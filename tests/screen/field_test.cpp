@@ -27,19 +27,74 @@ struct EditCase {
 TEST_F(FieldTest, KeysEditTheBufferInPlace) {
   using namespace raw;
   const EditCase cases[] = {
-      {"overwrite stops at the width", 'c', 0, 2, "AB", {CTRL_RIGHT, 'C', ENTER}, "AB", KC_ENTER, 0},
-      {"insert into a full field is ignored", 'c', 0, 2, "AB", {INS, 'C', ENTER}, "AB", KC_ENTER, 0},
+      {"overwrite stops at the width",
+       'c',
+       0,
+       2,
+       "AB",
+       {CTRL_RIGHT, 'C', ENTER},
+       "AB",
+       KC_ENTER,
+       0},
+      {"insert into a full field is ignored",
+       'c',
+       0,
+       2,
+       "AB",
+       {INS, 'C', ENTER},
+       "AB",
+       KC_ENTER,
+       0},
       {"insert in the middle", 'c', 0, 4, "ABC", {RIGHT, INS, 'X', ENTER}, "AXBC", KC_ENTER, 0},
-      {"overwrite from the first character", 'd', 0, 9, "150.00000", {'1', '4', ENTER}, "140.00000", KC_ENTER, 0},
-      {"typing extends the text", 'c', 0, 5, "AB", {CTRL_RIGHT, 'C', 'D', ENTER}, "ABCD", KC_ENTER, 0},
+      {"overwrite from the first character",
+       'd',
+       0,
+       9,
+       "150.00000",
+       {'1', '4', ENTER},
+       "140.00000",
+       KC_ENTER,
+       0},
+      {"typing extends the text",
+       'c',
+       0,
+       5,
+       "AB",
+       {CTRL_RIGHT, 'C', 'D', ENTER},
+       "ABCD",
+       KC_ENTER,
+       0},
       {"backspace at the end", 'c', 0, 4, "12", {CTRL_RIGHT, BACKSPACE, ENTER}, "1", KC_ENTER, 0},
       {"backspace inside", 'c', 0, 4, "123", {RIGHT, RIGHT, BACKSPACE, ENTER}, "13", KC_ENTER, 0},
-      {"backspace inside keeps the cursor on its character", 'c', 0, 4, "123", {RIGHT, RIGHT, BACKSPACE, 'X', ENTER},
-       "1X", KC_ENTER, 0},
-      {"backspace at position 0 does nothing", 'c', 0, 4, "12", {BACKSPACE, ENTER}, "12", KC_ENTER, 0},
+      {"backspace inside keeps the cursor on its character",
+       'c',
+       0,
+       4,
+       "123",
+       {RIGHT, RIGHT, BACKSPACE, 'X', ENTER},
+       "1X",
+       KC_ENTER,
+       0},
+      {"backspace at position 0 does nothing",
+       'c',
+       0,
+       4,
+       "12",
+       {BACKSPACE, ENTER},
+       "12",
+       KC_ENTER,
+       0},
       {"del inside", 'c', 0, 4, "123", {RIGHT, DEL, ENTER}, "13", KC_ENTER, 0},
       {"del at the end does nothing", 'c', 0, 4, "12", {CTRL_RIGHT, DEL, ENTER}, "12", KC_ENTER, 0},
-      {"ctrl-left goes to the start", 'c', 0, 4, "123", {CTRL_RIGHT, CTRL_LEFT, 'X', ENTER}, "X23", KC_ENTER, 0},
+      {"ctrl-left goes to the start",
+       'c',
+       0,
+       4,
+       "123",
+       {CTRL_RIGHT, CTRL_LEFT, 'X', ENTER},
+       "X23",
+       KC_ENTER,
+       0},
       {"ctrl-x clears the field", 'c', 0, 5, "ABC", {RIGHT, CTRL_X, 'Z', ENTER}, "Z", KC_ENTER, 0},
       {"right at the end leaves", 'c', 0, 4, "AB", {RIGHT, RIGHT, RIGHT}, "AB", KC_RIGHT, 0},
       {"left at position 0 leaves", 'c', 0, 4, "AB", {RIGHT, LEFT, LEFT}, "AB", KC_LEFT, 0},
@@ -48,13 +103,52 @@ TEST_F(FieldTest, KeysEditTheBufferInPlace) {
       {"shift-tab leaves a text field", 'c', 0, 4, "AB", {BACKTAB}, "AB", KC_BACKTAB, 0},
       {"upper-case field", 'c', FIELD_UPPER, 2, "", {'a', 'f', ENTER}, "AF", KC_ENTER, 0},
       {"lower case stays without FIELD_UPPER", 'c', 0, 2, "", {'a', ENTER}, "a", KC_ENTER, 0},
-      {"a letter in a number field beeps", 'd', 0, 9, "150.00000", {'x', '-', ENTER}, "150.00000", KC_ENTER, 2},
-      {"digits and the point in a number field", 'u', 0, 4, "", {'1', '.', '2', ENTER}, "1.2", KC_ENTER, 0},
+      {"a letter in a number field beeps",
+       'd',
+       0,
+       9,
+       "150.00000",
+       {'x', '-', ENTER},
+       "150.00000",
+       KC_ENTER,
+       2},
+      {"digits and the point in a number field",
+       'u',
+       0,
+       4,
+       "",
+       {'1', '.', '2', ENTER},
+       "1.2",
+       KC_ENTER,
+       0},
       {"a percent sign is text", 'c', 0, 4, "", {'%', 'd', ENTER}, "%d", KC_ENTER, 0},
-      {"choice fields ignore typing and editing keys", 'c', FIELD_CHOICE, 4, "ABC", {'x', CTRL_X, DEL, ENTER}, "ABC",
-       KC_ENTER, 0},
-      {"right leaves a choice field at once", 'c', FIELD_CHOICE, 4, "ABC", {RIGHT}, "ABC", KC_RIGHT, 0},
-      {"unknown keys are ignored", 'c', 0, 4, "AB", {TERM_SCAN + 0x85, F3, ENTER}, "AB", KC_ENTER, 0},
+      {"choice fields ignore typing and editing keys",
+       'c',
+       FIELD_CHOICE,
+       4,
+       "ABC",
+       {'x', CTRL_X, DEL, ENTER},
+       "ABC",
+       KC_ENTER,
+       0},
+      {"right leaves a choice field at once",
+       'c',
+       FIELD_CHOICE,
+       4,
+       "ABC",
+       {RIGHT},
+       "ABC",
+       KC_RIGHT,
+       0},
+      {"unknown keys are ignored",
+       'c',
+       0,
+       4,
+       "AB",
+       {TERM_SCAN + 0x85, F3, ENTER},
+       "AB",
+       KC_ENTER,
+       0},
   };
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -69,7 +163,8 @@ TEST_F(FieldTest, KeysEditTheBufferInPlace) {
     EXPECT_EQ(term_headless_bells() - bells, c.bells);
     EXPECT_EQ(term_headless_keys_left(), 0);
     // Leaving draws the field in attribute | highlight, padded to width.
-    EXPECT_EQ(held(form->window, 3, 10, c.width), (std::string(c.expected) + "        ").substr(0, c.width));
+    EXPECT_EQ(held(form->window, 3, 10, c.width),
+              (std::string(c.expected) + "        ").substr(0, c.width));
     EXPECT_EQ(held_attr(form->window, 3, 10), 0x0E);
     form_close(form);
   }
@@ -88,8 +183,9 @@ TEST_F(FieldTest, LeavingConvertsTheTextIntoTheValue) {
     int width;
     const char* typed;
     void* value;
-  } cases[] = {{'b', 3, "200", &b}, {'i', 5, "1234", &i16}, {'u', 5, "65535", &u16}, {'l', 7, "123456", &l32},
-               {'d', 9, "851.0125", &d}, {'f', 6, "2.5", &f}, {'c', 3, "AB", text}};
+  } cases[] = {{'b', 3, "200", &b},      {'i', 5, "1234", &i16},   {'u', 5, "65535", &u16},
+               {'l', 7, "123456", &l32}, {'d', 9, "851.0125", &d}, {'f', 6, "2.5", &f},
+               {'c', 3, "AB", text}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.type);
     TestForm t;
@@ -142,7 +238,7 @@ struct Seen {
   std::string prompt;
   int field_attribute = 0;
   int shape = 0;
-  int refusals = 0;  // how many calls to refuse
+  int refusals = 0;           // how many calls to refuse
   bool double_value = false;  // the value is a double to look at
 };
 Seen seen;
@@ -153,7 +249,8 @@ int watch(Window* window, void* value, char* edit, int key, int) {
   seen.value = (value && seen.double_value) ? *static_cast<double*>(value) : 0;
   seen.key = key;
   seen.prompt.clear();
-  for (int c = 3; c < 30; ++c) seen.prompt += static_cast<char>(window->cells[2 * ((window->rows - 2) * window->columns + c)]);
+  for (int c = 3; c < 30; ++c)
+    seen.prompt += static_cast<char>(window->cells[2 * ((window->rows - 2) * window->columns + c)]);
   seen.field_attribute = window->cells[2 * (3 * window->columns + 10) + 1];
   seen.shape = term_headless_cursor_shape();
   return seen.calls > seen.refusals;
@@ -309,8 +406,9 @@ TEST_F(FieldTest, CycleChoiceStepsThroughTheListBothWays) {
     int key;
     uint8_t choice;
     const char* text;
-  } steps[] = {{KC_TAB, 1, "Lom System"}, {KC_TAB, 2, "Rxn Scan"}, {KC_TAB, 3, "Rxn System"},
-               {KC_TAB, 0, "Lom Scan"},   {KC_BACKTAB, 3, "Rxn System"}, {KC_BACKTAB, 2, "Rxn Scan"},
+  } steps[] = {{KC_TAB, 1, "Lom System"},     {KC_TAB, 2, "Rxn Scan"},
+               {KC_TAB, 3, "Rxn System"},     {KC_TAB, 0, "Lom Scan"},
+               {KC_BACKTAB, 3, "Rxn System"}, {KC_BACKTAB, 2, "Rxn Scan"},
                {KC_ENTER, 2, "Rxn Scan"}};
   for (auto& s : steps) {
     field_cycle_choice(form, i, &choice, list, s.key);

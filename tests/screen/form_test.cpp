@@ -28,7 +28,8 @@ int record_visit(Window*, void*, char*, int, int index) {
 //   row 6:                  6 (col 30)  7 (col 50)
 //   row 8: 8 (col 5)  9 (col 20)
 void add_grid(TestForm& t) {
-  const int cells[][2] = {{2, 5}, {2, 20}, {2, 40}, {4, 5}, {4, 20}, {4, 40}, {6, 30}, {6, 50}, {8, 5}, {8, 20}};
+  const int cells[][2] = {{2, 5},  {2, 20}, {2, 40}, {4, 5}, {4, 20},
+                          {4, 40}, {6, 30}, {6, 50}, {8, 5}, {8, 20}};
   for (auto& c : cells) t.add(c[0], c[1], 3);
 }
 
@@ -42,19 +43,39 @@ struct MoveCase {
 
 TEST_F(FormTest, CursorMovesFollowTheReadingOrderAndTheGoalColumn) {
   const MoveCase cases[] = {
-      {"right from the only enterable field wraps back to it", true, 4, {raw::RIGHT, raw::RIGHT}, {4, 4, 4}},
+      {"right from the only enterable field wraps back to it",
+       true,
+       4,
+       {raw::RIGHT, raw::RIGHT},
+       {4, 4, 4}},
       {"left from the only enterable field wraps back to it", true, 4, {raw::LEFT}, {4, 4}},
       {"a start on a label skips forward", true, 0, {}, {4}},
-      {"right and left step through the fields", false, 0, {raw::RIGHT, raw::RIGHT, raw::LEFT}, {0, 1, 2, 1}},
+      {"right and left step through the fields",
+       false,
+       0,
+       {raw::RIGHT, raw::RIGHT, raw::LEFT},
+       {0, 1, 2, 1}},
       {"left from the first field wraps to the last", false, 0, {raw::LEFT}, {0, 9}},
       {"right from the last field wraps to the first", false, 9, {raw::RIGHT}, {9, 0}},
-      {"tab, shift-tab and enter all move on", false, 0, {raw::TAB, raw::BACKTAB, raw::ENTER}, {0, 1, 2, 3}},
+      {"tab, shift-tab and enter all move on",
+       false,
+       0,
+       {raw::TAB, raw::BACKTAB, raw::ENTER},
+       {0, 1, 2, 3}},
       {"down keeps to the column", false, 1, {raw::DOWN}, {1, 4}},
       {"down from the last row wraps to the first", false, 9, {raw::DOWN}, {9, 1}},
       {"up from the first row wraps to the bottom", false, 1, {raw::UP}, {1, 9}},
-      {"up from the first row takes the last field at most the goal column", false, 2, {raw::UP}, {2, 9}},
+      {"up from the first row takes the last field at most the goal column",
+       false,
+       2,
+       {raw::UP},
+       {2, 9}},
       {"down onto a row right of the goal takes its first field", false, 3, {raw::DOWN}, {3, 6}},
-      {"a run of downs keeps the goal column", false, 0, {raw::DOWN, raw::DOWN, raw::DOWN}, {0, 3, 6, 8}},
+      {"a run of downs keeps the goal column",
+       false,
+       0,
+       {raw::DOWN, raw::DOWN, raw::DOWN},
+       {0, 3, 6, 8}},
       {"up onto a row right of the goal continues above", false, 8, {raw::UP}, {8, 3}},
       {"up keeps to the column", false, 9, {raw::UP, raw::UP}, {9, 4, 1}},
       {"home and end", false, 5, {raw::HOME, raw::END}, {5, 0, 9}},
@@ -115,7 +136,8 @@ TEST_F(FormTest, FormEndsOnEveryExitKeyAndIsDrawnInactive) {
   ASSERT_EQ(form_open(form), 1);
   struct {
     int entry, code;
-  } exits[] = {{KC_ENTRY_F10, KC_F10}, {KC_ENTRY_F5, KC_DO}, {KC_ENTRY_F1, KC_DONT}, {KC_ENTRY_F2, KC_DONE},
+  } exits[] = {{KC_ENTRY_F10, KC_F10},        {KC_ENTRY_F5, KC_DO},
+               {KC_ENTRY_F1, KC_DONT},        {KC_ENTRY_F2, KC_DONE},
                {KC_ENTRY_F3, key_code(0xE3)}, {KC_ENTRY_F4, key_code(0xEC)}};
   const int keys[] = {raw::F10, raw::F5, raw::F1, raw::F2, raw::F3, TERM_SCAN + 0x3E};
   for (size_t i = 0; i < std::size(exits); ++i) {
@@ -234,7 +256,8 @@ TEST_F(FormTest, LoadFormatsEachTypeCutToWidth) {
     EXPECT_EQ(form_load(form), 1);
     EXPECT_EQ(t.text(i), c.expected);
     // The rest of the buffer is NUL up to width.
-    for (int k = static_cast<int>(std::strlen(c.expected)); k <= c.width; ++k) EXPECT_EQ(t.buffers[0][k], 0);
+    for (int k = static_cast<int>(std::strlen(c.expected)); k <= c.width; ++k)
+      EXPECT_EQ(t.buffers[0][k], 0);
   }
 }
 

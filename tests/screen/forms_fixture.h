@@ -56,8 +56,8 @@ struct TestForm {
   std::vector<Field> fields;
   std::vector<Field*> pointers;
   std::vector<std::vector<char>> buffers;
-  const char* labels[FORM_KEY_COUNT] = {" One  ", nullptr, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr, nullptr, " Help ", " Back "};
+  const char* labels[FORM_KEY_COUNT] = {" One  ", nullptr, nullptr, nullptr,  nullptr,
+                                        nullptr,  nullptr, nullptr, " Help ", " Back "};
   KeyAction actions[FORM_KEY_COUNT] = {};
   Form form{};
 
@@ -70,7 +70,8 @@ struct TestForm {
 
   // Adds a field of `width` at (row, column) with an edit buffer holding
   // `text`; returns its index.
-  int add(int row, int column, int width, char type = 'c', uint8_t flags = 0, const char* text = "") {
+  int add(int row, int column, int width, char type = 'c', uint8_t flags = 0,
+          const char* text = "") {
     Field f{};
     f.flags = flags;
     f.row = static_cast<uint8_t>(row);
@@ -83,7 +84,8 @@ struct TestForm {
     fields.push_back(f);
     std::vector<char> buffer(static_cast<size_t>(width) + 1, 0);
     std::string t(text);
-    std::copy(t.begin(), t.begin() + std::min<size_t>(t.size(), static_cast<size_t>(width)), buffer.begin());
+    std::copy(t.begin(), t.begin() + std::min<size_t>(t.size(), static_cast<size_t>(width)),
+              buffer.begin());
     buffers.push_back(buffer);
     return static_cast<int>(fields.size()) - 1;
   }
@@ -110,7 +112,8 @@ struct TestForm {
 inline bool screen_shows(const std::string& text) {
   char row[TERM_COLUMNS + 1];
   for (int r = 0; r < TERM_ROWS; ++r) {
-    if (std::string(term_headless_text(r, 0, TERM_COLUMNS, row)).find(text) != std::string::npos) return true;
+    if (std::string(term_headless_text(r, 0, TERM_COLUMNS, row)).find(text) != std::string::npos)
+      return true;
   }
   return false;
 }
@@ -143,6 +146,7 @@ struct ScreenLog {
 
   // Character at (row, column) as read k saw it.
   int char_at(size_t k, int row, int column) const {
-    return static_cast<uint8_t>(screens.at(k).at(static_cast<size_t>(row)).at(static_cast<size_t>(column)));
+    return static_cast<uint8_t>(
+        screens.at(k).at(static_cast<size_t>(row)).at(static_cast<size_t>(column)));
   }
 };

@@ -33,7 +33,8 @@ class HeadlessScreen : public ::testing::Test {
   // Characters held in a window.
   static std::string held(const Window* w, int row, int column, int length) {
     std::string s;
-    for (int i = 0; i < length; i++) s += static_cast<char>(w->cells[2 * (row * w->columns + column + i)]);
+    for (int i = 0; i < length; i++)
+      s += static_cast<char>(w->cells[2 * (row * w->columns + column + i)]);
     return s;
   }
   static int held_attr(const Window* w, int row, int column) {

@@ -22,11 +22,12 @@ const struct {
   const char* name;
   size_t width;
 } help_files[] = {
-    {"maint.hlp", WIDE},    {"maint1.hlp", NARROW}, {"recon.hlp", WIDE},     {"mode.hlp", NARROW},
-    {"high.hlp", NARROW},   {"pwr_hi.hlp", NARROW}, {"pwr_low.hlp", NARROW}, {"tx_mod.hlp", NARROW},
-    {"sq_op.hlp", NARROW},  {"sq_cl.hlp", NARROW},  {"track.hlp", WIDE},     {"setup.hlp", WIDE},
-    {"radtyp.hlp", NARROW}, {"freq_rng.hlp", NARROW}, {"cal_set.hlp", WIDE},  {"cal_rad.hlp", NARROW},
-    {"cal_rng.hlp", NARROW},
+    {"maint.hlp", WIDE},     {"maint1.hlp", NARROW},   {"recon.hlp", WIDE},
+    {"mode.hlp", NARROW},    {"high.hlp", NARROW},     {"pwr_hi.hlp", NARROW},
+    {"pwr_low.hlp", NARROW}, {"tx_mod.hlp", NARROW},   {"sq_op.hlp", NARROW},
+    {"sq_cl.hlp", NARROW},   {"track.hlp", WIDE},      {"setup.hlp", WIDE},
+    {"radtyp.hlp", NARROW},  {"freq_rng.hlp", NARROW}, {"cal_set.hlp", WIDE},
+    {"cal_rad.hlp", NARROW}, {"cal_rng.hlp", NARROW},
 };
 
 std::string environment(const char* name) {
@@ -60,7 +61,8 @@ TEST(HelpFiles, EveryFileIsDosTextThatFitsItsWindow) {
       std::string line = text.substr(start, end - start);
       ++lines;
       EXPECT_LE(line.size(), h.width) << "line " << lines << ": " << line;
-      for (char c : line) EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << "line " << lines << " holds byte " << int(c);
+      for (char c : line)
+        EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << "line " << lines << " holds byte " << int(c);
       start = end + 2;
     }
     EXPECT_LT(lines, 500u);
@@ -78,10 +80,13 @@ TEST(HelpFiles, EveryNameTheMaintenanceFormsGiveExists) {
   std::set<std::string> named;
   while (dirent* entry = readdir(dir)) {
     std::string file = entry->d_name;
-    if (file.size() < 4 || (file.substr(file.size() - 4) != ".cpp" && file.substr(file.size() - 2) != ".h")) continue;
+    if (file.size() < 4 ||
+        (file.substr(file.size() - 4) != ".cpp" && file.substr(file.size() - 2) != ".h"))
+      continue;
     std::string text;
     if (!read_file(source + file, &text)) continue;
-    for (size_t at = text.find(".hlp\""); at != std::string::npos; at = text.find(".hlp\"", at + 1)) {
+    for (size_t at = text.find(".hlp\""); at != std::string::npos;
+         at = text.find(".hlp\"", at + 1)) {
       size_t open = text.rfind('"', at);
       if (open == std::string::npos) continue;
       std::string name = text.substr(open + 1, at + 4 - open - 1);

@@ -65,7 +65,8 @@ constexpr int WIDE_TEXT = 2;
 constexpr int STATUS_ROW = 20;
 
 std::string status(bool up, bool down) {
-  return std::string("Active: [F10-Back]") + (up ? " [PgUp]" : "       ") + (down ? " [PgDn]" : "       ");
+  return std::string("Active: [F10-Back]") + (up ? " [PgUp]" : "       ") +
+         (down ? " [PgDn]" : "       ");
 }
 
 TEST_F(HelpTest, PagesThroughATwentyLineFile) {
@@ -81,13 +82,43 @@ TEST_F(HelpTest, PagesThroughATwentyLineFile) {
       {"first page", {}, "Line 01", "Line 13", false, true, 0},
       {"page down", {raw::PGDN}, "Line 14", "       ", true, false, 0},
       {"page down and back", {raw::PGDN, raw::PGUP}, "Line 01", "Line 13", false, true, 0},
-      {"page down at the end refuses", {raw::PGDN, raw::PGDN, raw::ENTER}, "Line 14", "       ", true, false, 2},
-      {"page up on the first page refuses", {raw::PGUP, raw::ENTER}, "Line 01", "Line 13", false, true, 2},
-      {"home on the first page refuses", {raw::HOME, raw::ENTER}, "Line 01", "Line 13", false, true, 2},
+      {"page down at the end refuses",
+       {raw::PGDN, raw::PGDN, raw::ENTER},
+       "Line 14",
+       "       ",
+       true,
+       false,
+       2},
+      {"page up on the first page refuses",
+       {raw::PGUP, raw::ENTER},
+       "Line 01",
+       "Line 13",
+       false,
+       true,
+       2},
+      {"home on the first page refuses",
+       {raw::HOME, raw::ENTER},
+       "Line 01",
+       "Line 13",
+       false,
+       true,
+       2},
       {"home from the second page", {raw::PGDN, raw::HOME}, "Line 01", "Line 13", false, true, 0},
-      {"up and down refuse", {raw::UP, raw::ENTER, raw::DOWN, raw::ENTER}, "Line 01", "Line 13", false, true, 4},
+      {"up and down refuse",
+       {raw::UP, raw::ENTER, raw::DOWN, raw::ENTER},
+       "Line 01",
+       "Line 13",
+       false,
+       true,
+       4},
       {"end goes to the last page", {raw::END}, "Line 14", "       ", true, false, 0},
-      {"end on the last page refuses", {raw::END, raw::END, raw::ENTER}, "Line 14", "       ", true, false, 2},
+      {"end on the last page refuses",
+       {raw::END, raw::END, raw::ENTER},
+       "Line 14",
+       "       ",
+       true,
+       false,
+       2},
       {"other keys beep", {'x', raw::F9}, "Line 01", "Line 13", false, true, 2},
   };
   for (auto& c : cases) {
@@ -139,7 +170,8 @@ TEST_F(HelpTest, EveryRefusalShowsItsMessageOverTheSamePage) {
     // page is back with its double frame.
     EXPECT_EQ(log.char_at(box, 5, 20), 0xDA);
     EXPECT_EQ(log.char_at(box + 1, 5, 20), 0xC9);
-    EXPECT_EQ(log.screens[box + 1][TEXT_ROW].substr(NARROW_TEXT, 7), log.screens[box - 1][TEXT_ROW].substr(NARROW_TEXT, 7));
+    EXPECT_EQ(log.screens[box + 1][TEXT_ROW].substr(NARROW_TEXT, 7),
+              log.screens[box - 1][TEXT_ROW].substr(NARROW_TEXT, 7));
     EXPECT_EQ(log.first_showing("Press enter"), static_cast<int>(box));
   }
 }
@@ -166,7 +198,8 @@ TEST_F(HelpTest, EndAndPageUpWalkTheLineTable) {
 }
 
 TEST_F(HelpTest, LongLinesContinueAndTheWindowWidthFollowsTheKey) {
-  write("long.hlp", std::string(36, 'A') + std::string(36, 'B') + std::string(28, 'C') + "\r\nnext\r\n");
+  write("long.hlp",
+        std::string(36, 'A') + std::string(36, 'B') + std::string(28, 'C') + "\r\nnext\r\n");
   feed({raw::F10});
   help_show(nullptr, "long.hlp", KC_F9);
   EXPECT_EQ(shown(TEXT_ROW, NARROW_TEXT, 36), std::string(36, 'A'));
@@ -227,12 +260,9 @@ TEST_F(HelpTest, FilesThatCannotBeShownSayWhy) {
     const char* name;
     const char* message;
   } cases[] = {
-      {nullptr, "Sorry, Help not available."},
-      {"", "Sorry, Help not available."},
-      {"absent.hlp", "Sorry, Help not available."},
-      {"absent.txt", "Could not display file."},
-      {"dir.hlp", "Sorry, Help not available."},
-      {"big.hlp", "Could not display file."},
+      {nullptr, "Sorry, Help not available."},      {"", "Sorry, Help not available."},
+      {"absent.hlp", "Sorry, Help not available."}, {"absent.txt", "Could not display file."},
+      {"dir.hlp", "Sorry, Help not available."},    {"big.hlp", "Could not display file."},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name ? c.name : "null");
@@ -305,10 +335,12 @@ TEST_F(HelpTest, F9ShowsTheFieldHelpNarrowAndOtherwiseTheFormHelpWide) {
     feed({c.key, raw::F10, raw::ENTER});
     EXPECT_EQ(field_edit(form, &t.field(c.index), c.index), KC_ENTER);
     ASSERT_EQ(log.screens.size(), 3u);
-    EXPECT_EQ(log.screens[1][TEXT_ROW].substr(static_cast<size_t>(c.text_column), strlen(c.text)), c.text);
+    EXPECT_EQ(log.screens[1][TEXT_ROW].substr(static_cast<size_t>(c.text_column), strlen(c.text)),
+              c.text);
     EXPECT_EQ(log.char_at(1, 5, c.left), 0xC9);
     EXPECT_EQ(log.char_at(1, 5, c.right), 0xBB);
-    EXPECT_EQ(log.char_at(1, 10, 0), c.left == 0 ? 0xBA : 0xB3) << "the wide help's side, or the inactive form beside the narrow one";
+    EXPECT_EQ(log.char_at(1, 10, 0), c.left == 0 ? 0xBA : 0xB3)
+        << "the wide help's side, or the inactive form beside the narrow one";
     EXPECT_EQ(log.screens[1][23].substr(73, 6), " Back ");
     EXPECT_EQ(log.char_at(2, 5, 0), 0xC9) << "the form is active again afterwards";
     EXPECT_EQ(log.screens[2][23].substr(1, 6), " One  ");

@@ -57,9 +57,9 @@ TEST(LineMode, MessageBoxesAreLinesAndEndOfInputAnswersNo) {
     EXPECT_EQ(message_box(0x0E, "Failed to Restore initialized Comm Port.", MSG_STANDBY,
                           "   ERROR:  Interrupts still active     "),
               1);
-    EXPECT_EQ(message_box(0x0E, "File exists. Press 'Y' to overwrite, 'N' to quit.", MSG_CHOICE,
-                          nullptr),
-              1);
+    EXPECT_EQ(
+        message_box(0x0E, "File exists. Press 'Y' to overwrite, 'N' to quit.", MSG_CHOICE, nullptr),
+        1);
     message_box(0x0E, "bad\x1b[2Jname", MSG_STANDBY, nullptr);
     // MSG_WAIT did not take the 'y'.
     EXPECT_EQ(key_read(), 'y');
@@ -71,11 +71,12 @@ TEST(LineMode, MessageBoxesAreLinesAndEndOfInputAnswersNo) {
     fflush(stderr);
   }
   close(input[0]);
-  EXPECT_EQ(read_all(err),
-            "Failed to initialize Comm Port.  Press enter to continue.\n"
-            "Failed to Restore initialized Comm Port.  ERROR:  Interrupts still active  Please Stand By.\n"
-            "File exists. Press 'Y' to overwrite, 'N' to quit.  Please enter choice.\n"
-            "bad?[2Jname  Please Stand By.\n");
+  EXPECT_EQ(
+      read_all(err),
+      "Failed to initialize Comm Port.  Press enter to continue.\n"
+      "Failed to Restore initialized Comm Port.  ERROR:  Interrupts still active  Please Stand By.\n"
+      "File exists. Press 'Y' to overwrite, 'N' to quit.  Please enter choice.\n"
+      "bad?[2Jname  Please Stand By.\n");
   close(err);
 }
 

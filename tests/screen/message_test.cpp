@@ -7,7 +7,7 @@ namespace {
 using MessageTest = HeadlessScreen;
 using KeyTest = HeadlessScreen;
 
-constexpr char TEXT25[] = "Failed to open the file.."; // 25 characters
+constexpr char TEXT25[] = "Failed to open the file..";  // 25 characters
 
 // The frame of a box from screen row top to bottom, columns 10 to 70.
 void expect_frame(int top, int bottom) {
@@ -174,7 +174,7 @@ TEST_F(MessageTest, HeaderLayout) {
 }
 
 TEST_F(MessageTest, KeyBarWithEmptySlots) {
-  const char* labels[SCREEN_KEY_SLOTS] = {" Back ", " Help ", " Prog ", "",  nullptr,
+  const char* labels[SCREEN_KEY_SLOTS] = {" Back ", " Help ", " Prog ", "",       nullptr,
                                           nullptr,  nullptr,  nullptr,  " Yes  ", " No   "};
   ASSERT_EQ(key_bar_draw(key_bar_window, labels), 1);
   win_refresh(video_state.screen_image);

@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* const LABELS[SCREEN_KEY_SLOTS] = {" Back ", " Help ", nullptr, nullptr, " Prog ",
+const char* const LABELS[SCREEN_KEY_SLOTS] = {" Back ", " Help ", nullptr, nullptr,  " Prog ",
                                               nullptr,  nullptr,  nullptr, " Yes  ", " No   "};
 
 int draw() {

@@ -195,7 +195,8 @@ TEST(Tmux, HangUpEndsTheProgram) {
   }  // the server and its terminal go away
   bool gone = false;
   for (int i = 0; i < 50 && !gone; i++) {
-    gone = shell("kill -0 " + pid + " 2>/dev/null && echo alive").find("alive") == std::string::npos;
+    gone =
+        shell("kill -0 " + pid + " 2>/dev/null && echo alive").find("alive") == std::string::npos;
     if (!gone) usleep(100000);
   }
   EXPECT_TRUE(gone) << "screen_demo " << pid << " still runs";
@@ -207,8 +208,7 @@ TEST(Tmux, SmallTerminalIsRefused) {
   Tmux t(70, 20);
   start_demo(t, "draw");
   ASSERT_TRUE(t.wait_for("DEMO-EXIT=2")) << t.screen_text();
-  EXPECT_TRUE(t.wait_for("The terminal is 70 x 20, the screen needs 80 x 25:"))
-      << t.screen_text();
+  EXPECT_TRUE(t.wait_for("The terminal is 70 x 20, the screen needs 80 x 25:")) << t.screen_text();
 }
 
 TEST(Tmux, ResizeRedraws) {
@@ -256,12 +256,12 @@ TEST(Tmux, KeysArriveAsTheKeyTableSays) {
     const char* code;
   };
   const Case cases[] = {
-      {"F1", "BA"},     {"F8", "C1"},      {"F9", "DB"},     {"F10", "D8"},   {"Escape", "D8"},
-      {"S-F9", "E2"},   {"F12", "E2"},     {"BTab", "B5"},   {"Tab", "DE"},   {"Enter", "1E"},
-      {"BSpace", "AA"}, {"C-h", "AD"},     {"C-x", "AD"},    {"C-e", "DA"},   {"Up", "A5"},
-      {"Down", "A7"},   {"Left", "A1"},    {"Right", "A3"},  {"Home", "AE"},  {"End", "AF"},
-      {"PPage", "B1"},  {"NPage", "B2"},   {"IC", "A9"},     {"DC", "AB"},    {"C-Left", "A2"},
-      {"C-Right", "A4"}, {"+", "2B"},      {"a", "61"},
+      {"F1", "BA"},      {"F8", "C1"},    {"F9", "DB"},    {"F10", "D8"},  {"Escape", "D8"},
+      {"S-F9", "E2"},    {"F12", "E2"},   {"BTab", "B5"},  {"Tab", "DE"},  {"Enter", "1E"},
+      {"BSpace", "AA"},  {"C-h", "AD"},   {"C-x", "AD"},   {"C-e", "DA"},  {"Up", "A5"},
+      {"Down", "A7"},    {"Left", "A1"},  {"Right", "A3"}, {"Home", "AE"}, {"End", "AF"},
+      {"PPage", "B1"},   {"NPage", "B2"}, {"IC", "A9"},    {"DC", "AB"},   {"C-Left", "A2"},
+      {"C-Right", "A4"}, {"+", "2B"},     {"a", "61"},
   };
   Tmux t(80, 25);
   char path[] = "/tmp/tq_screen_keys_XXXXXX";

@@ -69,8 +69,8 @@ struct EditCase {
   int start_column;
   const char* text;
   int result;
-  int row, column;        // cursor afterwards
-  const char* row0;       // row 0 afterwards ('.' stands for untouched cells)
+  int row, column;   // cursor afterwards
+  const char* row0;  // row 0 afterwards ('.' stands for untouched cells)
   const char* row1;
 };
 

@@ -28,11 +28,13 @@ std::string read_text(const std::string& path) {
 ::testing::AssertionResult write_file(const std::string& path, const void* bytes, size_t size) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr)
-    return ::testing::AssertionFailure() << "cannot create " << path << ": " << std::strerror(errno);
+    return ::testing::AssertionFailure()
+           << "cannot create " << path << ": " << std::strerror(errno);
   const size_t written = std::fwrite(bytes, 1, size, f);
   const bool closed = std::fclose(f) == 0;
   if (written != size || !closed)
-    return ::testing::AssertionFailure() << path << ": " << written << " of " << size << " bytes written";
+    return ::testing::AssertionFailure()
+           << path << ": " << written << " of " << size << " bytes written";
   return ::testing::AssertionSuccess();
 }
 

@@ -19,7 +19,8 @@ namespace tq_test {
 
 ::testing::AssertionResult copy_program(const std::string& name, const std::string& path) {
   const std::string built = read_text(bin_dir() + "/" + name);
-  if (built.empty()) return ::testing::AssertionFailure() << "no program " << bin_dir() << "/" << name;
+  if (built.empty())
+    return ::testing::AssertionFailure() << "no program " << bin_dir() << "/" << name;
   ::testing::AssertionResult written = write_file(path, built);
   if (!written) return written;
   if (chmod(path.c_str(), 0755) != 0)
@@ -66,7 +67,8 @@ ProgramRun run_program(const Launch& launch) {
     dup2(out, 1);
     dup2(err, 2);
     if (chdir(dir) != 0) _exit(126);
-    if (as_nobody && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) _exit(125);
+    if (as_nobody && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+      _exit(125);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -76,7 +78,8 @@ ProgramRun run_program(const Launch& launch) {
 
   using clock = std::chrono::steady_clock;
   const clock::time_point limit = clock::now() + std::chrono::milliseconds(RUN_LIMIT_MS);
-  const bool reads_err = !launch.interrupt_on.empty() || launch.interrupt_when != nullptr || launch.watch != nullptr;
+  const bool reads_err =
+      !launch.interrupt_on.empty() || launch.interrupt_when != nullptr || launch.watch != nullptr;
   bool interrupted = false;
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0) {
@@ -88,7 +91,8 @@ ProgramRun run_program(const Launch& launch) {
     }
     if (reads_err) {
       const std::string so_far = read_text(err_path);
-      if (!interrupted && ((!launch.interrupt_on.empty() && so_far.find(launch.interrupt_on) != std::string::npos) ||
+      if (!interrupted && ((!launch.interrupt_on.empty() &&
+                            so_far.find(launch.interrupt_on) != std::string::npos) ||
                            (launch.interrupt_when != nullptr && launch.interrupt_when(so_far)))) {
         kill(pid, SIGINT);
         interrupted = true;

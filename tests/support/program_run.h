@@ -21,16 +21,16 @@ constexpr int RUN_LIMIT_MS = 60000;  // a run still going then has hung
 ::testing::AssertionResult copy_program(const std::string& name, const std::string& path);
 
 struct Launch {
-  std::string program;                  // path of the program
-  std::vector<std::string> args;        // after the program name
-  std::string dir;                      // working directory; keys.in, stderr.out and stdout.out while it runs
-  std::string keys = "";                // standard input
+  std::string program;            // path of the program
+  std::vector<std::string> args;  // after the program name
+  std::string dir;        // working directory; keys.in, stderr.out and stdout.out while it runs
+  std::string keys = "";  // standard input
   std::vector<std::string> unset = {};  // environment variables starting so are left out...
   std::vector<std::string> env = {};    // ...and these NAME=value added
   std::string interrupt_on = "";        // SIGINT once standard error shows this text
   // SIGINT once this says yes of standard error so far (beside interrupt_on).
   std::function<bool(const std::string& err)> interrupt_when = nullptr;
-  bool unprivileged = false;            // as nobody, when we are root
+  bool unprivileged = false;  // as nobody, when we are root
   // Called with standard error so far while the program runs, to act on
   // what it has said.
   std::function<void(const std::string& err)> watch = nullptr;

@@ -22,7 +22,8 @@ class TestHome {
  public:
   TestHome() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/tq_test_home.XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/tq_test_home.XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) return;
     path_ = pattern;
     const std::string data = path_ + "/data";
@@ -35,7 +36,8 @@ class TestHome {
   }
   ~TestHome() {
     // A forked child that exits normally leaves the home to its parent.
-    if (!path_.empty() && getpid() == owner_) nftw(path_.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+    if (!path_.empty() && getpid() == owner_)
+      nftw(path_.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
   }
 
  private:

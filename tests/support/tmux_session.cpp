@@ -23,8 +23,8 @@ TmuxSession::~TmuxSession() { kill_server(); }
 void TmuxSession::start(const std::string& command, int columns, int rows) {
   const std::string size = " -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " ";
   if (utf8_)
-    shell("env LANG=C.UTF-8 " + tmux_ + " -f /dev/null new-session -d" + size + shell_quote(command) +
-          " 2>&1");
+    shell("env LANG=C.UTF-8 " + tmux_ + " -f /dev/null new-session -d" + size +
+          shell_quote(command) + " 2>&1");
   else
     shell(tmux_ + " new-session -d" + size + shell_quote(command));
 }

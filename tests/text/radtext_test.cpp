@@ -27,8 +27,12 @@ class RadtextTest : public ::testing::Test {
 
   ProgramRun run(const std::string& program, const std::vector<std::string>& args,
                  const std::vector<std::string>& env = {}) {
-    return tq_test::run_program(
-        {.program = tq_test::bin_dir() + "/" + program, .args = args, .dir = dir, .keys = "", .unset = {"TQ_COM"}, .env = env});
+    return tq_test::run_program({.program = tq_test::bin_dir() + "/" + program,
+                                 .args = args,
+                                 .dir = dir,
+                                 .keys = "",
+                                 .unset = {"TQ_COM"},
+                                 .env = env});
   }
   // radtext's standard output, through the shell.
   std::string out_of(const std::string& args) {
@@ -70,8 +74,9 @@ TEST_F(RadtextTest, ExportImportCheckAndNew) {
   EXPECT_EQ(read_text(dir + "/vhf.txt"), out_of("export " + EXAMPLE));
   const ProgramRun check = run("radtext", {"check", "vhf.txt"});
   EXPECT_EQ(check.status, 0) << check.err;
-  EXPECT_EQ(out_of("check " + dir + "/vhf.txt"),
-            dir + "/vhf.txt: 19 channels in 4 modes, RXN System (16 Key), range 1 (VHF 150 - 174)\n");
+  EXPECT_EQ(
+      out_of("check " + dir + "/vhf.txt"),
+      dir + "/vhf.txt: 19 channels in 4 modes, RXN System (16 Key), range 1 (VHF 150 - 174)\n");
   ASSERT_EQ(run("radtext", {"import", "vhf.txt", "vhf.tqp"}).status, 0);
   EXPECT_EQ(read_text(dir + "/vhf.tqp"), read_text(EXAMPLE));
 
@@ -79,17 +84,23 @@ TEST_F(RadtextTest, ExportImportCheckAndNew) {
   const std::string text = read_text(dir + "/vhf.txt");
   ProgramRun r = run("radtext", {"export", "vhf.txt", "vhf.tqp"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("vhf.tqp holds a binary personality file; it is left as it is"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("vhf.tqp holds a binary personality file; it is left as it is"),
+            std::string::npos)
+      << r.err;
   r = run("radtext", {"import", "vhf.tqp", "vhf.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(read_text(dir + "/vhf.txt"), text);
   EXPECT_EQ(read_text(dir + "/vhf.tqp"), read_text(EXAMPLE));
 
-  ASSERT_EQ(run("radtext", {"new", "--type", "RXN Scan (4 Key)", "--range", "806 - 870", "new.txt"}).status, 0);
-  EXPECT_NE(read_text(dir + "/new.txt").find("radio_type = { number = 2, name = \"RXN Scan (4 Key)\" }"),
-            std::string::npos);
+  ASSERT_EQ(run("radtext", {"new", "--type", "RXN Scan (4 Key)", "--range", "806 - 870", "new.txt"})
+                .status,
+            0);
+  EXPECT_NE(
+      read_text(dir + "/new.txt").find("radio_type = { number = 2, name = \"RXN Scan (4 Key)\" }"),
+      std::string::npos);
   EXPECT_NE(read_text(dir + "/new.txt").find("tx = 815.00000, rx = 860.00000"), std::string::npos);
-  EXPECT_EQ(run("radtext", {"new", "-t", "1", "-r", "0", "new.txt"}).status, 1);  // never replaces a file
+  EXPECT_EQ(run("radtext", {"new", "-t", "1", "-r", "0", "new.txt"}).status,
+            1);  // never replaces a file
   EXPECT_EQ(run("radtext", {"check", "new.txt"}).status, 0);
 }
 
@@ -101,7 +112,8 @@ TEST_F(RadtextTest, ABadTextChangesNothingAnywhere) {
 
   ProgramRun r = run("radtext", {"import", "bad.txt", "old.tqp"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("bad.txt:88:24: error: kostar.id = 99999 is not allowed (0 to 16383)"), std::string::npos)
+  EXPECT_NE(r.err.find("bad.txt:88:24: error: kostar.id = 99999 is not allowed (0 to 16383)"),
+            std::string::npos)
       << r.err;
   EXPECT_EQ(read_text(dir + "/old.tqp"), "old");
 
@@ -113,17 +125,18 @@ TEST_F(RadtextTest, ABadTextChangesNothingAnywhere) {
   // an open would say so).
   r = run("radwrite", {"bad.txt"}, {"TQ_COM1=" + dir + "/no-such-device", "TERM=dumb"});
   EXPECT_NE(r.err.find("bad.txt:88:24: error: kostar.id"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("radwrite: 1 error(s) in the personality text; nothing written"), std::string::npos);
+  EXPECT_NE(r.err.find("radwrite: 1 error(s) in the personality text; nothing written"),
+            std::string::npos);
   EXPECT_EQ(r.err.find("no-such-device"), std::string::npos) << r.err;
 }
 
 TEST_F(RadtextTest, RadprintPrintsATextAsItsFile) {
   ASSERT_EQ(run("radtext", {"export", EXAMPLE, "vhf.txt"}).status, 0);
-  const std::string from_text =
-      tq_test::shell("cd " + dir + " && TQ_REPORT_DATE=2026-12-25 " + tq_test::bin_dir() + "/radprint vhf.txt");
+  const std::string from_text = tq_test::shell("cd " + dir + " && TQ_REPORT_DATE=2026-12-25 " +
+                                               tq_test::bin_dir() + "/radprint vhf.txt");
   ASSERT_TRUE(tq_test::write_file(dir + "/vhf.tqp", read_text(EXAMPLE)));
-  const std::string from_file =
-      tq_test::shell("cd " + dir + " && TQ_REPORT_DATE=2026-12-25 " + tq_test::bin_dir() + "/radprint vhf.tqp");
+  const std::string from_file = tq_test::shell("cd " + dir + " && TQ_REPORT_DATE=2026-12-25 " +
+                                               tq_test::bin_dir() + "/radprint vhf.tqp");
   ASSERT_FALSE(from_file.empty());
   // The same report but for the name of the file it was given.
   std::string expected = from_file;
@@ -149,12 +162,14 @@ TEST_F(RadtextTest, AnEditedTextThroughTheRadio) {
   const std::string original = out_of("export " + EXAMPLE);
   std::string edited = original;
   const std::string rx_from = "{ ch =  2, tx = 153.83000, rx = 154.28000";
-  const std::string tone_from = "{ ch =  3, tx = 155.17500, rx = 155.17500, tx_guard = \"023\",   rx_guard = \"023\"";
+  const std::string tone_from =
+      "{ ch =  3, tx = 155.17500, rx = 155.17500, tx_guard = \"023\",   rx_guard = \"023\"";
   ASSERT_NE(edited.find(rx_from), std::string::npos);
   ASSERT_NE(edited.find(tone_from), std::string::npos);
   edited.replace(edited.find(rx_from), rx_from.size(), "{ ch =  2, tx = 153.83000, rx = 154.34000");
-  edited.replace(edited.find(tone_from), tone_from.size(),
-                 "{ ch =  3, tx = 155.17500, rx = 155.17500, tx_guard = \"023\",   rx_guard = \"118.8\"");
+  edited.replace(
+      edited.find(tone_from), tone_from.size(),
+      "{ ch =  3, tx = 155.17500, rx = 155.17500, tx_guard = \"023\",   rx_guard = \"118.8\"");
   ASSERT_TRUE(tq_test::write_file(dir + "/original.txt", original));
   ASSERT_TRUE(tq_test::write_file(dir + "/edited.txt", edited));
 
@@ -174,8 +189,11 @@ TEST_F(RadtextTest, AnEditedTextThroughTheRadio) {
   for (size_t i = 0; i < a.size(); i++)
     if (a[i] != b[i]) changed.push_back(b[i]);
   ASSERT_EQ(changed.size(), 2u) << read_back[1];
-  EXPECT_NE(changed[0].find("{ ch =  2, tx = 153.83000, rx = 154.34000, tx_guard = \"156.7\", rx_guard = \"156.7\""),
-            std::string::npos) << changed[0];
+  EXPECT_NE(
+      changed[0].find(
+          "{ ch =  2, tx = 153.83000, rx = 154.34000, tx_guard = \"156.7\", rx_guard = \"156.7\""),
+      std::string::npos)
+      << changed[0];
   EXPECT_NE(changed[1].find("rx_guard = \"118.8\""), std::string::npos) << changed[1];
   // Neither read-back needs a [raw] section.
   EXPECT_EQ(read_back[1].find("[raw]"), std::string::npos);

@@ -39,7 +39,8 @@ void expect_round_trip(const PersonalityFile& pf, const std::string& what) {
   PersonalityFile back;
   TextResult result;
   ASSERT_EQ(text_import(text.data(), text.size(), back, result), 1)
-      << what << ": " << (result.messages.empty() ? "" : text_message_line("text", result.messages[0]));
+      << what << ": "
+      << (result.messages.empty() ? "" : text_message_line("text", result.messages[0]));
   ASSERT_EQ(bytes_of(back), bytes_of(pf)) << what;
   ASSERT_EQ(export_of(back), text) << what;
 }
@@ -93,7 +94,8 @@ TEST(TextRoundTrip, FilesFromTheRadioAndNewTextsNeedNoRaw) {
     PersonalityFile pf;
     as_read_from_radio(seed, pf);
     const std::string text = export_of(pf);
-    EXPECT_EQ(text.find("[raw]"), std::string::npos) << "seed " << seed << "\n" << text.substr(text.find("[raw]"));
+    EXPECT_EQ(text.find("[raw]"), std::string::npos) << "seed " << seed << "\n"
+                                                     << text.substr(text.find("[raw]"));
     expect_round_trip(pf, "read seed " + std::to_string(seed));
   }
   for (int type = 0; type < 4; type++) {
@@ -115,15 +117,19 @@ TEST(TextRoundTrip, DamageIsCarriedInRawAndMarkedAtItsLine) {
   PersonalityFile pf;
   gen.personality(pf, 1, 0);
   personality_clear(pf);
-  personality_set_byte(pf, PF_RADIO_TYPE, 200);          // no such type
-  personality_set_word(pf, PF_KOSTAR_ID, 20000);          // above 16383
-  personality_bytes(pf)[PF_RESERVED + 5] = 0x5A;           // a reserved byte
+  personality_set_byte(pf, PF_RADIO_TYPE, 200);   // no such type
+  personality_set_word(pf, PF_KOSTAR_ID, 20000);  // above 16383
+  personality_bytes(pf)[PF_RESERVED + 5] = 0x5A;  // a reserved byte
   fixture::channel(pf, 1, 1, 150.0, 150.0);
-  channel_set_cct(*personality_channel(pf, 1, 1), 7);     // not a multiple of 5
+  channel_set_cct(*personality_channel(pf, 1, 1), 7);  // not a multiple of 5
   const std::string text = export_of(pf);
-  EXPECT_NE(text.find("radio_type = { number = 0, name = \"LOM Scan (4 Key)\" }  # [raw] sets bytes 11750"),
-            std::string::npos) << text;
-  EXPECT_NE(text.find("id                   = 0  # [raw] sets bytes 11692-11693"), std::string::npos);
+  EXPECT_NE(
+      text.find(
+          "radio_type = { number = 0, name = \"LOM Scan (4 Key)\" }  # [raw] sets bytes 11750"),
+      std::string::npos)
+      << text;
+  EXPECT_NE(text.find("id                   = 0  # [raw] sets bytes 11692-11693"),
+            std::string::npos);
   EXPECT_NE(text.find("cct =   0,"), std::string::npos);
   EXPECT_NE(text.find("\n10 = \"07\"  # mode 1 channel 1 byte 10\n"), std::string::npos);
   EXPECT_NE(text.find("\n12027 = \"5A\"  # reserved\n"), std::string::npos);
@@ -156,7 +162,8 @@ std::string yes_no(const std::string& boolean) { return boolean == "true" ? "Y" 
 
 // The report shows a digital code with I as "I%u"; the text as "I%03u".
 std::string report_guard(const std::string& text_guard) {
-  if (text_guard.size() == 4 && text_guard[0] == 'I') return "I" + std::to_string(std::stoi(text_guard.substr(1)));
+  if (text_guard.size() == 4 && text_guard[0] == 'I')
+    return "I" + std::to_string(std::stoi(text_guard.substr(1)));
   return text_guard;
 }
 
@@ -209,7 +216,8 @@ TEST(TextAgreesWithReport, ChannelsShowTheReportsValues) {
       EXPECT_EQ(report_guard(value_of(line, "tx_guard")), p[2]);
       EXPECT_EQ(value_of(line, "cct"), p[3]);
       const char* flags[] = {"tne", "hi", "ko", "scn", "os", "lit", "t99", "tq"};
-      for (int f = 0; f < 8; f++) EXPECT_EQ(yes_no(value_of(line, flags[f])), p[4 + size_t(f)]) << flags[f] << line;
+      for (int f = 0; f < 8; f++)
+        EXPECT_EQ(yes_no(value_of(line, flags[f])), p[4 + size_t(f)]) << flags[f] << line;
       EXPECT_EQ(value_of(line, "key"), p[12]);
       EXPECT_EQ(value_of(line, "ta"), p[13]);
       EXPECT_EQ(value_of(line, "ra"), p[14]);
@@ -224,23 +232,23 @@ TEST(TextAgreesWithReport, ChannelsShowTheReportsValues) {
 
 // A good text to spoil: one mode of two channels on range 0.
 const char GOOD[] =
-    "format = 1\n"                                                                    // 1
-    "radio_type = { number = 1, name = \"LOM System (16 Key)\" }\n"                   // 2
-    "range = { number = 0, band = \"VHF\", name = \"136 - 160\" }\n"                  // 3
-    "[radio]\n"                                                                       // 4
-    "serial = \"A1\"\n"                                                               // 5
-    "min_volume = 10\n"                                                               // 6
-    "[dtmf]\n"                                                                        // 7
-    "phones = [\"555\", \"\", \"\", \"\", \"\", \"\", \"\", \"\", \"\", \"\"]\n"       // 8
-    "digit_length_ms = 50.0\n"                                                        // 9
-    "[kostar]\n"                                                                      // 10
-    "id = 100\n"                                                                      // 11
-    "[[mode]]\n"                                                                      // 12
-    "name = \"ONE\"\n"                                                                // 13
-    "channels = [\n"                                                                  // 14
+    "format = 1\n"                                                                // 1
+    "radio_type = { number = 1, name = \"LOM System (16 Key)\" }\n"               // 2
+    "range = { number = 0, band = \"VHF\", name = \"136 - 160\" }\n"              // 3
+    "[radio]\n"                                                                   // 4
+    "serial = \"A1\"\n"                                                           // 5
+    "min_volume = 10\n"                                                           // 6
+    "[dtmf]\n"                                                                    // 7
+    "phones = [\"555\", \"\", \"\", \"\", \"\", \"\", \"\", \"\", \"\", \"\"]\n"  // 8
+    "digit_length_ms = 50.0\n"                                                    // 9
+    "[kostar]\n"                                                                  // 10
+    "id = 100\n"                                                                  // 11
+    "[[mode]]\n"                                                                  // 12
+    "name = \"ONE\"\n"                                                            // 13
+    "channels = [\n"                                                              // 14
     "  { ch = 1, tx = 150.00000, rx = 150.00000, tx_guard = \"100.0\", rx_guard = \"023\", cct = 60, name = \"A\" },\n"  // 15
-    "  { ch = 2, tx = 0, rx = 151.00000 },\n"                                         // 16
-    "]\n";                                                                            // 17
+    "  { ch = 2, tx = 0, rx = 151.00000 },\n"  // 16
+    "]\n";                                     // 17
 
 // GOOD with the first `from` replaced by `to`.
 std::string spoiled(const std::string& from, const std::string& to) {
@@ -260,7 +268,8 @@ const BadText BAD_TEXTS[] = {
     {"min_volume = 10", "min_volume = 10 = 3",
      "6:17: error: Error while parsing key-value pair: expected a comment or whitespace, saw '='"},  // syntax, from the parser
     {"id = 100", "id = 16384", "11:6: error: kostar.id = 16384 is not allowed (0 to 16383)"},
-    {"min_volume = 10", "min_volume = 64", "6:14: error: radio.min_volume = 64 is not allowed (0 to 63)"},
+    {"min_volume = 10", "min_volume = 64",
+     "6:14: error: radio.min_volume = 64 is not allowed (0 to 63)"},
     {"digit_length_ms = 50.0", "digit_length_ms = 9223372036854775807",
      "9:19: error: dtmf.digit_length_ms = 9223372036854775807 is not allowed (0.0 to 3187.5 in steps of 12.5)"},
     {"cct = 60", "cct = 62",
@@ -317,15 +326,19 @@ const BadText BAD_TEXTS[] = {
     {"range = { number = 0,", "range = { number = 11,",
      "3:9: error: range = { number = 11, band = \"VHF\", name = \"136 - 160\" } names no frequency range (0 \"136 "
      "- 160\" to 10 \"806 - 870\")"},
-    {"format = 1", "format = 2", "1:10: error: format = 2 is not one this program reads (format = 1)"},
+    {"format = 1", "format = 2",
+     "1:10: error: format = 2 is not one this program reads (format = 1)"},
     {"format = 1\n", "", "1:1: error: format is missing (format = 1 on a line of its own)"},
     // Outside ASCII: only in a comment (the TOML parser cannot take such a
     // character safely elsewhere, and the radio takes ASCII only).
     {"[kostar]", "[kostar] # \xc3\xbc \" \xd0\x96", nullptr},
-    {"id = 100", "id = \xd1\x9d" "100",
+    {"id = 100",
+     "id = \xd1\x9d"
+     "100",
      "11:6: error: character U+045D: only a comment may hold characters outside ASCII (the radio takes printable "
      "ASCII)"},
-    {"id = 100", "id = 100\nid = 101", "12:6: error: Error while parsing key-value pair: cannot redefine existing integer 'id'"},
+    {"id = 100", "id = 100\nid = 101",
+     "12:6: error: Error while parsing key-value pair: cannot redefine existing integer 'id'"},
 };
 
 TEST(TextBadTexts, EachFaultItsMessageAtItsLineAndColumn) {
@@ -369,13 +382,15 @@ TEST(TextBadTexts, EveryErrorOfATextIsReported) {
   text += "[raw]\n14059 = \"0102\"\n";
   TextResult result;
   const std::vector<std::string> lines = refusal_of(text, result);
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "t:6:14: error: radio.min_volume = -1 is not allowed (0 to 63)",
-                       "t:11:6: error: kostar.id = 99999 is not allowed (0 to 16383)",
-                       "t:15:76: error: mode 1 channel 1: rx_guard = \"999\": a digital code is three octal "
-                       "digits (0 to 7); a tone needs its decimal point (\"999.0\")",
-                       "t:19:9: error: raw 14059: the bytes run past the end of the file (14060 bytes)",
-                   }));
+  EXPECT_EQ(
+      lines,
+      (std::vector<std::string>{
+          "t:6:14: error: radio.min_volume = -1 is not allowed (0 to 63)",
+          "t:11:6: error: kostar.id = 99999 is not allowed (0 to 16383)",
+          "t:15:76: error: mode 1 channel 1: rx_guard = \"999\": a digital code is three octal "
+          "digits (0 to 7); a tone needs its decimal point (\"999.0\")",
+          "t:19:9: error: raw 14059: the bytes run past the end of the file (14060 bytes)",
+      }));
   EXPECT_EQ(result.errors, 4);
 }
 
@@ -390,7 +405,9 @@ TEST(TextBadTexts, MoreThanTheRadioHolds) {
   TextResult result;
   const std::vector<std::string> lines = refusal_of(text, result);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "t:109:3: error: mode 8 channel 5: channel 75 in all; the radio holds at most 74 channels");
+  EXPECT_EQ(
+      lines[0],
+      "t:109:3: error: mode 8 channel 5: channel 75 in all; the radio holds at most 74 channels");
   EXPECT_EQ(lines[1], "t:116:1: error: mode 9: the radio holds at most 8 modes");
 }
 

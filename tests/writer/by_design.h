@@ -19,19 +19,20 @@ namespace by_design {
 // conversion gives back. `back` is the converted file, for entries whose
 // value only the radio's units decide.
 struct Rule {
-    const char* reason;
-    void (*apply)(PersonalityFile& want, const PersonalityFile& back);
+  const char* reason;
+  void (*apply)(PersonalityFile& want, const PersonalityFile& back);
 };
 
 inline int modes_of(const PersonalityFile& pf) { return personality_mode_count(pf); }
 
-inline void for_each_channel(PersonalityFile& pf, void (*fn)(PersonalityFile&, PersonalityChannel&))
-{
-    for (int m = 1; m <= modes_of(pf); m++)
-        for (int c = 1; c <= personality_channel_count(pf, m); c++)
-            fn(pf, *personality_channel(pf, m, c));
+inline void for_each_channel(PersonalityFile& pf,
+                             void (*fn)(PersonalityFile&, PersonalityChannel&)) {
+  for (int m = 1; m <= modes_of(pf); m++)
+    for (int c = 1; c <= personality_channel_count(pf, m); c++)
+      fn(pf, *personality_channel(pf, m, c));
 }
 
+// clang-format off
 inline const Rule RULES[] = {
     {"PC-only fields are not in the image: reserved bytes and bits, the software revision "
      "(taken from the radio's answer), the last programmed date (never written) and the radio text",
@@ -171,42 +172,39 @@ inline const Rule RULES[] = {
              personality_set_word(want, PF_DATA_DELAY, unsigned(b));
      }},
 };
+// clang-format on
 
 // Where a file offset lies, for failure messages.
-inline std::string field_of(int offset)
-{
-    char text[80];
-    if (offset < PERS_OPTIONS) {
-        int m = offset / PERS_MODE_SIZE, in = offset % PERS_MODE_SIZE;
-        if (in >= PERS_MODE_NAME)
-            std::snprintf(text, sizeof text, "mode %d name byte %d", m + 1, in - PERS_MODE_NAME);
-        else
-            std::snprintf(text, sizeof text, "mode %d channel %d byte %d", m + 1, in / PERS_CHANNEL_SIZE + 1,
-                          in % PERS_CHANNEL_SIZE);
-    } else {
-        std::snprintf(text, sizeof text, "file offset %d", offset);
-    }
-    return text;
+inline std::string field_of(int offset) {
+  char text[80];
+  if (offset < PERS_OPTIONS) {
+    int m = offset / PERS_MODE_SIZE, in = offset % PERS_MODE_SIZE;
+    if (in >= PERS_MODE_NAME)
+      std::snprintf(text, sizeof text, "mode %d name byte %d", m + 1, in - PERS_MODE_NAME);
+    else
+      std::snprintf(text, sizeof text, "mode %d channel %d byte %d", m + 1,
+                    in / PERS_CHANNEL_SIZE + 1, in % PERS_CHANNEL_SIZE);
+  } else {
+    std::snprintf(text, sizeof text, "file offset %d", offset);
+  }
+  return text;
 }
-
 
 // Turns `want` (the personality as the builders left it) into what the
 // conversion of its image gives, by every rule above.
-inline void apply(PersonalityFile& want, const PersonalityFile& back)
-{
-    for (const Rule& rule : RULES)
-        rule.apply(want, back);
+inline void apply(PersonalityFile& want, const PersonalityFile& back) {
+  for (const Rule& rule : RULES) rule.apply(want, back);
 }
 
 // The first byte where two personalities differ, as text; "" when equal.
-inline std::string first_difference(const PersonalityFile& want, const PersonalityFile& back)
-{
-    const uint8_t* w = personality_bytes(want);
-    const uint8_t* g = personality_bytes(back);
-    for (int k = 0; k < PERS_SIZE; k++)
-        if (w[k] != g[k])
-            return field_of(k) + " is " + std::to_string(int(g[k])) + ", want " + std::to_string(int(w[k]));
-    return "";
+inline std::string first_difference(const PersonalityFile& want, const PersonalityFile& back) {
+  const uint8_t* w = personality_bytes(want);
+  const uint8_t* g = personality_bytes(back);
+  for (int k = 0; k < PERS_SIZE; k++)
+    if (w[k] != g[k])
+      return field_of(k) + " is " + std::to_string(int(g[k])) + ", want " +
+             std::to_string(int(w[k]));
+  return "";
 }
 
 }  // namespace by_design
