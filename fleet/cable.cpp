@@ -84,27 +84,17 @@ void notice(int wait, const char* text, const char* detail, void* context) {
   });
 }
 
-// The cable whose port this thread is opening: the port has no hooks of its
-// own until it is open, so its open's notice comes through the process's.
-thread_local FleetCable* opening = nullptr;
-
-void notice_while_opening(int wait, const char* text, const char* detail, void*) {
-  if (opening != nullptr) notice(wait, text, detail, opening);
-}
-
-// Opens the cable's port with its own hooks. 1, or 0 with the cable done.
+// Opens the cable's port with its own hooks, so that even its open's
+// failure is the cable's. 1, or 0 with the cable done.
 int open_port(FleetCable& cable) {
   cable.port.reset(new CommPort());
   CommPort& port = *cable.port;
-  opening = &cable;
-  const int opened = comm_open_device(port, cable.view.device.c_str());
-  opening = nullptr;
   port.hooks.notice = notice;
   port.hooks.notice_context = &cable;
   port.hooks.progress = progress;
   port.hooks.progress_context = &cable;
   port.hooks.stop = &cable.shared->stop;
-  return opened;
+  return comm_open_device(port, cable.view.device.c_str());
 }
 
 void close_port(FleetCable& cable) {
@@ -113,8 +103,6 @@ void close_port(FleetCable& cable) {
 }
 
 }  // namespace
-
-void cable_install_notices() { link_set_notice(notice_while_opening, nullptr); }
 
 std::unique_ptr<FleetCable> cable_new(FleetShared* shared, const std::string& device) {
   std::unique_ptr<FleetCable> cable(new FleetCable());

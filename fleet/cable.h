@@ -75,10 +75,6 @@ struct FleetCable {
   int read_ok = 0;  // the memory was read and its backup saved
 };
 
-// Before the first cable opens its port (once, before any thread): a port's
-// open tells its failure to the cable that opens it.
-void cable_install_notices();
-
 // A cable for `device` in `shared`.
 std::unique_ptr<FleetCable> cable_new(FleetShared* shared, const std::string& device);
 

@@ -43,7 +43,6 @@ void run_all(FleetRun& run) {
 
 void fleet_prepare(FleetRun& run, const PersonalityFile& plan, const AssignmentSet& set,
                    const std::vector<std::string>& devices) {
-  cable_install_notices();
   run.plan = &plan;
   run.set = &set;
   for (const std::string& device : devices) run.cables.push_back(cable_new(&run.shared, device));

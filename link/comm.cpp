@@ -199,7 +199,11 @@ void comm_device_path(int port_number, char* path) {
 
 int comm_open_device(CommPort& port, const char* path) {
   if (port.fd >= 0) comm_close(port);
-  port.hooks = link_default_hooks();
+  if (port.hooks.notice == nullptr) {
+    const LinkHooks defaults = link_default_hooks();
+    port.hooks.notice = defaults.notice;
+    port.hooks.notice_context = defaults.notice_context;
+  }
   if (ports_open.load() == 0) trace_start();
   SerialError error = SERIAL_OK;
   char group[64];

@@ -57,8 +57,10 @@ extern CommPort comm_ports[COMM_PORT_COUNT];
 
 // Opens `path` into `port` (closing it first when open): exclusive use
 // (flock and TIOCEXCL), no controlling terminal, no wait for carrier, raw
-// 8N1 without flow control, DTR and RTS on, stale input discarded; the
-// port's hooks become link_default_hooks(). Speed is set by comm_set_line
+// 8N1 without flow control, DTR and RTS on, stale input discarded. A port
+// keeps the hooks it has (set them before the open to hear of its
+// failure); one without a notice hook takes link_default_hooks()'s. Speed
+// is set by comm_set_line
 // afterwards. Returns 1, or 0 after the notice "Failed to initialize Comm
 // Port." (wait) whose second line names the device and the reason.
 int comm_open_device(CommPort& port, const char* path);

@@ -351,6 +351,19 @@ TEST_F(FleetTest, CtrlCStopsEveryWriteBetweenFramesAndNamesTheBackups) {
   EXPECT_EQ(history().size(), 2u) << "a row each, the partly written state with its backup";
 }
 
+TEST_F(FleetTest, ACableThatCannotBeOpenedIsItsOwnFailure) {
+  // The open's reason reaches that cable's outcome, not another's.
+  serve({{"SN-1"}});
+  const ProgramRun r = fleet("radio_serial,ko_star_id\nSN-1,7\n", {"--port", "/dev/tq-missing"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(said(r, "2 radios: 1 programmed and verified, 0 refused, 1 failed")) << r.err;
+  EXPECT_TRUE(said(r,
+                   "/dev/tq-missing: failed: cannot open /dev/tq-missing: no such device "
+                   "(unplugged?); untouched"))
+      << r.err;
+  EXPECT_TRUE(holds_ko_star_id(memory_of(0).data(), 7));
+}
+
 TEST_F(FleetTest, WithoutPortTheTablesPortsAreTheCables) {
   serve({{"SN-1"}, {"SN-2"}});
   const std::string csv = "port,ko_star_id\n" + std::string(radios[1]->device()) + ",22\n";
