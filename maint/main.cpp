@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   CliRadioLine line;
-  const int ended = cli_radio_command_line(argc, argv, "radmaint", USAGE, false, &line);
+  const int ended = cli_radio_command_line(argc, argv, "radmaint", USAGE, CLI_RADIO_NONE, &line);
   if (ended >= 0) return ended;
   if (line.device != nullptr && !comm_set_device(line.device))
     return cli_usage_error("radmaint", USAGE, "the device path is too long");

@@ -104,7 +104,7 @@ const struct option RADIO_OPTIONS[] = {
 }  // namespace
 
 int cli_radio_command_line(int argc, char** argv, const char* program, const char* usage,
-                           bool takes_file, CliRadioLine* line) {
+                           CliRadioOperands takes, CliRadioLine* line) {
   *line = CliRadioLine{nullptr, false, nullptr};
   bool list_ports = false;
   for (;;) {
@@ -114,7 +114,8 @@ int cli_radio_command_line(int argc, char** argv, const char* program, const cha
     switch (c) {
       case 'p': line->device = argument; break;
       case OPTION_STATUS:
-        if (!takes_file) return cli_usage_error(program, usage, "unknown option '--status'");
+        if (takes == CLI_RADIO_NONE)
+          return cli_usage_error(program, usage, "unknown option '--status'");
         line->status = true;
         break;
       case OPTION_LIST_PORTS: list_ports = true; break;
@@ -132,7 +133,7 @@ int cli_radio_command_line(int argc, char** argv, const char* program, const cha
   }
   if (line->device != nullptr && line->device[0] == '\0')
     return cli_usage_error(program, usage, "-p needs a device path");
-  if (!takes_file) {
+  if (takes != CLI_RADIO_FILE) {
     if (operands != 0) return cli_usage_error(program, usage, "no arguments are taken");
     return -1;
   }

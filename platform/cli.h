@@ -67,5 +67,10 @@ struct CliRadioLine {
 // the operands into `line`. Returns -1 when the program goes on, else the
 // exit status it ends with: after the help, the version, the list of serial
 // devices, or a usage error (an empty file or device name is one).
+// What a radio program takes beside the options: one personality-file and
+// --status (radread, radwrite), --status alone (radwrite's restore, whose
+// image comes with --image), or nothing (radmaint).
+enum CliRadioOperands { CLI_RADIO_NONE, CLI_RADIO_FILE, CLI_RADIO_STATUS_ONLY };
+
 int cli_radio_command_line(int argc, char** argv, const char* program, const char* usage,
-                           bool takes_file, CliRadioLine* line);
+                           CliRadioOperands takes, CliRadioLine* line);

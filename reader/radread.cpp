@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   if (!backup_take_options(&argc, argv, &backup_options, option_error, sizeof option_error))
     return cli_usage_error("radread", USAGE, option_error);
   CliRadioLine line;
-  const int ended = cli_radio_command_line(argc, argv, "radread", USAGE, true, &line);
+  const int ended = cli_radio_command_line(argc, argv, "radread", USAGE, CLI_RADIO_FILE, &line);
   if (ended >= 0) return ended;
   if (line.device != nullptr && !comm_set_device(line.device))
     return cli_usage_error("radread", USAGE, "the device path is too long");

@@ -300,8 +300,9 @@ int main(int argc, char** argv) {
   if (!keep_take_options(&argc, argv, option_error, sizeof option_error))
     return cli_usage_error("radwrite", USAGE, option_error);
   CliRadioLine line;
-  int ended =
-      cli_radio_command_line(argc, argv, "radwrite", USAGE, keep.image_path == nullptr, &line);
+  int ended = cli_radio_command_line(
+      argc, argv, "radwrite", USAGE,
+      keep.image_path == nullptr ? CLI_RADIO_FILE : CLI_RADIO_STATUS_ONLY, &line);
   if (ended >= 0) return ended;
   if (line.device != nullptr && !comm_set_device(line.device))
     return cli_usage_error("radwrite", USAGE, "the device path is too long");

@@ -328,6 +328,31 @@ TEST_F(KeepTest, RestoreRefusesOrAsks) {
   }
 }
 
+TEST_F(KeepTest, RestoreTakesThePortAndStatusOptions) {
+  // The restore a backup names: the cable given with -p, the outcome as the
+  // exit status; a personality file beside --image is still refused, by its name.
+  uint8_t other[SIM_MEMORY_SIZE];
+  std::memcpy(other, memory, SIM_MEMORY_SIZE);
+  set_serial(other, "SN-9999");
+  ASSERT_TRUE(tq_test::write_file(dir + "/other.img", as_text(other)));
+  tq_test::SimRadio radio, elsewhere;
+  serve(radio, memory);
+  serve(elsewhere, memory);
+  ProgramRun r = run("radwrite",
+                     {"--backup-dir", backups, "--status", "-p", radio.device(), "--force",
+                      "--image", "other.img"},
+                     elsewhere);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(last_line(r.err).find("written to the radio and verified"), std::string::npos) << r.err;
+  EXPECT_EQ(memory_of(radio), as_text(other));
+  EXPECT_EQ(elsewhere.stats().wakes, 0);
+  r = run("radwrite", {"-p", radio.device(), "--image", "other.img", "radio.tqp"}, radio);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("radwrite: --image takes the place of the personality file (radio.tqp)"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST_F(KeepTest, TwoRadiosAtOnce) {
   uint8_t second[SIM_MEMORY_SIZE];
   std::memcpy(second, memory, SIM_MEMORY_SIZE);
