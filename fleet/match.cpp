@@ -24,6 +24,11 @@ std::string lines_of(const std::vector<int>& rows, const AssignmentSet& set) {
   return text;
 }
 
+// The radio's device as the user named it.
+const std::string& shown(const FleetRadioSeen& radio) {
+  return radio.shown.empty() ? radio.device : radio.shown;
+}
+
 }  // namespace
 
 void fleet_match(const AssignmentSet& set, const std::vector<FleetRadioSeen>& radios,
@@ -40,7 +45,7 @@ void fleet_match(const AssignmentSet& set, const std::vector<FleetRadioSeen>& ra
     FleetMatch& m = (*matches)[r];
     if (rows.empty()) {
       m.refusal =
-          "no assignment row for serial \"" + radios[r].serial + "\" on " + radios[r].device;
+          "no assignment row for serial \"" + radios[r].serial + "\" on " + shown(radios[r]);
     } else if (rows.size() > 1) {
       m.refusal = "the rows on lines " + lines_of(rows, set) +
                   (rows.size() == 2 ? " both" : " all") + " fit this radio";
@@ -57,7 +62,7 @@ void fleet_match(const AssignmentSet& set, const std::vector<FleetRadioSeen>& ra
         devices += (i == 0                       ? ""
                     : i + 1 == radio_list.size() ? " and "
                                                  : ", ") +
-                   radios[size_t(radio_list[i])].device;
+                   shown(radios[size_t(radio_list[i])]);
       for (int r : radio_list) {
         (*matches)[size_t(r)].row = -1;
         (*matches)[size_t(r)].refusal = "the row on line " + std::to_string(set.rows[a].line) +
@@ -68,7 +73,7 @@ void fleet_match(const AssignmentSet& set, const std::vector<FleetRadioSeen>& ra
     std::string unread;  // the row's cable, when its radio was not read
     for (const FleetRadioSeen& radio : radios)
       if (!radio.read && !set.rows[a].device.empty() && radio.device == set.rows[a].device)
-        unread = radio.device;
+        unread = shown(radio);
     unused->push_back(assignment_where(set.rows[a]) +
                       (unread.empty()
                            ? ": no radio fits it (" + row_key(set.rows[a]) + ")"

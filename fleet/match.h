@@ -10,9 +10,10 @@
 
 // A radio as its read found it.
 struct FleetRadioSeen {
-  std::string device;  // the device it is on, symbolic links followed
-  std::string serial;  // its serial number text (cable_serial)
-  int read = 0;        // 0: it could not be read (it takes part in no match)
+  std::string device;      // the device it is on, symbolic links followed
+  std::string serial;      // its serial number text (cable_serial)
+  int read = 0;            // 0: it could not be read (it takes part in no match)
+  std::string shown = "";  // the device as the user named it, for messages ("": `device`)
 };
 
 struct FleetMatch {

@@ -15,7 +15,8 @@ void run_all(FleetRun& run) {
   on_every_cable(run, [&run](size_t i) { cable_read(*run.cables[i]); });
   std::vector<FleetRadioSeen> seen;
   for (const std::unique_ptr<FleetCable>& cable : run.cables)
-    seen.push_back(FleetRadioSeen{cable->device_real, cable_serial(*cable), cable->read_ok});
+    seen.push_back(FleetRadioSeen{cable->device_real, cable_serial(*cable), cable->read_ok,
+                                  cable->view.device});
   std::vector<FleetMatch> matches;
   fleet_match(*run.set, seen, &matches, &run.unused_rows);
   on_every_cable(run, [&run, &matches](size_t i) {

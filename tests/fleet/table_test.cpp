@@ -244,9 +244,10 @@ TEST(Match, ARadioGetsARowOnlyWhenBothAreAlone) {
       {"/dev/fleet-a", "A", 1},  // its serial's row
       {"/dev/fleet-c", "B", 1},  // serial B's row and port c's row both fit
       {"/dev/fleet-x", "D", 1},  // D's row fits this radio and the next
-      {"/dev/fleet-y", "D", 1}, {"/dev/fleet-z", "Z", 1},  // no row
-      {"/dev/fleet-e", "E", 1},  // serial and port both given, both must fit
-      {"/dev/fleet-q", "Q", 0},  // not read: no part in the match
+      {"/dev/fleet-y", "D", 1},
+      {"/dev/fleet-z", "Z", 1, "by-id/cable-z"},  // no row; named as the user gave it
+      {"/dev/fleet-e", "E", 1},                   // serial and port both given, both must fit
+      {"/dev/fleet-q", "Q", 0},                   // not read: no part in the match
   };
   std::vector<FleetMatch> matches;
   std::vector<std::string> unused;
@@ -260,7 +261,7 @@ TEST(Match, ARadioGetsARowOnlyWhenBothAreAlone) {
     EXPECT_EQ(matches[size_t(i)].refusal,
               "the row on line 5 fits the radios on /dev/fleet-x and /dev/fleet-y");
   }
-  EXPECT_EQ(matches[4].refusal, "no assignment row for serial \"Z\" on /dev/fleet-z");
+  EXPECT_EQ(matches[4].refusal, "no assignment row for serial \"Z\" on by-id/cable-z");
   EXPECT_EQ(matches[5].row, 4);
   EXPECT_EQ(matches[6].row, -1);
   EXPECT_EQ(matches[6].refusal, "");
