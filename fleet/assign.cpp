@@ -157,12 +157,18 @@ int assignments_check(const PersonalityFile& plan, const AssignmentSet& set,
   std::map<std::string, int> serials, devices;
   std::map<unsigned, int> ids;
   for (const Assignment& row : set.rows) {
-    PersonalityFile made;
-    std::string error;
-    if (!assignment_apply(plan, set, row, nullptr, &made, &error)) {
-      errors->push_back(error);
-      continue;
+    // Every value of the row, each fault on its own line, so that one run
+    // shows them all.
+    PersonalityFile made = plan;
+    bool values_ok = true;
+    for (const auto& [column, cell] : row.values) {
+      std::string why;
+      if (text_value_set(made, set.columns[size_t(column)].value, cell.c_str(), &why)) continue;
+      errors->push_back(assignment_where(row) + ": " + set.columns[size_t(column)].name + ": " +
+                        why);
+      values_ok = false;
     }
+    if (!values_ok) continue;
     RadioImage image;
     std::memset(&image, 0, sizeof image);
     BuildContext ctx;
