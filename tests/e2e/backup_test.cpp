@@ -400,9 +400,14 @@ TEST_F(KeepTest, RadhistoryCommandLine) {
   for (const Case& c : cases) {
     std::string command = tq_test::shell_quote(dir + "/radhistory") + " --backup-dir " +
                           tq_test::shell_quote(backups);
-    for (const std::string& a : c.args) command += " " + tq_test::shell_quote(a);
-    const std::string out = tq_test::shell(command + " 2>&1; echo \"status=$?\"");
-    // Built in two steps: g++ 12 at -O3 takes the one-line sum for an overlapping copy.
+    // Built step by step: g++ 12 at -O3 takes a one-line sum of strings for
+    // an overlapping copy (-Wrestrict).
+    for (const std::string& a : c.args) {
+      command += ' ';
+      command += tq_test::shell_quote(a);
+    }
+    command += " 2>&1; echo \"status=$?\"";
+    const std::string out = tq_test::shell(command);
     std::string status = "status=";
     status += std::to_string(c.status);
     EXPECT_NE(out.find(status), std::string::npos) << command << "\n" << out;
