@@ -95,6 +95,18 @@ constexpr Field level_column(uint8_t column, const char* help_file, const char* 
                .handler = row_handler};
 }
 
+// A frequency column: shown, never edited on this screen.
+constexpr Field frequency_column(uint8_t column) {
+  return Field{.flags = FIELD_SKIP,
+               .column = column,
+               .width = 9,
+               .limit = 9,
+               .type = 'd',
+               .attribute = 0x06,
+               .highlight = 0x08,
+               .label = "Enter frequency in MHz"};
+}
+
 // The fields of a channel row, column by column; each row's copy gets its
 // screen row, its value and its edit buffer.
 constexpr Field RECON_COLUMNS[RECON_ROW_FIELDS] = {
@@ -105,22 +117,8 @@ constexpr Field RECON_COLUMNS[RECON_ROW_FIELDS] = {
      .type = 'i',
      .attribute = 0x02,
      .highlight = 0x08},
-    {.flags = FIELD_SKIP,
-     .column = 9,
-     .width = 9,
-     .limit = 9,
-     .type = 'd',
-     .attribute = 0x06,
-     .highlight = 0x08,
-     .label = "Enter frequency in MHz"},
-    {.flags = FIELD_SKIP,
-     .column = 20,
-     .width = 9,
-     .limit = 9,
-     .type = 'd',
-     .attribute = 0x06,
-     .highlight = 0x08,
-     .label = "Enter frequency in MHz"},
+    frequency_column(9),   // transmit
+    frequency_column(20),  // receive
     {.flags = FIELD_TOGGLE,
      .column = 32,
      .width = 1,
