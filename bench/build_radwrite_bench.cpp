@@ -28,11 +28,6 @@ namespace {
 constexpr int BITS_PER_CHAR = 10;
 constexpr int BAUD = 9600;
 
-double cpu_seconds(const rusage& usage) {
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 // Runs radwrite with `options` on `file` with COM1 on `device`; its wall
 // and CPU seconds.
 int run_radwrite(const std::vector<std::string>& options, const char* file, const char* device,
@@ -45,29 +40,12 @@ int run_radwrite(const std::vector<std::string>& options, const char* file, cons
   std::vector<char*> envp;
   for (std::string& s : env_text) envp.push_back(s.data());
   envp.push_back(nullptr);
-  std::vector<std::string> words = {"radwrite"};
-  words.insert(words.end(), options.begin(), options.end());
+  std::vector<std::string> words = options;
   words.push_back(file);
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  double start = bench_now_seconds();
-  pid_t pid = -1;
-  int spawned = posix_spawn(&pid, TQ_RADWRITE_PATH, &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return 0;
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return 0;
-  *wall = bench_now_seconds() - start;
-  *cpu = cpu_seconds(usage);
-  return WIFEXITED(status);
+  const BenchRun r = bench_run_program(TQ_RADWRITE_PATH, words, envp.data(), nullptr);
+  *wall = r.wall;
+  *cpu = r.cpu;
+  return r.ran && r.status >= 0;
 }
 
 // The simulated radio at 9600 baud, of the example's type and range.

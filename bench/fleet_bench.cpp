@@ -33,27 +33,13 @@ constexpr int CABLES = 4;
 // (then what it said is shown).
 double run(const char* program, std::vector<std::string> words, int wanted,
            const std::string& err) {
-  words.insert(words.begin(), program);
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const double start = bench_now_seconds();
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != wanted) {
+  const BenchRun r = bench_run_program(program, std::move(words), nullptr, err.c_str());
+  if (!r.ran || r.status != wanted) {
     const std::string show = "tail -n 5 '" + err + "' >&2";
     if (std::system(show.c_str()) != 0) std::fprintf(stderr, "%s failed\n", program);
     return -1;
   }
-  return bench_now_seconds() - start;
+  return r.wall;
 }
 
 struct Radios {

@@ -1,5 +1,10 @@
 #include "bench/radio.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <ctime>
 
 #include "data/personality.h"
@@ -8,6 +13,36 @@ double bench_now_seconds() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+BenchRun bench_run_program(const char* program, std::vector<std::string> words, char* const* envp,
+                           const char* err_path) {
+  words.insert(words.begin(), program);
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path != nullptr ? err_path : "/dev/null",
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  BenchRun run;
+  const double start = bench_now_seconds();
+  pid_t pid = -1;
+  const int spawned =
+      posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp != nullptr ? envp : environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return run;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  run.ran = 1;
+  run.wall = bench_now_seconds() - start;
+  run.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
 }
 
 int bench_radio_start(benchmark::State& state, SimServer* server, const char* path, int baud) {
