@@ -133,11 +133,14 @@ int cli_radio_command_line(int argc, char** argv, const char* program, const cha
   }
   if (line->device != nullptr && line->device[0] == '\0')
     return cli_usage_error(program, usage, "-p needs a device path");
-  if (takes != CLI_RADIO_FILE) {
+  if (takes == CLI_RADIO_NONE) {
     if (operands != 0) return cli_usage_error(program, usage, "no arguments are taken");
     return -1;
   }
-  if (operands == 0) return cli_usage_error(program, usage, "no personality-file given");
+  if (operands == 0) {
+    if (takes == CLI_RADIO_FILE_OPTIONAL) return -1;
+    return cli_usage_error(program, usage, "no personality-file given");
+  }
   if (operands > 1) return cli_usage_error(program, usage, "one personality-file only");
   line->file = argv[optind];
   if (line->file[0] == '\0')

@@ -68,9 +68,10 @@ struct CliRadioLine {
 // exit status it ends with: after the help, the version, the list of serial
 // devices, or a usage error (an empty file or device name is one).
 // What a radio program takes beside the options: one personality-file and
-// --status (radread, radwrite), --status alone (radwrite's restore, whose
-// image comes with --image), or nothing (radmaint).
-enum CliRadioOperands { CLI_RADIO_NONE, CLI_RADIO_FILE, CLI_RADIO_STATUS_ONLY };
+// --status (radread, radwrite); --status and at most one operand, put in
+// `file` for the program to judge (radwrite's restore, whose image comes
+// with --image); or nothing (radmaint).
+enum CliRadioOperands { CLI_RADIO_NONE, CLI_RADIO_FILE, CLI_RADIO_FILE_OPTIONAL };
 
 int cli_radio_command_line(int argc, char** argv, const char* program, const char* usage,
                            CliRadioOperands takes, CliRadioLine* line);

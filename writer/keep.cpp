@@ -62,22 +62,6 @@ const char* backup_or_none() {
   return keep.record.saved.path[0] != '\0' ? keep.record.saved.path : nullptr;
 }
 
-// The first operand of the command line left for the common options (-p and
-// --port take the word after them), or null when there is none.
-const char* first_operand(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const char* word = argv[i];
-    if (std::strcmp(word, "--") == 0) return i + 1 < argc ? argv[i + 1] : nullptr;
-    if (std::strcmp(word, "-p") == 0 || std::strcmp(word, "--port") == 0) {
-      ++i;
-      continue;
-    }
-    if (word[0] == '-' && word[1] != '\0') continue;
-    return word;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 int keep_take_options(int* argc, char** argv, char* message, size_t size) {
@@ -102,11 +86,6 @@ int keep_take_options(int* argc, char** argv, char* message, size_t size) {
   for (; i < *argc; ++i) argv[kept++] = argv[i];
   argv[kept] = nullptr;
   *argc = kept;
-  const char* file = keep.image_path != nullptr ? first_operand(kept, argv) : nullptr;
-  if (file != nullptr) {
-    std::snprintf(message, size, "--image takes the place of the personality file (%s)", file);
-    return 0;
-  }
   return 1;
 }
 

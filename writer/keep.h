@@ -29,9 +29,9 @@ struct KeepRun {
 extern KeepRun keep;
 
 // Takes radwrite's backup options out of the command line: --backup-dir DIR,
-// --no-backup, --image FILE (the file to write is then that image, and no
-// personality file may be named) and --force. Returns 1, or 0 with the
-// reason in `message`.
+// --no-backup, --image FILE (the file to write is then that image; radwrite
+// refuses a personality file beside it) and --force. Returns 1, or 0 with
+// the reason in `message`.
 int keep_take_options(int* argc, char** argv, char* message, size_t size);
 
 // Where the backups go, for this run on `device` writing `source`. Warnings

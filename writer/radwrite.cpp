@@ -302,8 +302,14 @@ int main(int argc, char** argv) {
   CliRadioLine line;
   int ended = cli_radio_command_line(
       argc, argv, "radwrite", USAGE,
-      keep.image_path == nullptr ? CLI_RADIO_FILE : CLI_RADIO_STATUS_ONLY, &line);
+      keep.image_path == nullptr ? CLI_RADIO_FILE : CLI_RADIO_FILE_OPTIONAL, &line);
   if (ended >= 0) return ended;
+  if (keep.image_path != nullptr && line.file != nullptr) {
+    char beside[PATH_MAX + 64];
+    std::snprintf(beside, sizeof beside, "--image takes the place of the personality file (%s)",
+                  line.file);
+    return cli_usage_error("radwrite", USAGE, beside);
+  }
   if (line.device != nullptr && !comm_set_device(line.device))
     return cli_usage_error("radwrite", USAGE, "the device path is too long");
   detailed_status = line.status;
