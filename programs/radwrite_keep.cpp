@@ -1,5 +1,5 @@
 // radwrite: the backup before a write, restores, and the history row.
-#include "writer/keep.h"
+#include "programs/radwrite_keep.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -25,7 +25,7 @@
 #include "screen/progress.h"
 #include "text/text.h"
 #include "writer/build.h"
-#include "writer/keep.h"
+#include "programs/radwrite_keep.h"
 
 namespace {
 
