@@ -18,6 +18,7 @@
 #include "maint/maint.h"
 #include "maint/session.h"
 #include "screen/form.h"
+#include "screen/grid.h"
 #include "screen/keys.h"
 #include "screen/message.h"
 #include "screen/progress.h"
@@ -47,7 +48,6 @@ enum {
   RECON_FIELD_COUNT = RECON_FIELD_ROWS + RECON_ROWS * RECON_ROW_FIELDS,
   RECON_FIELD_FIRST_HIGH = RECON_FIELD_ROWS + 3,  // the high field of row 0
   RECON_EDIT_SIZE = 24,                           // edit buffer of every field (widest field 19)
-  RECON_LAST_PAGE_TOP = RECON_CHANNELS - RECON_ROWS + 1,  // 57
 };
 static_assert(RECON_RECORD_SIZE <= MAINT_FRAME_BYTES_MAX, "a channel record is one frame");
 
@@ -68,7 +68,10 @@ char recon_edit[RECON_FIELD_COUNT][RECON_EDIT_SIZE];
 char recon_mode_label[13];
 char recon_radio_type[20];
 
-int page_top = 1;            // channel number of row 0: 1, 9, ..., 57
+// The page of the mode's 64 channels that the eight rows show (its top is
+// channel 1, 9, ..., 57 less one); the form's fields are the rows.
+constexpr Grid RECON_GRID = {.row_count = RECON_CHANNELS, .rows_shown = RECON_ROWS};
+Grid recon_grid = RECON_GRID;
 int16_t current_mode = 1;    // the mode field's value, 1-8 once accepted
 int current_field = 0;       // field the form restarts in
 int current_row = 0;         // row of current_field, 0-7
@@ -227,7 +230,7 @@ Form recon_form = {.top = 5,
 // outside the table.
 ChannelWork* work_entry(int mode, int row) {
   static ChannelWork none;
-  const int channel = page_top - 1 + row;
+  const int channel = recon_grid.top + row;
   if (mode < 0 || mode >= RECON_MODES || channel < 0 || channel >= RECON_CHANNELS) {
     none = ChannelWork{};
     return &none;
@@ -239,17 +242,23 @@ const ChannelWork& work_at(int mode, int row) { return *work_entry(mode, row); }
 
 bool row_has_channel(int mode, int row) { return work_at(mode, row).receive != 0.0; }
 
+// For the grid's page moves: whether channel `channel` (0-63) of the shown
+// mode holds a channel.
+int channel_present(void*, int channel) {
+  return row_has_channel(shown_mode, channel - recon_grid.top);
+}
+
 void update_markers() {
   for (int r = 0; r < RECON_ROWS; ++r)
     std::strcpy(recon_rows[r].marker, work_at(shown_mode, r).written ? "***" : "");
 }
 
-// Fills the rows from the work table: the mode of current_mode at page_top.
+// Fills the rows from the work table: the mode of current_mode, the grid's page.
 void load_page() {
   if (current_mode >= 1 && current_mode <= RECON_MODES) shown_mode = current_mode - 1;
   for (int r = 0; r < RECON_ROWS; ++r) {
     recon_rows[r] = ReconRow{};
-    recon_rows[r].channel = static_cast<int16_t>(page_top + r);
+    recon_rows[r].channel = static_cast<int16_t>(recon_grid.top + 1 + r);
   }
   for (int r = 0; r < RECON_ROWS; ++r) {
     const ChannelWork& w = work_at(shown_mode, r);
@@ -337,23 +346,17 @@ int row_handler(Window*, void*, char* edit, int key, int index) {
 }
 
 int page_handler(char*, int key, Form* form, int) {
-  if (key == KC_PGUP) {
-    if (page_top == 1) {
-      show_error(RECON_MSG_PAGE_UP);
-    } else {
-      store_page();
-      page_top -= RECON_ROWS;
+  if (key == KC_PGUP || key == KC_PGDN) {
+    Grid next = recon_grid;
+    const int moved = key == KC_PGUP ? grid_page_up(&next)
+                                     : grid_page_down(&next, channel_present, nullptr);
+    if (moved) {
+      store_page();  // the rows go back into the table of the page they show
+      recon_grid = next;
       load_page();
       update_markers();
-    }
-  } else if (key == KC_PGDN) {
-    if (page_top == RECON_LAST_PAGE_TOP || !row_has_channel(shown_mode, RECON_ROWS)) {
-      show_error(RECON_MSG_PAGE_DOWN);
     } else {
-      store_page();
-      page_top += RECON_ROWS;
-      load_page();
-      update_markers();
+      show_error(key == KC_PGUP ? RECON_MSG_PAGE_UP : RECON_MSG_PAGE_DOWN);
     }
   }
   repaint(form);
@@ -383,7 +386,7 @@ int read_radio() {
 void write_current_channel() {
   store_page();
   if (!cursor_on_row || current_row < 0 || current_row >= RECON_ROWS) return;
-  const int channel = page_top - 1 + current_row;
+  const int channel = recon_grid.top + current_row;
   ChannelWork& work = *work_entry(shown_mode, current_row);
   const int offset = reconfigure_record_offset(maint_image, shown_mode, channel);
   if (work.receive == 0.0 || offset < 0) return;
@@ -423,7 +426,7 @@ void set_radio_type(int type_nibble) {
 
 int reconfigure_screen() {
   std::memset(&recon_table, 0, sizeof recon_table);
-  page_top = 1;
+  recon_grid = RECON_GRID;
   current_mode = 1;
   current_field = 0;
   current_row = 0;
