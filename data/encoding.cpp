@@ -1,6 +1,7 @@
 #include "data/encoding.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "data/guard_table.h"
 #include "data/personality.h"
@@ -91,6 +92,87 @@ int band_setup(int range, double tx_mhz, BandSetup* out) {
   out->squelch_middle = 860.0;
   out->squelch_top = 870.0;
   return 1;
+}
+
+namespace {
+
+constexpr double BAND_EPSILON = 1e-7;  // MHz; far below the raster
+
+struct Band {
+  double low, top;
+};
+
+// The bands a frequency of `range` (0..10) may lie in: one, or two on range 10.
+int bands_of(int range, int transmit, Band out[2]) {
+  if (range == FREQ_RANGE_800) {
+    int n = 0;
+    if (transmit) out[n++] = {806.0, 825.0};
+    out[n++] = {851.0, 870.0};
+    return n;
+  }
+  out[0] = {FREQ_RANGES[range].low, FREQ_RANGES[range].top};
+  return 1;
+}
+
+}  // namespace
+
+int frequency_in_band(int range, unsigned code, int transmit) {
+  if (!freq_range_valid(range) || code == 0) return 0;
+  const double mhz = frequency_of_word(range, code);
+  Band bands[2];
+  const int n = bands_of(range, transmit, bands);
+  for (int i = 0; i < n; i++)
+    if (mhz >= bands[i].low - BAND_EPSILON && mhz <= bands[i].top + BAND_EPSILON) return 1;
+  return 0;
+}
+
+int frequency_on_steps(int range, unsigned code) {
+  if (range == FREQ_RANGE_800) return 1;
+  // In units of the file raster (1.25 kHz) from 0 MHz: 5 kHz is 4 units,
+  // 6.25 kHz is 5; the receive oscillator's 45 MHz offset is a multiple of both.
+  const long long units = std::llround(freq_file_base(range) / FREQ_STEP) + code;
+  return units % 4 == 0 || units % 5 == 0;
+}
+
+int frequency_ok(int range, unsigned code, int transmit) {
+  if (code == 0) return transmit;
+  return frequency_in_band(range, code, transmit) && frequency_on_steps(range, code);
+}
+
+std::string frequency_band_rule(int range, int transmit) {
+  if (!freq_range_valid(range)) return "";
+  Band bands[2];
+  const int n = bands_of(range, transmit, bands);
+  std::string rule;
+  char buffer[64];
+  for (int i = 0; i < n; i++) {
+    std::snprintf(buffer, sizeof buffer, "%s%g to %g MHz", i ? " or " : "", bands[i].low,
+                  bands[i].top);
+    rule += buffer;
+  }
+  return rule;
+}
+
+unsigned frequency_lowest_code(int range) {
+  if (!freq_range_valid(range)) range = 0;
+  return word_of_frequency(range, range == FREQ_RANGE_800 ? 851.0 : FREQ_RANGES[range].low);
+}
+
+FrequencyFit frequency_code_exact(int range, double mhz, int transmit, unsigned* code) {
+  if (mhz == 0.0) {
+    if (!transmit) return FREQ_MISSING;
+    *code = 0;
+    return FREQ_FITS;
+  }
+  if (!freq_range_valid(range)) return FREQ_NO_RANGE;
+  const double q = (mhz - freq_file_base(range)) / freq_step(range);
+  const double nearest = std::nearbyint(q);
+  if (!std::isfinite(q) || std::fabs(q - nearest) > FREQ_EXACT_STEPS) return FREQ_OFF_RASTER;
+  if (nearest < 1 || nearest > 0xFFFF || !frequency_in_band(range, unsigned(nearest), transmit))
+    return FREQ_OUTSIDE_BAND;
+  if (!frequency_on_steps(range, unsigned(nearest))) return FREQ_OFF_STEPS;
+  *code = unsigned(nearest);
+  return FREQ_FITS;
 }
 
 double receive_oscillator(int range, double rx_mhz) {
@@ -206,6 +288,25 @@ Guard guard_decode_receive(const uint8_t* record, int range) {
     f = f + 10.0;
   double tens = quotient_to_truncate(f, 10.0, 0.1, 0.0);
   return Guard{GUARD_TONE, unsigned(int64_t(tens) * 100 + q)};
+}
+
+int guard_encodable(int kind, unsigned value, int transmit, int range) {
+  if (kind == GUARD_NONE) return value == 0;
+  if (value == 0 || value > PCH_GUARD_VALUE_MASK) return 0;
+  uint8_t record[24] = {};
+  if (kind == GUARD_DIGITAL || kind == GUARD_DIGITAL_I)
+    return transmit ? guard_encode_transmit(record, kind, value)
+                    : guard_encode_receive(record, range, kind, value);
+  // A tone: the radio must give back the tone it was given.
+  Guard back;
+  if (transmit) {
+    guard_encode_transmit(record, GUARD_TONE, value);
+    back = guard_decode_transmit(record);
+  } else {
+    guard_encode_receive(record, range, GUARD_TONE, value);
+    back = guard_decode_receive(record, range);
+  }
+  return back.kind == GUARD_TONE && back.value == value;
 }
 
 Type99Tone type99_encode(unsigned tenths) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "data/image.h"
 
@@ -59,6 +60,42 @@ struct BandSetup {
 // Returns 1, or 0 with `out` zeroed for a range outside 0..10.
 int band_setup(int range, double tx_mhz, BandSetup* out);
 
+// ---- Frequencies a channel may use --------------------------------------------
+// 1 when `code` lies inside the band a channel of `range` may use: the
+// range's low to top, on range 10 transmit 806-825 or 851-870 MHz and
+// receive 851-870 MHz. Code 0 (no frequency) and a range outside 0..10 lie
+// in no band.
+int frequency_in_band(int range, unsigned code, int transmit);
+// 1 when `code` lies on the synthesizer's 5 kHz or 6.25 kHz steps (always
+// on range 10, whose raster is its step).
+int frequency_on_steps(int range, unsigned code);
+// 1 when the writer can program `code` on `range`: in the band and on the
+// steps. Code 0 is no frequency: allowed for transmit only.
+int frequency_ok(int range, unsigned code, int transmit);
+// What frequency_in_band allows, for messages: "136 to 160 MHz",
+// "806 to 825 MHz or 851 to 870 MHz".
+std::string frequency_band_rule(int range, int transmit);
+// The lowest code of the band on `range` (transmit side; range 0 for a range
+// outside 0..10): where a damaged channel's unusable receive frequency goes.
+unsigned frequency_lowest_code(int range);
+
+// How far from a whole raster step a frequency may lie and still be on it.
+constexpr double FREQ_EXACT_STEPS = 1e-6;
+
+enum FrequencyFit {
+  FREQ_FITS,          // *code is the frequency's code (0 for a transmit 0.0 MHz)
+  FREQ_MISSING,       // 0.0 MHz on the receive side: every channel needs one
+  FREQ_NO_RANGE,      // the range is outside 0..10
+  FREQ_OFF_RASTER,    // between two codes of the range's raster (or not finite)
+  FREQ_OUTSIDE_BAND,  // on the raster but outside the band (or the 16-bit code)
+  FREQ_OFF_STEPS,     // in the band, but not on the synthesizer's steps
+};
+// The code of `mhz` on `range` exactly, never rounded to a neighbour, and
+// whether the writer can program it (frequency_ok). 0.0 MHz is no
+// frequency: FREQ_FITS with code 0 on the transmit side, FREQ_MISSING on
+// the receive side. *code is set only for FREQ_FITS.
+FrequencyFit frequency_code_exact(int range, double mhz, int transmit, unsigned* code);
+
 // ---- Synthesizer dividers ----------------------------------------------------
 constexpr int FREQ_REFERENCE_COUNT = 3;                          // index 3 is not used
 extern const double FREQ_REFERENCE_STEPS[FREQ_REFERENCE_COUNT];  // 0.005, 0.00625, 0.0125 MHz
@@ -105,6 +142,12 @@ int guard_encode_receive(uint8_t* record, int range, int kind, unsigned value);
 Guard guard_decode_transmit(const uint8_t* record);
 // Decodes bytes 5-7 (and 21) of `record` for `range`.
 Guard guard_decode_receive(const uint8_t* record, int range);
+
+// 1 when the writer can encode kind/value on the transmit (or receive) side
+// of `range` so that the radio gives back the same guard: none with value 0,
+// a digital code of the table (by code or other code), a tone of 0.1 to
+// 409.5 Hz that decodes as itself.
+int guard_encodable(int kind, unsigned value, int transmit, int range);
 
 // The 16-bit timer count of a transmit tone of `tenths` (> 0):
 // trunc(65536 - (11059200 / (g x 96) + 0.5)), low 16 bits.

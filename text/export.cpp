@@ -68,14 +68,14 @@ void clean_field(const PersonalityFile& in, PersonalityFile& out, const TextFiel
 
 void clean_channel(const PersonalityChannel& in, PersonalityChannel& out, int range) {
   const unsigned rx = channel_rx_code(in);
-  channel_set_rx_code(out, text_frequency_ok(range, rx, 0) ? rx : text_fallback_code(range));
+  channel_set_rx_code(out, frequency_ok(range, rx, 0) ? rx : frequency_lowest_code(range));
   const unsigned tx = channel_tx_code(in);
-  channel_set_tx_code(out, text_frequency_ok(range, tx, 1) ? tx : 0);
-  if (text_guard_ok(channel_tx_guard_kind(in), channel_tx_guard_value(in), 1, range)) {
+  channel_set_tx_code(out, frequency_ok(range, tx, 1) ? tx : 0);
+  if (guard_encodable(channel_tx_guard_kind(in), channel_tx_guard_value(in), 1, range)) {
     channel_set_tx_guard_kind(out, channel_tx_guard_kind(in));
     channel_set_tx_guard_value(out, channel_tx_guard_value(in));
   }
-  if (text_guard_ok(channel_rx_guard_kind(in), channel_rx_guard_value(in), 0, range)) {
+  if (guard_encodable(channel_rx_guard_kind(in), channel_rx_guard_value(in), 0, range)) {
     channel_set_rx_guard_kind(out, channel_rx_guard_kind(in));
     channel_set_rx_guard_value(out, channel_rx_guard_value(in));
   }

@@ -375,7 +375,7 @@ int Importer::guard(const toml::node& node, const std::string& name, int transmi
     }
     *kind = letter_i ? GUARD_DIGITAL_I : GUARD_DIGITAL;
     *value = unsigned(std::stoul(text));
-    if (!text_guard_ok(*kind, *value, transmit, range_ < 0 ? 0 : range_)) {
+    if (!guard_encodable(*kind, *value, transmit, range_ < 0 ? 0 : range_)) {
       error(node, shown + ": digital code " + text + " is not in the digital channel-guard table");
       return 0;
     }
@@ -387,7 +387,7 @@ int Importer::guard(const toml::node& node, const std::string& name, int transmi
   }
   *kind = GUARD_TONE;
   *value = unsigned(std::stoul(text.substr(0, dot))) * 10 + unsigned(text[dot + 1] - '0');
-  if (!text_guard_ok(*kind, *value, transmit, range_ < 0 ? 0 : range_)) {
+  if (!guard_encodable(*kind, *value, transmit, range_ < 0 ? 0 : range_)) {
     error(
         node,
         shown + ": the radio cannot be given this tone as it stands (" +
@@ -410,42 +410,34 @@ int Importer::frequency(const toml::node& node, const std::string& name, int tra
     return 0;
   }
   const std::string shown = name + " = " + literal(node);
-  if (mhz == 0.0) {
-    if (transmit) {
-      *code = 0;
-      return 1;
+  if (range_ < 0 && mhz != 0.0) return 0;  // the range is in error already
+  switch (frequency_code_exact(range_, mhz, transmit, code)) {
+    case FREQ_FITS: return 1;
+    case FREQ_NO_RANGE: return 0;
+    case FREQ_MISSING:
+      error(
+          node,
+          shown +
+              ": every channel needs a receive frequency (a channel without one would end the mode's list)");
+      return 0;
+    case FREQ_OFF_RASTER: {
+      char rule[64];
+      std::snprintf(rule, sizeof rule, " (steps of %g kHz)", freq_step(range_) * 1000.0);
+      error(node, shown + " MHz is off the raster of range " + std::to_string(range_) + rule);
+      return 0;
     }
-    error(
-        node,
-        shown +
-            ": every channel needs a receive frequency (a channel without one would end the mode's list)");
-    return 0;
+    case FREQ_OUTSIDE_BAND:
+      error(node, shown + " MHz is outside range " + std::to_string(range_) + " (" +
+                      frequency_band_rule(range_, transmit) + ")");
+      return 0;
+    case FREQ_OFF_STEPS:
+      error(
+          node,
+          shown +
+              " MHz is not a frequency the radio's synthesizer makes (multiples of 5 kHz or 6.25 kHz)");
+      return 0;
   }
-  if (range_ < 0) return 0;  // the range is in error already
-  const double step = freq_step(range_);
-  const double q = (mhz - freq_file_base(range_)) / step;
-  const double nearest = std::nearbyint(q);
-  if (!std::isfinite(q) || std::fabs(q - nearest) > EXACT) {
-    char rule[64];
-    std::snprintf(rule, sizeof rule, " (steps of %g kHz)", step * 1000.0);
-    error(node, shown + " MHz is off the raster of range " + std::to_string(range_) + rule);
-    return 0;
-  }
-  if (nearest < 1 || nearest > 0xFFFF ||
-      !text_frequency_in_band(range_, unsigned(nearest), transmit)) {
-    error(node, shown + " MHz is outside range " + std::to_string(range_) + " (" +
-                    text_band_rule(range_, transmit) + ")");
-    return 0;
-  }
-  if (!text_frequency_on_steps(range_, unsigned(nearest))) {
-    error(
-        node,
-        shown +
-            " MHz is not a frequency the radio's synthesizer makes (multiples of 5 kHz or 6.25 kHz)");
-    return 0;
-  }
-  *code = unsigned(nearest);
-  return 1;
+  return 0;
 }
 
 void Importer::channel(const toml::node& node, int mode, int number, PersonalityChannel& ch) {

@@ -1,6 +1,5 @@
 #include "text/layout.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -219,83 +218,6 @@ const char* text_charset_rule(int charset) {
   return charset == CHARSET_PHONE ? "digits, #, * and -" : "printable ASCII, space to ~";
 }
 
-namespace {
-
-constexpr double BAND_EPSILON = 1e-7;  // MHz; far below the raster
-
-struct Band {
-  double low, top;
-};
-
-// The bands a frequency of `range` may lie in: one, or two on range 10.
-int bands_of(int range, int transmit, Band out[2]) {
-  if (range == FREQ_RANGE_800) {
-    int n = 0;
-    if (transmit) out[n++] = {806.0, 825.0};
-    out[n++] = {851.0, 870.0};
-    return n;
-  }
-  out[0] = {FREQ_RANGES[range].low, FREQ_RANGES[range].top};
-  return 1;
-}
-
-}  // namespace
-
-int text_frequency_in_band(int range, unsigned code, int transmit) {
-  if (!freq_range_valid(range) || code == 0) return 0;
-  const double mhz = frequency_of_word(range, code);
-  Band bands[2];
-  const int n = bands_of(range, transmit, bands);
-  for (int i = 0; i < n; i++)
-    if (mhz >= bands[i].low - BAND_EPSILON && mhz <= bands[i].top + BAND_EPSILON) return 1;
-  return 0;
-}
-
-int text_frequency_on_steps(int range, unsigned code) {
-  if (range == FREQ_RANGE_800) return 1;
-  // In units of the file raster (1.25 kHz) from 0 MHz: 5 kHz is 4 units,
-  // 6.25 kHz is 5; the receive oscillator's 45 MHz offset is a multiple of both.
-  const long long units = std::llround(freq_file_base(range) / FREQ_STEP) + code;
-  return units % 4 == 0 || units % 5 == 0;
-}
-
-int text_frequency_ok(int range, unsigned code, int transmit) {
-  if (code == 0) return transmit;
-  return text_frequency_in_band(range, code, transmit) && text_frequency_on_steps(range, code);
-}
-
-std::string text_band_rule(int range, int transmit) {
-  Band bands[2];
-  const int n = bands_of(range, transmit, bands);
-  std::string rule;
-  char buffer[64];
-  for (int i = 0; i < n; i++) {
-    std::snprintf(buffer, sizeof buffer, "%s%g to %g MHz", i ? " or " : "", bands[i].low,
-                  bands[i].top);
-    rule += buffer;
-  }
-  return rule;
-}
-
-int text_guard_ok(int kind, unsigned value, int transmit, int range) {
-  if (kind == GUARD_NONE) return value == 0;
-  if (value == 0 || value > PCH_GUARD_VALUE_MASK) return 0;
-  uint8_t record[24] = {};
-  if (kind == GUARD_DIGITAL || kind == GUARD_DIGITAL_I)
-    return transmit ? guard_encode_transmit(record, kind, value)
-                    : guard_encode_receive(record, range, kind, value);
-  // A tone: the radio must give back the tone it was given.
-  Guard back;
-  if (transmit) {
-    guard_encode_transmit(record, GUARD_TONE, value);
-    back = guard_decode_transmit(record);
-  } else {
-    guard_encode_receive(record, range, GUARD_TONE, value);
-    back = guard_decode_receive(record, range);
-  }
-  return back.kind == GUARD_TONE && back.value == value;
-}
-
 std::string text_guard_text(int kind, unsigned value) {
   char buffer[16];
   switch (kind) {
@@ -305,11 +227,6 @@ std::string text_guard_text(int kind, unsigned value) {
     default: std::snprintf(buffer, sizeof buffer, "None"); break;
   }
   return buffer;
-}
-
-unsigned text_fallback_code(int range) {
-  if (!freq_range_valid(range)) range = 0;
-  return word_of_frequency(range, range == FREQ_RANGE_800 ? 851.0 : FREQ_RANGES[range].low);
 }
 
 void text_quote(std::string& out, const char* s, int length) {

@@ -107,30 +107,8 @@ std::string text_number_rule(const TextField& field);
 int text_chars_ok(const char* text, int length, int charset);
 const char* text_charset_rule(int charset);
 
-// Frequency codes: 1 when the code is one the writer can program on
-// `range`: inside the range's band (range 10: transmit 806-825 or 851-870
-// MHz, receive 851-870 MHz) and, on ranges 0..9, a multiple of 5 kHz or
-// 6.25 kHz, the synthesizer's steps. Code 0 is no frequency: allowed for
-// transmit only.
-int text_frequency_ok(int range, unsigned code, int transmit);
-// What text_frequency_ok allows, for messages: "136 to 160 MHz".
-std::string text_band_rule(int range, int transmit);
-// 1 when the code lies on the 5 kHz / 6.25 kHz synthesizer steps (always on range 10).
-int text_frequency_on_steps(int range, unsigned code);
-// 1 when the code lies inside the band of text_frequency_ok.
-int text_frequency_in_band(int range, unsigned code, int transmit);
-
-// Channel guards: 1 when the writer can encode kind/value on the transmit
-// (or receive) side so that the radio gives back the same guard: none with
-// value 0, a digital code of the table (by code or other code), a tone of
-// 0.1..409.5 Hz that comes back as itself.
-int text_guard_ok(int kind, unsigned value, int transmit, int range);
 // The guard as the text shows it: "None", "023", "100.0", "I023".
 std::string text_guard_text(int kind, unsigned value);
-
-// The lowest code of the band on `range` (transmit side), which the
-// clean-up puts where a damaged channel's receive frequency is unusable.
-unsigned text_fallback_code(int range);
 
 // Appends `s` to `out` as a TOML basic string, quotes included.
 void text_quote(std::string& out, const char* s, int length);

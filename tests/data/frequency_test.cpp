@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "data/encoding.h"
 
@@ -124,4 +125,46 @@ TEST(Divider, ReceiveOscillatorByRange) {
   EXPECT_EQ(frequency_is_talkaround(10, 825.0), 0);
   EXPECT_EQ(frequency_is_talkaround(10, 825.0125), 1);
   EXPECT_EQ(frequency_is_talkaround(6, 860.0), 0);
+}
+
+TEST(Frequency, ExactCodesOfWhatAChannelMayUse) {
+  struct Case {
+    int range;
+    double mhz;
+    int transmit;
+    FrequencyFit fit;
+    unsigned code;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {0, 150.0, 0, FREQ_FITS, 19210},
+      {0, 150.0 + 1e-9, 1, FREQ_FITS, 19210},   // within a millionth of a step
+      {0, 150.0001, 0, FREQ_OFF_RASTER, 0},     // never rounded to a neighbour
+      {0, nan, 1, FREQ_OFF_RASTER, 0},
+      {0, 150.00125, 0, FREQ_OFF_STEPS, 0},     // on the raster, not 5 / 6.25 kHz
+      {0, 150.00625, 0, FREQ_FITS, 19215},      // 6.25 kHz
+      {0, 170.0, 1, FREQ_OUTSIDE_BAND, 0},
+      {0, 100.0, 1, FREQ_OUTSIDE_BAND, 0},      // below the raster's code 1
+      {0, 0.0, 1, FREQ_FITS, 0},                // no transmit frequency
+      {0, 0.0, 0, FREQ_MISSING, 0},
+      {10, 815.0, 1, FREQ_FITS, 721},
+      {10, 815.0, 0, FREQ_OUTSIDE_BAND, 0},     // receive is 851-870 only
+      {10, 830.0, 1, FREQ_OUTSIDE_BAND, 0},     // between the two transmit bands
+      {10, 860.0125, 0, FREQ_FITS, 4322},       // range 10 has no finer steps
+      {11, 150.0, 1, FREQ_NO_RANGE, 0},
+  };
+  for (const Case& c : cases) {
+    unsigned code = 0;
+    EXPECT_EQ(frequency_code_exact(c.range, c.mhz, c.transmit, &code), c.fit)
+        << c.range << " " << c.mhz << " " << c.transmit;
+    if (c.fit == FREQ_FITS) {
+      EXPECT_EQ(code, c.code) << c.range << " " << c.mhz;
+      EXPECT_TRUE(frequency_ok(c.range, code, c.transmit));
+    }
+  }
+  EXPECT_EQ(frequency_band_rule(0, 0), "136 to 160 MHz");
+  EXPECT_EQ(frequency_band_rule(10, 1), "806 to 825 MHz or 851 to 870 MHz");
+  EXPECT_EQ(frequency_band_rule(10, 0), "851 to 870 MHz");
+  EXPECT_EQ(frequency_band_rule(11, 1), "");
+  EXPECT_EQ(frequency_lowest_code(10), word_of_frequency(10, 851.0));
 }
