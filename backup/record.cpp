@@ -16,6 +16,7 @@ void record_begin(OperationRecord* record, const BackupPlace& place, const char*
   record->pending.clear();
   record->started = time(nullptr);
   record->row.time = history_time_text(record->started);
+  record->row.uid = history_new_uid();
   record->row.program = program;
   record->row.operation = operation;
   record->row.port = port != nullptr ? port : "";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -170,6 +171,30 @@ TEST_F(History, AnOperationThatNeverEndedLeavesItsRow) {
   add(make_row("2026-12-04T10:00:00Z", "SN8", "write"));
   ASSERT_EQ(history_list(folder, {}, &rows, &message), 1);
   EXPECT_EQ(rows.size(), 2u);
+}
+
+TEST_F(History, AFileOfAnEarlierVersionKeepsItsRowsAndTakesNewOnes) {
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(history_path(folder).c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(db,
+                   "CREATE TABLE operations (id INTEGER PRIMARY KEY AUTOINCREMENT, time TEXT "
+                   "NOT NULL, program TEXT NOT NULL, operation TEXT NOT NULL, serial TEXT, "
+                   "outcome TEXT NOT NULL);"
+                   "INSERT INTO operations (time, program, operation, serial, outcome) VALUES "
+                   "('2026-01-01T00:00:00Z', 'radread', 'read', 'OLD', 'read');",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_EQ(ids({"OLD", ""}), (std::vector<int64_t>{1})) << "read as it is";
+  add(make_row("2026-12-01T10:00:00Z", "NEW", "write"));
+  HistoryRow row;
+  std::string message;
+  ASSERT_EQ(history_get(folder, 2, &row, &message), 1) << message;
+  EXPECT_EQ(row.port, "/dev/ttyUSB0");
+  ASSERT_EQ(history_get(folder, 1, &row, &message), 1) << message;
+  EXPECT_EQ(row.serial, "OLD");
 }
 
 }  // namespace

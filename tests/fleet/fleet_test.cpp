@@ -2,6 +2,7 @@
 // pseudo-terminals at once (unpaced: the timing is the benchmark's).
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -303,21 +304,33 @@ TEST_F(FleetTest, ARadioThatDiesMidWriteLeavesTheOthersToFinish) {
   EXPECT_EQ(history().size(), 3u);
 }
 
-TEST_F(FleetTest, CtrlCStopsEveryWriteBetweenFramesAndNamesTheBackups) {
-  serve({{"SN-1", 3, held_at_write}, {"SN-2", 3, held_at_write}});
-  EXPECT_TRUE(tq_test::write_file(dir + "/fleet.csv", "radio_serial,ko_star_id\nSN-1,1\nSN-2,2\n"));
-  tq_test::Launch launch;
-  launch.program = dir + "/radfleet";
-  launch.args = {"--backup-dir",      backups, "--port",   radios[0]->device(), "--port",
-                 radios[1]->device(), plan,    "fleet.csv"};
-  launch.dir = dir;
-  launch.unset = {"TQ_COM", "TQ_PST"};
+// Two radios whose lines stop taking frames once their writes have begun,
+// and radfleet on both, interrupted once both writes are under way.
+class HeldFleetTest : public FleetTest {
+ protected:
+  tq_test::Launch two_held_writes() {
+    serve({{"SN-1", 3, held_at_write}, {"SN-2", 3, held_at_write}});
+    EXPECT_TRUE(
+        tq_test::write_file(dir + "/fleet.csv", "radio_serial,ko_star_id\nSN-1,1\nSN-2,2\n"));
+    tq_test::Launch launch;
+    launch.program = dir + "/radfleet";
+    launch.args = {"--backup-dir",      backups, "--port",   radios[0]->device(), "--port",
+                   radios[1]->device(), plan,    "fleet.csv"};
+    launch.dir = dir;
+    launch.unset = {"TQ_COM", "TQ_PST"};
+    launch.interrupt_when = [this](const std::string& err) {
+      for (auto& radio : radios)
+        if (err.find(radio->device() + std::string(": writing\n")) == std::string::npos)
+          return false;
+      return true;
+    };
+    return launch;
+  }
+};
+
+TEST_F(HeldFleetTest, CtrlCStopsEveryWriteBetweenFramesAndNamesTheBackups) {
   // Ctrl-C once both writes are under way; the lines let go once it is seen.
-  launch.interrupt_when = [&](const std::string& err) {
-    for (auto& radio : radios)
-      if (err.find(radio->device() + std::string(": writing\n")) == std::string::npos) return false;
-    return true;
-  };
+  tq_test::Launch launch = two_held_writes();
   bool released = false;
   launch.watch = [&](const std::string& err) {
     if (released || err.find("stopping every cable") == std::string::npos) return;
@@ -349,6 +362,33 @@ TEST_F(FleetTest, CtrlCStopsEveryWriteBetweenFramesAndNamesTheBackups) {
     EXPECT_TRUE(found) << named << "\n" << r.err;
   }
   EXPECT_EQ(history().size(), 2u) << "a row each, the partly written state with its backup";
+}
+
+TEST_F(HeldFleetTest, AKilledRunLeavesARowForEveryRadioWhoseWriteHadBegun) {
+  // Both writes begin in the same second of one process; killed then, the
+  // run adds no row of its own: each radio's pending row must survive.
+  tq_test::Launch launch = two_held_writes();
+  launch.interrupt_signal = SIGKILL;
+  const ProgramRun r = tq_test::run_program(launch);
+  EXPECT_EQ(r.status, 128 + SIGKILL) << r.err;
+  const std::vector<std::string> rows = history();
+  ASSERT_EQ(rows.size(), 2u) << r.err;
+  const std::vector<std::string> kept = backup_files();
+  for (const std::string serial : {"SN-1", "SN-2"}) {
+    const std::string backup = backup_of(kept, backups, serial);
+    ASSERT_FALSE(backup.empty()) << serial;
+    int named = 0;
+    for (const std::string& row : rows) {
+      if (row.find("\t" + serial + "\t") == std::string::npos) continue;
+      ++named;
+      const std::string shown = tq_test::shell(tq_test::shell_quote(dir + "/radhistory") +
+                                               " --backup-dir " + tq_test::shell_quote(backups) +
+                                               " --show " + row.substr(0, row.find('\t')));
+      EXPECT_NE(shown.find("may be partly written: restore from " + backup), std::string::npos)
+          << shown;
+    }
+    EXPECT_EQ(named, 1) << serial << "\n" << rows[0] << "\n" << rows[1];
+  }
 }
 
 TEST_F(FleetTest, ACableThatCannotBeOpenedIsItsOwnFailure) {

@@ -94,7 +94,7 @@ ProgramRun run_program(const Launch& launch) {
       if (!interrupted && ((!launch.interrupt_on.empty() &&
                             so_far.find(launch.interrupt_on) != std::string::npos) ||
                            (launch.interrupt_when != nullptr && launch.interrupt_when(so_far)))) {
-        kill(pid, SIGINT);
+        kill(pid, launch.interrupt_signal);
         interrupted = true;
       }
       if (launch.watch != nullptr) launch.watch(so_far);

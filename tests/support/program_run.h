@@ -7,6 +7,8 @@
 
 #include <sys/types.h>
 
+#include <csignal>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,7 +32,8 @@ struct Launch {
   std::string interrupt_on = "";        // SIGINT once standard error shows this text
   // SIGINT once this says yes of standard error so far (beside interrupt_on).
   std::function<bool(const std::string& err)> interrupt_when = nullptr;
-  bool unprivileged = false;  // as nobody, when we are root
+  int interrupt_signal = SIGINT;  // the signal sent by interrupt_on and interrupt_when
+  bool unprivileged = false;      // as nobody, when we are root
   // Called with standard error so far while the program runs, to act on
   // what it has said.
   std::function<void(const std::string& err)> watch = nullptr;
