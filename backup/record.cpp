@@ -73,10 +73,22 @@ int record_finish(OperationRecord* record, const uint8_t* after, const char* out
     *message = "no backup folder for the history";
     return 0;
   }
-  const int added = history_add(record->place.folder, record->row, message);
-  history_pending_drop(record->pending);
+  if (history_add(record->place.folder, record->row, message)) {
+    history_pending_drop(record->pending);
+    record->pending.clear();
+    return 1;
+  }
+  // Kept on this disk in place of the running operation's row, to be added
+  // at the next use of the history.
+  std::string kept = record->pending;
+  if (history_pending_keep(record->place.folder, record->row, &kept))
+    *message += "; the row waits in " + kept + " and is added at the next use of the history";
+  else if (!record->pending.empty())
+    *message += "; only the row of an interrupted operation waits in " + record->pending;
+  else
+    *message += "; the row is lost";
   record->pending.clear();
-  return added;
+  return 0;
 }
 
 std::string record_end_state(const OperationRecord& record, RecordEnd end) {

@@ -63,6 +63,8 @@ const uint8_t* record_end_after(const OperationRecord& record, RecordEnd end,
 
 // Adds the history row: the outcome line, what the radio is known to hold
 // (`state`) and the hash of `after` (nullptr when unknown). Returns 1, or 0
-// with the reason in `message` (the operation itself is not undone).
+// with the reason in `message` (the operation itself is not undone): a row
+// the history cannot take now waits in the pending folder, and `message`
+// names its file.
 int record_finish(OperationRecord* record, const uint8_t* after, const char* outcome,
                   const std::string& state, std::string* message);

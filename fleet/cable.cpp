@@ -60,7 +60,7 @@ void finish(FleetCable& cable, CableOutcome outcome, const std::string& reason, 
   if (!record_finish(&cable.record, record_end_after(cable.record, end, cable.image.bytes),
                      line.c_str(), record_end_state(cable.record, end), &message))
     update(cable, [&](CableView& v) {
-      v.reason += " (not kept in the service history: " + message + ")";
+      v.reason += " (not added to the service history: " + message + ")";
     });
 }
 

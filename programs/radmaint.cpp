@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   const int status = maint_run(length > 0 ? executable : argv[0]);
   // What could not be said on the screen follows it.
   if (maint_keep_history_error()[0] != '\0')
-    std::fprintf(stderr, "radmaint: not kept in the service history: %s\n",
+    std::fprintf(stderr, "radmaint: not added to the service history: %s\n",
                  maint_keep_history_error());
   if (const char* warning = settings_warning())
     std::fprintf(stderr, "radmaint: warning: %s\n", warning);

@@ -124,7 +124,7 @@ void say(const char* outcome) {
   std::string message;
   if (!record_finish(&read_record, read_record.have_before ? read_record.before : nullptr, outcome,
                      "unchanged (read only)", &message))
-    std::fprintf(stderr, "radread: not kept in the service history: %s\n", message.c_str());
+    std::fprintf(stderr, "radread: not added to the service history: %s\n", message.c_str());
   std::fprintf(stderr, "radread: %s\n", outcome);
 }
 

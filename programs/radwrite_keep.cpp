@@ -174,5 +174,5 @@ void keep_finish(KeepEnd end, const uint8_t* written, const char* outcome) {
     std::fprintf(stderr, "radwrite: the radio's memory before the write is kept in %s\n", backup);
   std::string message;
   if (!record_finish(&record, after, outcome, state, &message))
-    std::fprintf(stderr, "radwrite: not kept in the service history: %s\n", message.c_str());
+    std::fprintf(stderr, "radwrite: not added to the service history: %s\n", message.c_str());
 }

@@ -173,6 +173,41 @@ TEST_F(History, AnOperationThatNeverEndedLeavesItsRow) {
   EXPECT_EQ(rows.size(), 2u);
 }
 
+TEST_F(History, FinishedRowsThatWaitAreAddedInOrderAndOnce) {
+  // Rows the store could not take: kept by this process, which still runs,
+  // the second in place of its operation's running row.
+  HistoryRow first = make_row("2026-12-05T10:00:00Z", "SN1", "write");
+  HistoryRow second = make_row("2026-12-05T10:00:00Z", "SN2", "write");
+  first.uid = history_new_uid();
+  second.uid = history_new_uid();
+  std::string a, b;
+  ASSERT_EQ(history_pending_keep(folder, first, &a), 1);
+  ASSERT_EQ(history_pending_save(folder, second, &b), 1);
+  ASSERT_NE(a, b) << "one file an operation, even within a second";
+  second.outcome = "written, not verified";
+  ASSERT_EQ(history_pending_keep(folder, second, &b), 1);
+  EXPECT_EQ(history_pending_count(folder), 2);
+
+  add(make_row("2026-12-05T11:00:00Z", "SN3", "read"));
+  std::vector<HistoryRow> rows;
+  std::string message;
+  ASSERT_EQ(history_list(folder, {}, &rows, &message), 1) << message;
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[2].serial, "SN1");
+  EXPECT_EQ(rows[1].serial, "SN2");
+  EXPECT_EQ(rows[1].outcome, "written, not verified");
+  EXPECT_LT(rows[2].id, rows[1].id);
+  EXPECT_LT(rows[1].id, rows[0].id) << "waiting rows go before the new one";
+  EXPECT_EQ(history_pending_count(folder), 0);
+
+  // Sent again (a copy left behind by a crash between add and removal): not
+  // added twice.
+  ASSERT_EQ(history_pending_keep(folder, first, &(a = "")), 1);
+  ASSERT_EQ(history_list(folder, {}, &rows, &message), 1) << message;
+  EXPECT_EQ(rows.size(), 3u);
+  EXPECT_EQ(history_pending_count(folder), 0);
+}
+
 TEST_F(History, AFileOfAnEarlierVersionKeepsItsRowsAndTakesNewOnes) {
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
   sqlite3* db = nullptr;

@@ -5,6 +5,7 @@
 // user runs them; hashes are checked with sha256sum.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -382,6 +383,32 @@ TEST_F(KeepTest, TwoRadiosAtOnce) {
   EXPECT_EQ(lines_of(history({})).size(), 2u);
   EXPECT_EQ(files_under(backups + "/SN-0042").size(), 1u);
   EXPECT_EQ(files_under(backups + "/SN-0043").size(), 1u);
+}
+
+TEST_F(KeepTest, ARowTheHistoryCannotTakeNowWaitsAndIsAddedLater) {
+  tq_test::SimRadio radio;
+  serve(radio, memory);
+  ASSERT_EQ(run("radread", {"--backup-dir", backups, "first.tqp"}, radio).status, 0);
+  // Another program holds the database for as long as radwrite waits.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((backups + "/history.sqlite").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const ProgramRun r = run("radwrite", {"--backup-dir", backups, "radio.tqp"}, radio);
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(last_line(r.err), "radwrite: radio.tqp: written to the radio and verified") << r.err;
+  const std::string said = "radwrite: not added to the service history: history " + backups +
+                           "/history.sqlite: database is locked; the row waits in " + backups +
+                           "/pending/";
+  EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(".row and is added at the next use of the history\n"), std::string::npos)
+      << r.err;
+
+  const std::vector<std::string> listed = lines_of(history({}));
+  ASSERT_EQ(listed.size(), 2u) << history({});
+  EXPECT_EQ(row(2)["outcome"], "written to the radio and verified");
+  EXPECT_EQ(row(2)["operation"], "write");
+  EXPECT_TRUE(files_under(backups + "/pending").empty());
 }
 
 TEST_F(KeepTest, RadhistoryCommandLine) {
