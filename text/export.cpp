@@ -433,6 +433,54 @@ void emit_raw(Emitter& e, const PersonalityFile& pf, const PersonalityFile& clea
 
 }  // namespace
 
+std::string text_field_value(const PersonalityFile& pf, const TextField& field, int element) {
+  std::string out;
+  const uint8_t* bytes = personality_bytes(pf);
+  const int i = element > 0 ? element - 1 : 0;
+  switch (field.kind) {
+    case TK_BOOL: out = (bytes[field.offset] >> field.bit) & 1 ? "true" : "false"; break;
+    case TK_BYTE: append_u(out, bytes[field.offset]); break;
+    case TK_WORD: append_u(out, personality_word(pf, field.offset)); break;
+    case TK_DECIMAL: append_decimal(out, personality_word(pf, field.offset), field.scale); break;
+    case TK_HEX: append_hex(out, bytes[field.offset]); break;
+    case TK_TEXT: append_text(out, bytes, field.text); break;
+    case TK_MODE_BOOLS: out = (bytes[field.offset] >> i) & 1 ? "true" : "false"; break;
+    case TK_MODE_BYTES: append_u(out, bytes[field.offset + i]); break;
+    case TK_HEXES: append_hex(out, bytes[field.offset + i]); break;
+    case TK_DECIMALS:
+      append_decimal(out, personality_word(pf, field.offset + 2 * i), field.scale);
+      break;
+    case TK_TEXTS: append_text(out, bytes, text_field_element(field, i)); break;
+  }
+  return out;
+}
+
+std::string text_channel_value(const PersonalityChannel& ch, int key, int range) {
+  char value[48];
+  switch (key) {
+    case CK_TX: return std::string(value, format_frequency(value, range, channel_tx_code(ch)));
+    case CK_RX: return std::string(value, format_frequency(value, range, channel_rx_code(ch)));
+    case CK_TX_GUARD:
+      return '"' + text_guard_text(channel_tx_guard_kind(ch), channel_tx_guard_value(ch)) + '"';
+    case CK_RX_GUARD:
+      return '"' + text_guard_text(channel_rx_guard_kind(ch), channel_rx_guard_value(ch)) + '"';
+    case CK_CCT: return std::string(value, format_u(value, channel_cct(ch)));
+    case CK_KEY: return std::string(value, format_u(value, channel_key(ch)));
+    case CK_TA: return std::string(value, format_quoted_hex(value, channel_ta(ch)));
+    case CK_RA: return std::string(value, format_quoted_hex(value, channel_ra(ch)));
+    case CK_NAME: {
+      std::string name;
+      char text[PCH_NAME_SIZE];
+      text_quote(name, text, channel_name(ch, text));
+      return name;
+    }
+    default:
+      if (key >= CK_TNE && key <= CK_TQ)
+        return channel_bits(ch, CHANNEL_FLAGS[key - CK_TNE]) ? "true" : "false";
+      return "";
+  }
+}
+
 void text_export(const PersonalityFile& pf, std::string& out) {
   PersonalityFile clean;
   text_clean(pf, clean);

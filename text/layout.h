@@ -110,5 +110,12 @@ const char* text_charset_rule(int charset);
 // The guard as the text shows it: "None", "023", "100.0", "I023".
 std::string text_guard_text(int kind, unsigned value);
 
+// One value as the export writes it ("true", "12.5", "\"0A\"", "\"CH 1\""):
+// `element` 0 for a field of one value, 1.. for an element of a list.
+std::string text_field_value(const PersonalityFile& pf, const TextField& field, int element);
+// The value of channel key `key` (CK_*) as the export writes it on the
+// channel line of `range`, without its padding.
+std::string text_channel_value(const PersonalityChannel& ch, int key, int range);
+
 // Appends `s` to `out` as a TOML basic string, quotes included.
 void text_quote(std::string& out, const char* s, int length);
