@@ -69,6 +69,10 @@ class Importer {
   void error(const toml::key& key, const std::string& what) {
     report(where_of(key.source()), 1, what);
   }
+  void place(const std::string& name, const toml::node& node) {
+    const Where at = where_of(node.source());
+    result_.places.push_back(TextPlace{name, at.line, at.column});
+  }
 
   // The byte where a (line, column) of the parser lies; columns count
   // characters, not bytes.
@@ -199,6 +203,7 @@ void Importer::field_value(const TextField& field, const std::string& name,
   uint8_t* bytes = personality_bytes(pf_);
   uint32_t number;
   bool flag;
+  place(name, node);
   switch (field.kind) {
     case TK_BOOL:
       if (get_bool(node, name, &flag)) bits_put(bytes, BitField{field.offset, field.bit, 1}, flag);
@@ -221,6 +226,7 @@ void Importer::field_value(const TextField& field, const std::string& name,
   for (size_t i = 0; i < count; i++) {
     const toml::node& element = *array->get(i);
     const std::string element_name = name + "[" + std::to_string(i + 1) + "]";
+    place(name + "." + std::to_string(i + 1), element);
     switch (field.kind) {
       case TK_MODE_BOOLS:
         if (get_bool(element, element_name, &flag))
@@ -449,6 +455,8 @@ void Importer::channel(const toml::node& node, int mode, int number, Personality
     return;
   }
   const toml::node* values[CK_COUNT] = {};
+  const std::string where = "mode " + std::to_string(mode) + " channel " + std::to_string(number);
+  place(where, node);
   for (auto&& [key, value] : *table) {
     int k = 0;
     while (k < CK_COUNT && key.str() != CHANNEL_KEYS[k]) k++;
@@ -460,6 +468,7 @@ void Importer::channel(const toml::node& node, int mode, int number, Personality
       continue;
     }
     values[k] = &value;
+    place(where + " " + CHANNEL_KEYS[k], value);
   }
   for (int k : {CK_CH, CK_TX, CK_RX})
     if (!values[k]) error(node, prefix + CHANNEL_KEYS[k] + " is missing");
@@ -524,8 +533,10 @@ void Importer::modes(const toml::node& node) {
     }
     const toml::table& table = *element.as_table();
     const toml::node* channels = nullptr;
+    place("mode " + std::to_string(m), element);
     for (auto&& [key, value] : table) {
       if (key.str() == "name") {
+        place("mode " + std::to_string(m) + " name", value);
         get_text(value, "mode " + std::to_string(m) + " name", pf_mode_name_text(m), CHARSET_SHOWN);
       } else if (key.str() == "channels") {
         channels = &value;
@@ -755,4 +766,15 @@ int text_import(const char* data, size_t size, PersonalityFile& pf, TextResult& 
     return 0;
   }
   return 1;
+}
+
+TextPlace text_place_of(const TextResult& result, const std::string& name) {
+  // "mode 2 channel 3 rx_guard", then "mode 2 channel 3", then "mode 2".
+  for (std::string want = name;;) {
+    for (const TextPlace& p : result.places)
+      if (p.name == want) return p;
+    const size_t cut = want.rfind(' ');
+    if (cut == std::string::npos || want.compare(0, 5, "mode ") != 0) return TextPlace{name, 0, 0};
+    want.resize(cut);
+  }
 }

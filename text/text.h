@@ -23,11 +23,26 @@ struct TextMessage {
   std::string text;
 };
 
+// Where a value stands in the text, by the name the compare gives it
+// ("kostar.id", "radio.text.3", "mode 2 channel 3 rx_guard", "mode 2
+// channel 3" for the channel's line, "mode 2 name").
+struct TextPlace {
+  std::string name;
+  int line;
+  int column;
+};
+
 struct TextResult {
   std::vector<TextMessage> messages;  // in the order of the text
   int errors = 0;
-  int raw_bytes = 0;  // bytes the [raw] section sets
+  int raw_bytes = 0;               // bytes the [raw] section sets
+  std::vector<TextPlace> places;   // of every value the text gives
 };
+
+// The place of `name` in the text, else of the line that holds it (a
+// channel's line for one of its keys the text leaves out); 0, 0 when the
+// text gives neither.
+TextPlace text_place_of(const TextResult& result, const std::string& name);
 
 // 1 when `data` is a personality text rather than a binary personality
 // file: not empty and no NUL or other control character but tab, line feed
