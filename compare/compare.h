@@ -1,0 +1,68 @@
+// The compare: what two personalities differ in, field by field, in the text
+// form's own names and units ("mode 2 \"EMS\" channel 3 rx: 155.34000 ->
+// 155.35500", "kostar.id: 1204 -> 1205"), and for two radio images also the
+// service data the file does not hold ("tracking high power point 3: C0 ->
+// C2", "mode 3 channel 1 high power: 87 -> 91"). Any of a personality file,
+// its text or a radio image is an input; an image is compared through the
+// personality it converts to.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "data/image.h"
+#include "data/personality.h"
+
+// One change: the name of what changed and its value before and after, as
+// the text form shows it (a hexadecimal byte and a guard without their
+// quotes); "" for a side that has no such thing (a channel added or removed).
+struct Change {
+  std::string name;
+  std::string before;
+  std::string after;
+};
+
+enum CompareFlags {
+  // One side is what a radio holds: the values only the file keeps (the
+  // radio text, the software revision) are left out.
+  COMPARE_HELD_BY_RADIO = 1,
+};
+
+enum CompareKind { COMPARE_FILE, COMPARE_TEXT, COMPARE_IMAGE };
+
+struct CompareInput {
+  int kind = COMPARE_FILE;
+  PersonalityFile pf;  // the file, the text imported, or the image converted
+  RadioImage image;    // COMPARE_IMAGE only
+};
+
+// Loads `path` as a radio image (6144 bytes), a personality text or a
+// personality file, recognised by content and size. Returns 1, or 0 with
+// the reason in `error` (a text's errors as FILE:LINE:COL lines).
+int compare_load(const char* path, CompareInput& in, std::string& error);
+// An input of an image already in memory (the memory a program just read).
+void compare_input_of_image(const RadioImage& image, CompareInput& in);
+
+// Every change from `a` to `b`: the radio type and range, each option by
+// "section.key" (a list's element by "section.key.N"), each mode's name and
+// each channel's keys by mode and channel, modes and channels added or
+// removed, and the file's bytes that no field carries ("file byte N").
+void compare_personalities(const PersonalityFile& a, const PersonalityFile& b, int flags,
+                           std::vector<Change>& out);
+
+// The service data of two images: every tracking point by name, the
+// tracking bytes without a level, and each listed channel's levels (by the
+// channels of `b`, named after the modes of `names`). Bytes outside every
+// region that differ are one change per region.
+void compare_service(const RadioImage& a, const RadioImage& b, const PersonalityFile& names,
+                     std::vector<Change>& out);
+
+// The changes from `a` to `b` of two inputs: their personalities (the
+// file-only values left out when either is an image), and the service data
+// when both are images.
+void compare_inputs(const CompareInput& a, const CompareInput& b, std::vector<Change>& out);
+
+// "name: before -> after" ("(none)" for an empty side).
+std::string compare_line(const Change& change);
+// "name<TAB>before<TAB>after", for scripts.
+std::string compare_porcelain(const Change& change);
