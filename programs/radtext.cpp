@@ -3,6 +3,8 @@
 //   radtext import TEXT OUT             text -> personality file
 //   radtext check TEXT                  the import's checks only
 //   radtext new --type T --range R [OUT]  a starting text without a radio
+//   radtext diff A B                    what B changes against A, field by field
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +14,8 @@
 #include <unistd.h>
 
 #include "data/encoding.h"
+#include "compare/compare.h"
+#include "compare/readback.h"
 #include "data/personality.h"
 #include "platform/cli.h"
 #include "platform/store.h"
@@ -21,19 +25,28 @@ namespace {
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;  // errors in the text, a file that cannot be read or written
+constexpr int EXIT_DIFFERENT = 1;  // diff: the two differ
+constexpr int EXIT_TROUBLE = 2;    // diff: a usage error, or an input that cannot be read
 
 const char USAGE[] =
     "usage: radtext export FILE [OUT]            personality file -> text (standard output without OUT)\n"
     "       radtext import TEXT OUT              text -> personality file\n"
-    "       radtext check TEXT                   check a text as import does, write nothing\n"
+    "       radtext check [--strict] TEXT        check a text as import does, and what would\n"
+    "                                            not read back from a radio; write nothing\n"
     "       radtext new --type T --range R [OUT] a starting text for a radio type and range\n"
+    "       radtext diff [--porcelain] A B       what B changes against A, one line a field\n"
+    "                                            (files, texts or radio images, in any pair)\n"
     "\n"
     "  -t, --type T     radio type: 0 to 3 or its name (\"LOM System (16 Key)\")\n"
     "  -r, --range R    frequency range: 0 to 10 or its name (\"136 - 160\")\n"
+    "      --porcelain  diff: one tab-separated change a line (name, before, after)\n"
+    "      --strict     check: warnings are errors\n"
     "  -h, --help       this text\n"
     "      --version    the version\n"
     "\n"
-    "radwrite and radprint take a text wherever they take a personality file.\n";
+    "radwrite and radprint take a text wherever they take a personality file.\n"
+    "diff exits 0 when the two are the same, 1 when they differ, 2 for a wrong command\n"
+    "line or an input that cannot be read.\n";
 
 int usage_error(const char* why) { return cli_usage_error("radtext", USAGE, why); }
 
@@ -140,10 +153,27 @@ int do_import(const char* in, const char* out) {
   return write_out(out, personality_bytes(pf), PERS_SIZE);
 }
 
-int do_check(const char* in) {
+// The import's checks, then what would not read back from a radio as
+// written, each as a warning at its place (errors with --strict).
+int do_check(const char* in, int strict) {
   PersonalityFile pf;
   TextResult result;
   if (!load_text(in, pf, result)) return EXIT_FAILED;
+  std::vector<ReadbackNote> notes;
+  const int built = readback_check(pf, 0, notes);
+  std::vector<std::pair<TextPlace, const ReadbackNote*>> placed;
+  for (const ReadbackNote& note : notes) placed.push_back({text_place_of(result, note.name), &note});
+  std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+    return a.first.line != b.first.line ? a.first.line < b.first.line
+                                        : a.first.column < b.first.column;
+  });
+  int warnings = 0;
+  for (const TextMessage& m : result.messages) warnings += !m.is_error;
+  for (const auto& [at, note] : placed) {
+    const TextMessage m{at.line, at.column, note->is_error || strict, note->text};
+    std::fprintf(stderr, "%s\n", text_message_line(in, m).c_str());
+    warnings += !note->is_error;
+  }
   const int range = personality_range(pf);
   const unsigned type = personality_byte(pf, PF_RADIO_TYPE);
   std::printf("%s: %d channels in %d modes, %s, range %d (%s %s)%s\n", in,
@@ -152,6 +182,11 @@ int do_check(const char* in) {
               freq_range_valid(range) ? FREQ_RANGES[range].band : "?",
               freq_range_valid(range) ? FREQ_RANGES[range].text : "?",
               result.raw_bytes ? "; with [raw] bytes" : "");
+  if (!built) return EXIT_FAILED;
+  if (strict && warnings) {
+    std::fprintf(stderr, "radtext: %s: %d warning(s), errors under --strict\n", in, warnings);
+    return EXIT_FAILED;
+  }
   return EXIT_OK;
 }
 
@@ -173,16 +208,39 @@ int do_new(const char* type_word, const char* range_word, const char* out) {
   return write_out(out, text.data(), text.size());
 }
 
+int do_diff(const char* a, const char* b, int porcelain) {
+  CompareInput in[2];
+  const char* paths[2] = {a, b};
+  for (int i = 0; i < 2; i++) {
+    std::string error;
+    if (!compare_load(paths[i], in[i], error)) {
+      std::fprintf(stderr, "radtext: cannot compare: %s\n", error.c_str());
+      return EXIT_TROUBLE;
+    }
+  }
+  std::vector<Change> changes;
+  compare_inputs(in[0], in[1], changes);
+  std::string out;
+  for (const Change& change : changes)
+    (out += porcelain ? compare_porcelain(change) : compare_line(change)) += '\n';
+  if (write_out(nullptr, out.data(), out.size()) != EXIT_OK) return EXIT_TROUBLE;
+  return changes.empty() ? EXIT_OK : EXIT_DIFFERENT;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const option options[] = {{"type", required_argument, nullptr, 't'},
                             {"range", required_argument, nullptr, 'r'},
+                            {"porcelain", no_argument, nullptr, 'P'},
+                            {"strict", no_argument, nullptr, 'S'},
                             {"help", no_argument, nullptr, 'h'},
                             {"version", no_argument, nullptr, CLI_VERSION},
                             {nullptr, 0, nullptr, 0}};
   const char* type = nullptr;
   const char* range = nullptr;
+  int porcelain = 0;
+  int strict = 0;
   // Options may stand before or after the command and its files; "--" ends them.
   for (;;) {
     const char* argument = nullptr;
@@ -191,6 +249,8 @@ int main(int argc, char** argv) {
     switch (c) {
       case 't': type = argument; break;
       case 'r': range = argument; break;
+      case 'P': porcelain = 1; break;
+      case 'S': strict = 1; break;
       case 'h': return cli_help(USAGE);
       case CLI_VERSION: return cli_version("radtext");
       default: return usage_error(nullptr);
@@ -202,10 +262,16 @@ int main(int argc, char** argv) {
   const int left = argc - next;
   char** args = argv + next;
   if (command != "new" && (type || range)) return usage_error("--type and --range belong to new");
+  if (command != "diff" && porcelain) return usage_error("--porcelain belongs to diff");
+  if (command != "check" && strict) return usage_error("--strict belongs to check");
+  if (command == "diff") {
+    if (left != 2) return usage_error("diff takes two files");
+    return do_diff(args[0], args[1], porcelain);
+  }
   if (command == "export" && (left == 1 || left == 2))
     return do_export(args[0], left == 2 ? args[1] : nullptr);
   if (command == "import" && left == 2) return do_import(args[0], args[1]);
-  if (command == "check" && left == 1) return do_check(args[0]);
+  if (command == "check" && left == 1) return do_check(args[0], strict);
   if (command == "new" && left <= 1) return do_new(type, range, left == 1 ? args[0] : nullptr);
   if (command != "export" && command != "import" && command != "check" && command != "new")
     return usage_error(("unknown command " + command).c_str());

@@ -104,6 +104,67 @@ TEST_F(RadtextTest, ExportImportCheckAndNew) {
   EXPECT_EQ(run("radtext", {"check", "new.txt"}).status, 0);
 }
 
+// A text the import takes but a radio would not give back as written: each
+// value a warning at its line and column, errors under --strict.
+TEST_F(RadtextTest, CheckWarnsOfWhatWouldNotReadBack) {
+  std::vector<std::string> lines = tq_test::lines_of(
+      read_text(std::string(TQ_TEST_SOURCE_DIR) + "/examples/vhf_system.txt"));
+  auto edit = [&](int line, const std::string& from, const std::string& to) {
+    std::string& l = lines[size_t(line - 1)];
+    const size_t at = l.find(from);
+    ASSERT_NE(at, std::string::npos) << line << ": " << l;
+    l.replace(at, from.size(), to);
+  };
+  edit(12, "= 19", "= 21");
+  edit(108, "ko = true", "ko = false");
+  edit(103, "tx_guard = \"156.7\"", "tx_guard = \"I023\"");
+  edit(104, "tx_guard = \"156.7\", rx_guard = \"156.7\"", "tx_guard = \"205\", rx_guard = \"754\"");
+  edit(106, "rx_guard = \"None\",", "rx_guard = \"300.0\",");
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  ASSERT_TRUE(tq_test::write_file(dir + "/plan.txt", text));
+
+  const ProgramRun r = run("radtext", {"check", "plan.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(tq_test::lines_of(r.err),
+            (std::vector<std::string>{
+                "plan.txt:9:23: warning: programmed_date is kept in the file only",
+                "plan.txt:10:23: warning: revision is kept in the file only",
+                "plan.txt:12:23: warning: channel_count 21 does not match the 19 channels",
+                "plan.txt:25:3: warning: radio text is kept in the file only",
+                "plan.txt:81:24: warning: kostar.enabled has no effect without a channel whose "
+                "ko = true",
+                "plan.txt:103:57: warning: I023 is written as 023: the radio holds no inverted codes",
+                "plan.txt:104:57: warning: 205 reads back as 135 (the same code word)",
+                "plan.txt:104:75: warning: 754 reads back as 076 (the same code word)",
+                "plan.txt:106:77: warning: 300.0 Hz is not a standard tone (the nearest is 254.1)",
+            }));
+  const ProgramRun strict = run("radtext", {"check", "--strict", "plan.txt"});
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_NE(strict.err.find("plan.txt:12:23: error: channel_count 21"), std::string::npos);
+  EXPECT_EQ(run("radtext", {"check", "--strict", "--porcelain", "plan.txt"}).status, 2);
+}
+
+TEST_F(RadtextTest, DiffSaysEachChangeAndExitsByTheOutcome) {
+  const std::string text = read_text(std::string(TQ_TEST_SOURCE_DIR) + "/examples/vhf_system.txt");
+  std::string changed = text;
+  const size_t at = changed.find("= 1204");
+  ASSERT_NE(at, std::string::npos);
+  changed.replace(at, 6, "= 1205");
+  ASSERT_TRUE(tq_test::write_file(dir + "/new.txt", changed));
+  const ProgramRun same = run("radtext", {"diff", EXAMPLE, EXAMPLE.substr(0, EXAMPLE.size() - 3) + "txt"});
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(same.out, "");
+  const ProgramRun differ = run("radtext", {"diff", EXAMPLE, "new.txt"});
+  EXPECT_EQ(differ.status, 1) << differ.err;
+  EXPECT_EQ(differ.out, "kostar.id: 1204 -> 1205\n");
+  EXPECT_EQ(run("radtext", {"diff", "--porcelain", EXAMPLE, "new.txt"}).out, "kostar.id\t1204\t1205\n");
+  EXPECT_EQ(run("radtext", {"diff", EXAMPLE}).status, 2);
+  const ProgramRun missing = run("radtext", {"diff", EXAMPLE, "missing.txt"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("missing.txt: No such file"), std::string::npos) << missing.err;
+}
+
 TEST_F(RadtextTest, ABadTextChangesNothingAnywhere) {
   std::string text = out_of("export " + EXAMPLE);
   text.replace(text.find("id                   = 1204"), 27, "id                   = 99999");
