@@ -6,7 +6,9 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "data/image.h"
 #include "platform/cli.h"
+#include "reader/convert.h"
 #include "platform/store.h"
 #include "report/report.h"
 #include "text/text.h"
@@ -15,13 +17,19 @@ namespace {
 
 const char USAGE[] =
     "usage: radprint personality-file [output-file]\n"
+    "       radprint --service IMAGE [output-file]\n"
     "Prints a personality file (or its text, see radtext) as a plain-text\n"
     "report, to standard output or to output-file (created or replaced; never\n"
     "a personality file).\n"
+    "With --service, IMAGE is a radio's memory (a backup, or radread --image\n"
+    "OUT.img): the report of what it holds, then its tracking data and each\n"
+    "channel's power, modulation and squelch levels.\n"
+    "      --service  IMAGE is a 6144-byte radio image\n"
     "  -h, --help     show this help\n"
     "      --version  show the version\n";
 
 const struct option LONG_OPTIONS[] = {
+    {"service", no_argument, nullptr, 'S'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, CLI_VERSION},
     {nullptr, 0, nullptr, 0},
@@ -34,14 +42,36 @@ int same_file(const char* a, const char* b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// A radio image of exactly 6144 bytes; 0 after a message otherwise.
+int load_image(const char* path, RadioImage& image, FILE* err) {
+  std::string bytes;
+  errno = 0;
+  if (!store_read_file(path, IMAGE_SIZE, bytes) && errno != EFBIG) {
+    std::fprintf(err, "radprint: cannot read radio image %s: %s\n", path,
+                 errno == EINVAL ? "not a regular file" : std::strerror(errno));
+    return 0;
+  }
+  if (errno == EFBIG || bytes.size() != size_t(IMAGE_SIZE)) {
+    std::fprintf(err, "radprint: %s is not a %d-byte radio image\n", path, IMAGE_SIZE);
+    return 0;
+  }
+  std::memcpy(image.bytes, bytes.data(), IMAGE_SIZE);
+  return 1;
+}
+
 }  // namespace
 
 int report_main(int argc, char** argv, FILE* err) {
   cli_restart();
+  bool service = false;
   for (;;) {
     const char* argument = nullptr;
     const int c = cli_next(argc, argv, "radprint", "h", LONG_OPTIONS, &argument);
     if (c == -1) break;
+    if (c == 'S') {
+      service = true;
+      continue;
+    }
     if (c == 'h') return cli_help(USAGE);
     if (c == CLI_VERSION) return cli_version("radprint");
     return cli_usage_error("radprint", USAGE, nullptr);
@@ -55,8 +85,13 @@ int report_main(int argc, char** argv, FILE* err) {
   const char* output = operands > 1 ? argv[first + 1] : nullptr;
 
   static PersonalityFile pf;
+  static RadioImage image;
   PersonalitySource source;
-  if (!personality_source_load(input, pf, source)) {
+  if (service) {
+    if (!load_image(input, image, err)) return 1;
+    ConvertContext context;
+    convert_image(image, "", pf, context);
+  } else if (!personality_source_load(input, pf, source)) {
     if (source.is_text) {
       for (const TextMessage& m : source.result.messages)
         std::fprintf(err, "%s\n", text_message_line(input, m).c_str());
@@ -152,6 +187,7 @@ int report_main(int argc, char** argv, FILE* err) {
   ReportDate date;
   report_today(&date);
   int ok = report_print(out, pf, input, date);
+  if (ok && service) ok = report_print_service(out, image, pf);
   int saved = errno;
   if (output && std::fclose(out) != 0 && ok) {
     ok = 0;

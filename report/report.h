@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "data/image.h"
 #include "data/personality.h"
 
 // The date printed on the report's first line.
@@ -22,7 +23,14 @@ int report_today(ReportDate* date);
 // as the user typed it. Returns 1 when every write succeeded.
 int report_print(FILE* out, const PersonalityFile& pf, const char* name, const ReportDate& date);
 
-// The program: radprint [options] personality-file [output-file]. Messages
+// Prints the service data of `image` (tracking data, each channel's levels)
+// as tables; channel names from `pf`, the personality the image converts
+// to. Returns 1 when every write succeeded.
+int report_print_service(FILE* out, const RadioImage& image, const PersonalityFile& pf);
+
+// The program: radprint [options] personality-file [output-file], or
+// radprint --service IMAGE [output-file] (the report of the personality the
+// image converts to, and its service data). Messages
 // go to `err`, usage errors and help to standard error and output. Returns
 // the exit status: 0 after a printed report (or the help), 1 when the file
 // cannot be read or the output cannot be written, 2 for a usage error.

@@ -14,6 +14,7 @@
 
 #include "data/encoding.h"
 #include "report/report.h"
+#include "writer/build.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -429,4 +430,55 @@ TEST(Report, TodaysDateOrTheFixedOne) {
   ASSERT_EQ(report_today(&date), 1);  // not a date: today's
   EXPECT_GE(date.years_since_1900, 120);
   unsetenv("TQ_REPORT_DATE");
+}
+
+// radprint --service: the report of what the image holds, then its tracking
+// data with the band points and each listed channel's levels.
+TEST_F(Program, ServiceDataOfAnImage) {
+  static PersonalityFile pf;
+  ASSERT_TRUE(personality_load(source_path("examples/800_talkaround.tqp").c_str(), pf));
+  static RadioImage image;
+  std::memset(image.bytes, 0, IMAGE_SIZE);
+  image.bytes[IMAGE_TYPE_RANGE] = image_type_range_byte(int(personality_byte(pf, PF_RADIO_TYPE)),
+                                                        personality_range(pf));
+  for (int b = IMAGE_TRACK_FIRST; b <= IMAGE_TRACK_TA_LAST; b++) image.bytes[b] = 0x10;
+  image.bytes[IMAGE_TRACK_HIGH_POWER[2]] = 0xC2;
+  image.bytes[IMAGE_TRACK_TA_MODULATION[0]] = 0xE7;  // bits 7-5 are no level
+  BuildContext ctx;
+  ASSERT_TRUE(build_image(pf, image, 0, ctx)) << ctx.message;
+  const int record = image_record_offset(image, 0, 1);
+  image.bytes[record + 15] = 0x91;
+  const std::string img = path("radio.img");
+  FILE* f = fopen(img.c_str(), "wb");
+  ASSERT_TRUE(f && fwrite(image.bytes, 1, IMAGE_SIZE, f) == size_t(IMAGE_SIZE));
+  fclose(f);
+
+  const std::string out = path("service.txt");
+  ASSERT_EQ(run({"--service", img.c_str(), out.c_str()}), 0) << err_;
+  const std::string report = read_all(out);
+  const size_t service = report.find("\f\nSERVICE DATA");
+  ASSERT_NE(service, std::string::npos) << report;
+  EXPECT_LT(report.find("Mode     Group    KO Fmt"), service);  // the usual report first
+  const std::vector<std::string> want = {
+      "  Pwr-High      10 (806.0000 MHz)    10 (815.5000 MHz)    C2 (825.0000 MHz)",
+      "Talkaround (800 band radios only)",
+      "  TX Mod        07 (850.0000 MHz)    10 (860.0000 MHz)    10 (870.0000 MHz)",
+  };
+  for (const std::string& line : want)
+    EXPECT_NE(report.find(line + "\n", service), std::string::npos) << line << "\n" << report;
+  char name[PCH_NAME_SIZE + 1];
+  channel_name(*personality_channel(pf, 1, 2), name);
+  char row[64];
+  std::snprintf(row, sizeof row, "   1     2  %-7s", name);
+  const size_t at = report.find(row, service);
+  ASSERT_NE(at, std::string::npos) << row << "\n" << report;
+  EXPECT_NE(report.substr(at, report.find('\n', at) - at).find("      91  "), std::string::npos)
+      << report.substr(at, 100);
+
+  const std::string short_image = path("short.img");
+  f = fopen(short_image.c_str(), "wb");
+  ASSERT_TRUE(f && fwrite(image.bytes, 1, 100, f) == 100u);
+  fclose(f);
+  EXPECT_EQ(run({"--service", short_image.c_str()}), 1);
+  EXPECT_NE(err_.find("is not a 6144-byte radio image"), std::string::npos) << err_;
 }
