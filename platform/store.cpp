@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,21 +99,39 @@ int destination_of(const char* path, char* out) {
   return 0;
 }
 
-// The mkstemp pattern of a temporary file beside `destination`, under a
-// short name (".tqXXXXXX"), so that every name the file system allows can
-// be stored; `temp` holds STORE_PATH_SIZE bytes.
+constexpr const char TEMP_STEM[] = ".tq";  // a temporary file's name: ".tq" and six characters
+constexpr int TEMP_NAME_LETTERS = 6;
+constexpr int TEMP_NAME_TRIES = 100;
+
+// The pattern of a temporary file beside `destination`, under a short name
+// (".tqXXXXXX"), so that every name the file system allows can be stored;
+// `temp` holds STORE_PATH_SIZE bytes.
 void temp_beside(const char* destination, char* temp) {
   const char* slash = std::strrchr(destination, '/');
   const size_t directory_length =
       slash == nullptr ? 0 : static_cast<size_t>(slash - destination + 1);
   std::memcpy(temp, destination, directory_length);
-  std::memcpy(temp + directory_length, ".tqXXXXXX", 10);
+  std::snprintf(temp + directory_length, STORE_PATH_SIZE - directory_length, "%sXXXXXX",
+                TEMP_STEM);
 }
 
-mode_t created_file_mode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+// Creates the temporary file of the pattern `temp` (its last six characters
+// become a new name) as a file is created, 0666 less the umask: the kernel
+// applies the umask, so it is never read (reading it means setting it, for
+// every thread at once). Returns the descriptor, or -1 with errno set.
+int create_temp(char* temp) {
+  static constexpr char LETTERS[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  char* name = temp + std::strlen(temp) - TEMP_NAME_LETTERS;
+  for (int attempt = 0; attempt < TEMP_NAME_TRIES; ++attempt) {
+    unsigned char random[TEMP_NAME_LETTERS];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+    for (int i = 0; i < TEMP_NAME_LETTERS; ++i) name[i] = LETTERS[random[i] % (sizeof LETTERS - 1)];
+    const int fd = open(temp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 void fsync_directory(const char* temp) {
@@ -161,23 +180,19 @@ int store(const char* path, const void* data, size_t size, int keep_existing) {
   char temp[STORE_PATH_SIZE];
   temp_beside(destination, temp);
 
-  mode_t mode = created_file_mode();
   struct stat old_info;
   if (keep_existing && lstat(destination, &old_info) == 0) {
     errno = EEXIST;
     return 0;
   }
-  if (stat(destination, &old_info) == 0) {
-    // Only a regular file is replaced; a device or a FIFO is never renamed over.
-    if (!S_ISREG(old_info.st_mode)) {
-      errno = S_ISDIR(old_info.st_mode) ? EISDIR : EINVAL;
-      return 0;
-    }
-    mode = old_info.st_mode & 07777;
-  }
   const bool replacing = stat(destination, &old_info) == 0;
+  // Only a regular file is replaced; a device or a FIFO is never renamed over.
+  if (replacing && !S_ISREG(old_info.st_mode)) {
+    errno = S_ISDIR(old_info.st_mode) ? EISDIR : EINVAL;
+    return 0;
+  }
 
-  const int fd = mkstemp(temp);
+  const int fd = create_temp(temp);
   if (fd < 0) return 0;
   PendingTemp pending;
   std::snprintf(pending.path, sizeof pending.path, "%s", temp);
@@ -188,8 +203,10 @@ int store(const char* path, const void* data, size_t size, int keep_existing) {
   if (replacing && fchown(fd, old_info.st_uid, old_info.st_gid) != 0) {
     if (fchown(fd, static_cast<uid_t>(-1), old_info.st_gid) != 0) errno = 0;
   }
-  int ok = fchmod(fd, mode) == 0 && write_all(fd, static_cast<const unsigned char*>(data), size) &&
-           fsync(fd) == 0;
+  // A replaced file keeps its permission bits; a new one has those it was
+  // created with.
+  int ok = (!replacing || fchmod(fd, old_info.st_mode & 07777) == 0) &&
+           write_all(fd, static_cast<const unsigned char*>(data), size) && fsync(fd) == 0;
   int saved_errno = errno;
   if (close(fd) != 0 && ok) {
     ok = 0;
@@ -230,7 +247,7 @@ int store_check(const char* path) {
   }
   char temp[STORE_PATH_SIZE];
   temp_beside(destination, temp);
-  const int fd = mkstemp(temp);
+  const int fd = create_temp(temp);
   if (fd < 0) return 0;
   close(fd);
   unlink(temp);

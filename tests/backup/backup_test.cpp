@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backup/backup.h"
@@ -266,6 +267,50 @@ TEST_F(BackupSave, AFullDiskLeavesNoPartialBackup) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(directory_names(std::string(place.folder) + "/SN").empty());
+}
+
+TEST_F(BackupSave, BackupsSavedByManyThreadsAtOnceAllHaveTheModeOfTheUmask) {
+  // As the cables of a fleet save at once: a thread that read the umask by
+  // setting it would let the others create files and folders without it.
+  // On a memory file system when there is one: the faster the saves, the
+  // more of them overlap.
+  struct stat shm;
+  TempDir fast("backup_umask.", stat("/dev/shm", &shm) == 0 ? "/dev/shm" : tmp.path());
+  ASSERT_TRUE(fast.ok());
+  std::snprintf(place.folder, sizeof place.folder, "%s", (fast / "backups").c_str());
+  constexpr int THREADS = 8;
+  constexpr int SAVES = 200;
+  const mode_t old_mask = umask(027);
+  std::vector<std::thread> threads;
+  std::vector<std::string> paths[THREADS];
+  for (int t = 0; t < THREADS; ++t)
+    threads.emplace_back([&, t] {
+      for (int n = 0; n < SAVES; ++n) {
+        char serial[16];  // built so, clear of g++ 12's false overlap warning at -O3
+        std::snprintf(serial, sizeof serial, "T%d-%d", t, n);
+        const auto image = image_with_serial(serial);
+        BackupSaved saved;
+        if (backup_save(place, image.data(), 1798175045, "radfleet", &saved))
+          paths[t].push_back(saved.path);
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  umask(old_mask);
+  std::vector<std::string> wrong;  // "MODE PATH" of each file or folder made otherwise
+  for (int t = 0; t < THREADS; ++t) {
+    ASSERT_EQ(paths[t].size(), size_t(SAVES));
+    for (const std::string& path : paths[t]) {
+      const std::string folder = path.substr(0, path.rfind('/'));
+      for (const auto& [made, mode] : {std::pair{path, 0640u}, std::pair{folder, 0750u}}) {
+        struct stat info;
+        ASSERT_EQ(stat(made.c_str(), &info), 0);
+        char text[16];
+        std::snprintf(text, sizeof text, "%04o ", info.st_mode & 07777);
+        if ((info.st_mode & 07777) != mode) wrong.push_back(text + made);
+      }
+    }
+  }
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " made without the umask, as " << wrong[0];
 }
 
 TEST(BackupLoad, OnlyAWhole6144ByteImage) {
