@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -18,6 +19,15 @@
 namespace {
 
 constexpr size_t STORE_PATH_SIZE = PATH_MAX + 32;
+
+// A write past the file size limit (ulimit -f) fails with EFBIG, which every
+// store reports and cleans up after; the signal the kernel sends with it
+// would end the program first, without its outcome and with the temporary
+// file left. Every program that stores a file links this.
+const bool file_size_signal_ignored = [] {
+  std::signal(SIGXFSZ, SIG_IGN);
+  return true;
+}();
 
 // The temporary file of one store while it exists (`path` "" once it is
 // in place), for removal when the program is interrupted: the removal runs

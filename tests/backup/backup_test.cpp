@@ -254,7 +254,7 @@ TEST_F(BackupSave, AFullDiskLeavesNoPartialBackup) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
+    // SIGXFSZ left as a program starts with it: the store must not be ended by it.
     struct rlimit limit = {4096, 4096};
     setrlimit(RLIMIT_FSIZE, &limit);
     BackupSaved saved;

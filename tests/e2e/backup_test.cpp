@@ -197,7 +197,8 @@ TEST_F(KeepTest, TheBackupIsTheMemoryBeforeTheWriteAndTheHistoryHasItsRow) {
 
 TEST_F(KeepTest, NoBackupNoWrite) {
   // A file where the folder should be, and a disk that takes no more than
-  // 2 KiB a file (ulimit; a full file system fails the same way).
+  // 4 KiB a file (ulimit, with the signal the kernel sends as a shell leaves
+  // it; a full file system fails the same way).
   ASSERT_TRUE(tq_test::write_file(dir + "/blocked", "not a folder"));
   struct Case {
     const char* what;
@@ -205,7 +206,7 @@ TEST_F(KeepTest, NoBackupNoWrite) {
     const char* launcher;
   } cases[] = {
       {"folder cannot be made", dir + "/blocked/backups", ""},
-      {"disk full", backups, "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\""},
+      {"disk full", backups, "ulimit -f 4; exec \"$0\" \"$@\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -224,6 +225,8 @@ TEST_F(KeepTest, NoBackupNoWrite) {
     EXPECT_EQ(s.writes, 0) << "no byte went to the radio";
     EXPECT_EQ(memory_of(radio), as_text(memory));
     EXPECT_TRUE(files_under(c.folder + "/" + SERIAL).empty()) << "no partial backup";
+    for (const std::string& name : files_under(c.folder))
+      EXPECT_EQ(name.find("/.tq"), std::string::npos) << "a temporary file is left: " << name;
   }
 }
 

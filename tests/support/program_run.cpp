@@ -67,6 +67,12 @@ ProgramRun run_program(const Launch& launch) {
     dup2(out, 1);
     dup2(err, 2);
     if (chdir(dir) != 0) _exit(126);
+    // As from a login shell: the test itself may ignore the file size
+    // signal (the store does, in every program), a program must not rely
+    // on having been started so.
+    struct sigaction default_action = {};
+    default_action.sa_handler = SIG_DFL;
+    sigaction(SIGXFSZ, &default_action, nullptr);
     if (as_nobody && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
       _exit(125);
     execve(argv[0], argv.data(), envp.data());
