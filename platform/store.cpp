@@ -74,21 +74,29 @@ constexpr int STORE_LINK_HOPS = 40;  // as the kernel allows (a longer chain is 
 
 // The file the store replaces: `path`, or the file a chain of symbolic
 // links there ends in (also when that file does not exist yet, as a create
-// through the links would make it). 0 with errno set when it does not fit
-// or the links loop (ELOOP): a link is never replaced by a file.
-int destination_of(const char* path, char* out) {
+// through the links would make it). *links counts the links followed and
+// *foreign is set when one of them, or the file they end in, belongs to
+// another user than the one running the program. 0 with errno set when it
+// does not fit or the links loop (ELOOP): a link is never replaced by a file.
+int destination_of(const char* path, char* out, int* links, int* foreign) {
+  *links = 0;
+  *foreign = 0;
   if (std::strlen(path) >= PATH_MAX) {
     errno = ENAMETOOLONG;
     return 0;
   }
+  const uid_t user = geteuid();
   char current[STORE_PATH_SIZE];
   std::snprintf(current, sizeof current, "%s", path);
   for (int hop = 0; hop <= STORE_LINK_HOPS; hop++) {
     struct stat info;
     if (lstat(current, &info) != 0 || !S_ISLNK(info.st_mode)) {
+      if (*links > 0 && lstat(current, &info) == 0 && info.st_uid != user) *foreign = 1;
       std::snprintf(out, STORE_PATH_SIZE, "%s", current);
       return 1;
     }
+    ++*links;
+    if (info.st_uid != user) *foreign = 1;
     char target[PATH_MAX];
     const ssize_t n = readlink(current, target, sizeof target - 1);
     if (n <= 0) return 0;
@@ -183,8 +191,13 @@ int store(const char* path, const void* data, size_t size, int keep_existing) {
       return 0;
     }
     std::snprintf(destination, sizeof destination, "%s", path);
-  } else if (!destination_of(path, destination)) {
-    return 0;
+  } else {
+    int links = 0, foreign = 0;
+    if (!destination_of(path, destination, &links, &foreign)) return 0;
+    if (foreign) {
+      errno = EPERM;
+      return 0;
+    }
   }
 
   char temp[STORE_PATH_SIZE];
@@ -249,7 +262,12 @@ int store_new_file(const char* path, const void* data, size_t size) {
 
 int store_check(const char* path) {
   char destination[STORE_PATH_SIZE];
-  if (!destination_of(path, destination)) return 0;
+  int links = 0, foreign = 0;
+  if (!destination_of(path, destination, &links, &foreign)) return 0;
+  if (foreign) {
+    errno = EPERM;
+    return 0;
+  }
   struct stat info;
   if (stat(destination, &info) == 0 && !S_ISREG(info.st_mode)) {
     errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
@@ -262,6 +280,23 @@ int store_check(const char* path) {
   close(fd);
   unlink(temp);
   return 1;
+}
+
+StoreLink store_link(const char* path, char* target, size_t size) {
+  char destination[STORE_PATH_SIZE];
+  int links = 0, foreign = 0;
+  if (size > 0) target[0] = '\0';
+  if (!destination_of(path, destination, &links, &foreign)) return STORE_LINK_BROKEN;
+  if (links == 0) return STORE_LINK_NONE;
+  std::snprintf(target, size, "%s", destination);
+  return foreign ? STORE_LINK_FOREIGN : STORE_LINK_OWN;
+}
+
+void store_link_refusal(const char* path, const char* target, char* out, size_t size) {
+  std::snprintf(out, size,
+                "%s is a link to %s, and the link or that file belongs to another user: "
+                "it is not followed",
+                path, target);
 }
 
 int store_read_file(const char* path, size_t max_size, std::string& bytes) {

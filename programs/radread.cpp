@@ -1,6 +1,7 @@
 // radread personality-file: reads the radio's whole memory over the serial
 // link, converts it into a personality file and stores it.
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -41,10 +42,15 @@ void show_status(const char* status, void*) {
   message_box(MSG_ATTRIBUTE, status, MSG_STANDBY, nullptr);
 }
 
-// Asks before the existing file `path` (named on the box's second line) is
-// replaced: 1 on "Y" or "y", 0 on "N" or "n"; other keys are ignored.
+// Asks before the existing file `path` is replaced: 1 on "Y" or "y", 0 on
+// "N" or "n"; other keys are ignored. The box's second line names the file,
+// or for a link the file it leads to ("x is a link to /y").
 int overwrite_confirmed(const char* path) {
-  message_box(MSG_ATTRIBUTE, OVERWRITE_PROMPT, MSG_CHOICE, path);
+  char target[PATH_MAX];
+  std::string named = path;
+  if (store_link(path, target, sizeof target) == STORE_LINK_OWN)
+    named += std::string(" is a link to ") + target;
+  message_box(MSG_ATTRIBUTE, OVERWRITE_PROMPT, MSG_CHOICE, named.c_str());
   for (;;) {
     const int key = key_read();
     if (key == 'Y' || key == 'y') return 1;
@@ -142,6 +148,16 @@ int main(int argc, char** argv) {
     return cli_usage_error("radread", USAGE, "the device path is too long");
   detailed_status = line.status;
   const char* path = line.file;
+
+  // A link is followed only to the user's own file: one planted in a shared
+  // folder never has another's file replaced.
+  char link_target[PATH_MAX];
+  if (store_link(path, link_target, sizeof link_target) == STORE_LINK_FOREIGN) {
+    char refusal[2 * PATH_MAX + 128];
+    store_link_refusal(path, link_target, refusal, sizeof refusal);
+    std::fprintf(stderr, "radread: %s; the radio was not read\n", refusal);
+    return finish(CLI_EXIT_FILE);
+  }
 
   // Only a regular file is ever replaced: a device, a FIFO or a directory
   // given by mistake (say the arguments of another program) is left alone,

@@ -6,6 +6,7 @@
 //   radtext diff A B                    what B changes against A, field by field
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <getopt.h>
@@ -61,10 +62,22 @@ int same_file(const char* a, const char* b) {
   return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// A link at `out` is followed only to the user's own file (see
+// store_link): 1 after the refusal when it is not.
+int link_refused(const char* out) {
+  char target[PATH_MAX];
+  if (store_link(out, target, sizeof target) != STORE_LINK_FOREIGN) return 0;
+  char refusal[2 * PATH_MAX + 128];
+  store_link_refusal(out, target, refusal, sizeof refusal);
+  std::fprintf(stderr, "radtext: %s; nothing written\n", refusal);
+  return 1;
+}
+
 // Refuses an output that would destroy the other form of the personality
 // (arguments given the wrong way round): an existing file whose form is not
 // the one about to be written. 1 when `out` may be written.
 int output_allowed(const char* in, const char* out, int writing_text) {
+  if (link_refused(out)) return 0;
   if (same_file(in, out)) {
     std::fprintf(stderr, "radtext: %s is the input itself; it is left as it is\n", out);
     return 0;
@@ -199,6 +212,7 @@ int do_new(const char* type_word, const char* range_word, const char* out) {
     return usage_error(range_word ? "--range names no frequency range (0 to 10)"
                                   : "new needs --range");
   struct stat info;
+  if (out && link_refused(out)) return EXIT_FAILED;
   if (out && stat(out, &info) == 0) {
     std::fprintf(stderr, "radtext: %s exists; new does not replace a file\n", out);
     return EXIT_FAILED;

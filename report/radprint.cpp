@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -119,6 +120,14 @@ int report_main(int argc, char** argv, FILE* err) {
   FILE* out = stdout;
   bool device = false;
   if (output) {
+    // A link is followed only to the user's own file (see store_link).
+    char target[PATH_MAX];
+    if (store_link(output, target, sizeof target) == STORE_LINK_FOREIGN) {
+      char refusal[2 * PATH_MAX + 128];
+      store_link_refusal(output, target, refusal, sizeof refusal);
+      std::fprintf(err, "radprint: output file %s; nothing printed\n", refusal);
+      return 1;
+    }
     if (same_file(input, output)) {
       std::fprintf(err,
                    "radprint: output file %s is the personality file itself; it is left as it is\n",

@@ -358,6 +358,51 @@ TEST_F(RadreadTest, FileThatCannotBeCreated) {
   EXPECT_EQ(stats().reads, 0);
 }
 
+TEST_F(RadreadTest, ALinkIsFollowedOnlyToTheUsersOwnFile) {
+  // Root, in a shared folder, answers 'Y': a link of another user, or one to
+  // another's file, must not have that file replaced.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own files as another user";
+  serve();
+  ASSERT_EQ(chmod(dir.c_str(), 01777), 0);
+  const std::string secret = dir + "/passwd";
+  ASSERT_TRUE(tq_test::write_file(secret, "root:x:0:0"));
+  const std::string theirs = dir + "/theirs.pf";
+  ASSERT_TRUE(tq_test::write_file(theirs, "nobody's"));
+  ASSERT_EQ(chown(theirs.c_str(), tq_test::NOBODY, tq_test::NOBODY), 0);
+  ASSERT_EQ(symlink(secret.c_str(), (dir + "/planted.pf").c_str()), 0);
+  ASSERT_EQ(lchown((dir + "/planted.pf").c_str(), tq_test::NOBODY, tq_test::NOBODY), 0);
+  ASSERT_EQ(symlink(theirs.c_str(), (dir + "/to-theirs.pf").c_str()), 0);
+  for (const char* name : {"planted.pf", "to-theirs.pf"}) {
+    SCOPED_TRACE(name);
+    const ProgramRun r = run({name}, "Y");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(std::string("radread: ") + name + " is a link to "), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("belongs to another user: it is not followed; the radio was not read"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(stats().wakes, 0) << "the radio was touched";
+  }
+  EXPECT_EQ(read_text(secret), "root:x:0:0");
+  EXPECT_EQ(read_text(theirs), "nobody's");
+
+  // The user's own link: the question names the file it leads to, and 'Y'
+  // replaces that file, the link staying a link.
+  const std::string own = dir + "/own.pf";
+  ASSERT_TRUE(tq_test::write_file(own, "old"));
+  ASSERT_EQ(symlink("own.pf", (dir + "/mine.pf").c_str()), 0);
+  const ProgramRun r = run({"mine.pf"}, "Y");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("File exists. Press 'Y' to overwrite, 'N' to quit.  mine.pf is a link to "
+                       "own.pf"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(read_text(own), expected_file());
+  struct stat info;
+  ASSERT_EQ(lstat((dir + "/mine.pf").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+
 TEST_F(RadreadTest, OnlyARegularFileIsReplaced) {
   serve();
   const std::string fifo = dir + "/radio.fifo";

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "data/personality.h"
 #include "platform/store.h"
 #include "tests/support/files.h"
+#include "tests/support/program_run.h"
 
 namespace {
 
@@ -177,3 +179,68 @@ TEST_F(StoreTest, LinkLoopsLongNamesAndOwners) {
 }
 
 }  // namespace
+
+TEST(StoreLinks, FollowedOnlyWhenTheLinkAndItsFileAreTheUsers) {
+  // Root runs the cases with a link or a file of another user (nobody).
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own files as another user";
+  tq_test::TempDir tmp("store_links.");
+  ASSERT_TRUE(tmp.ok());
+  ASSERT_EQ(chmod(tmp.path().c_str(), 01777), 0);  // a shared folder, as /tmp is
+  struct Case {
+    const char* what;
+    uid_t link_owner;
+    uid_t file_owner;  // of the file the link leads to
+    bool file_exists;
+    StoreLink seen;
+  };
+  const Case cases[] = {
+      {"the user's link to the user's file", 0, 0, true, STORE_LINK_OWN},
+      {"the user's link to no file yet", 0, 0, false, STORE_LINK_OWN},
+      {"another's link to the user's file", tq_test::NOBODY, 0, true, STORE_LINK_FOREIGN},
+      {"another's link to no file yet", tq_test::NOBODY, 0, false, STORE_LINK_FOREIGN},
+      {"the user's link to another's file", 0, tq_test::NOBODY, true, STORE_LINK_FOREIGN},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = tmp / ("file" + std::to_string(n));
+    const std::string link = tmp / ("link" + std::to_string(n++));
+    if (c.file_exists) {
+      ASSERT_TRUE(tq_test::write_file(file, "theirs"));
+      ASSERT_EQ(chown(file.c_str(), c.file_owner, c.file_owner), 0);
+    }
+    ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+    char target[PATH_MAX];
+    EXPECT_EQ(store_link(link.c_str(), target, sizeof target), c.seen);
+    EXPECT_EQ(std::string(target), file);
+    const bool followed = c.seen == STORE_LINK_OWN;
+    EXPECT_EQ(store_check(link.c_str()), followed ? 1 : 0);
+    EXPECT_EQ(store_file(link.c_str(), "new", 3), followed ? 1 : 0);
+    if (!followed) {
+      EXPECT_EQ(errno, EPERM);
+    }
+    struct stat info;
+    EXPECT_EQ(tq_test::read_text(file), followed ? "new" : c.file_exists ? "theirs" : "");
+    if (!followed && !c.file_exists) {
+      EXPECT_NE(lstat(file.c_str(), &info), 0) << "no file is made through the link";
+    }
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link";
+  }
+
+  // A chain is followed only when every link of it is the user's.
+  const std::string end = tmp / "end";
+  ASSERT_TRUE(tq_test::write_file(end, "mine"));
+  ASSERT_EQ(symlink("end", (tmp / "middle").c_str()), 0);
+  ASSERT_EQ(lchown((tmp / "middle").c_str(), tq_test::NOBODY, tq_test::NOBODY), 0);
+  ASSERT_EQ(symlink("middle", (tmp / "start").c_str()), 0);
+  char target[PATH_MAX];
+  EXPECT_EQ(store_link((tmp / "start").c_str(), target, sizeof target), STORE_LINK_FOREIGN);
+  EXPECT_EQ(std::string(target), end);
+  EXPECT_EQ(store_file((tmp / "start").c_str(), "new", 3), 0);
+  EXPECT_EQ(tq_test::read_text(end), "mine");
+  // No link at all: the file is the user's to replace as before.
+  EXPECT_EQ(store_link(end.c_str(), target, sizeof target), STORE_LINK_NONE);
+  EXPECT_STREQ(target, "");
+}

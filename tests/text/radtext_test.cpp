@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,41 @@ TEST_F(RadtextTest, RadprintPrintsATextAsItsFile) {
   // A personality text as the second file is not replaced by a report.
   EXPECT_EQ(run("radprint", {"vhf.tqp", "vhf.txt"}).status, 1);
   EXPECT_EQ(read_text(dir + "/vhf.txt"), out_of("export " + EXAMPLE));
+}
+
+TEST_F(RadtextTest, AnotherUsersLinkIsNotFollowedByAnyOutput) {
+  // Root writes into a shared folder where another user planted links.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own files as another user";
+  ASSERT_EQ(chmod(dir.c_str(), 01777), 0);
+  const std::string secret = dir + "/shadow";
+  ASSERT_TRUE(tq_test::write_file(secret, "root's"));
+  ASSERT_TRUE(tq_test::write_file(dir + "/vhf.txt", out_of("export " + EXAMPLE)));
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"radtext", {"export", EXAMPLE, "out"}},
+      {"radtext", {"import", "vhf.txt", "out"}},
+      {"radtext", {"new", "-t", "1", "-r", "0", "out"}},
+      {"radprint", {EXAMPLE, "out"}},
+  };
+  for (const char* target : {"shadow", "not-yet"}) {
+    unlink((dir + "/out").c_str());
+    ASSERT_EQ(symlink(target, (dir + "/out").c_str()), 0);
+    ASSERT_EQ(lchown((dir + "/out").c_str(), tq_test::NOBODY, tq_test::NOBODY), 0);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.program) + " " + c.args[0] + " through a link to " + target);
+      const ProgramRun r = run(c.program, c.args);
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_NE(r.err.find(std::string("out is a link to ") + target +
+                           ", and the link or that file belongs to another user"),
+                std::string::npos)
+          << r.err;
+    }
+  }
+  EXPECT_EQ(read_text(secret), "root's");
+  EXPECT_EQ(tq_test::directory_names(dir).size(), 3u) << "nothing made through the link";
 }
 
 // Export, change one receive frequency and one tone, write the text into the
