@@ -19,26 +19,36 @@ int digit_value(int c) {
   return LINK_BAD_DIGIT;
 }
 
-// Takes one hex digit; LINK_BAD_DIGIT on time-out or a non-hex character.
-int take_digit(CommPort& port, int timeout_cs) {
-  int c = comm_get_byte(port, timeout_cs);
-  if (c < 0) return LINK_BAD_DIGIT;
-  return digit_value(c);
+// Takes one hex digit into *digit; counts the character in `reply` and
+// says there what ended the reply when it is late or not hex. 1 or 0.
+int take_counted(CommPort& port, int timeout_cs, LinkReply* reply, int* digit) {
+  const int c = comm_get_byte(port, timeout_cs);
+  if (c < 0) return 0;
+  ++reply->chars;
+  *digit = digit_value(c);
+  if (*digit >= 0) return 1;
+  reply->bad = 1;
+  return 0;
 }
 
 // Decodes 2 * count characters into bytes[0 .. count-1], reporting progress
 // when `report` is set. Returns 1, or 0 at the first late or bad character
-// (bytes before it stay stored).
-int read_hex(uint8_t* bytes, int count, CommPort& port, int timeout_cs, bool report) {
+// (bytes before it stay stored); `reply` counts the characters taken.
+int read_hex(uint8_t* bytes, int count, CommPort& port, int timeout_cs, bool report,
+             LinkReply* reply) {
   for (int i = 0; i < count; ++i) {
-    int high = take_digit(port, timeout_cs);
-    if (high < 0) return 0;
-    int low = take_digit(port, timeout_cs);
-    if (low < 0) return 0;
+    int high = 0, low = 0;
+    if (!take_counted(port, timeout_cs, reply, &high)) return 0;
+    if (!take_counted(port, timeout_cs, reply, &low)) return 0;
     bytes[i] = static_cast<uint8_t>(high * 16 + low);
     if (report) link_progress_report(port.hooks, i + 1, count);
   }
   return 1;
+}
+
+int read_hex(uint8_t* bytes, int count, CommPort& port, int timeout_cs, bool report) {
+  LinkReply ignored = {};
+  return read_hex(bytes, count, port, timeout_cs, report, &ignored);
 }
 
 // A reply of `chars` characters read by `read`, the driver told to expect it.
@@ -107,16 +117,23 @@ int link_read_hex_block(int address, uint8_t* buffer, int count, CommPort& port,
   return count;
 }
 
-int link_read_hex_all(uint8_t* buffer, int count, CommPort& port, int timeout_cs) {
+int link_read_hex_all_reply(uint8_t* buffer, int count, CommPort& port, int timeout_cs,
+                            LinkReply* reply) {
+  *reply = {};
   if (count < 1 || count > LINK_MEMORY_SIZE) return 0;
   comm_put_string(LINK_CMD_READ_ALL, port);
   int ok = read_reply(port, 2L * count + 1, [&] {
-    if (!read_hex(buffer, count, port, timeout_cs, true)) return 0;
+    if (!read_hex(buffer, count, port, timeout_cs, true, reply)) return 0;
     comm_get_byte(port, timeout_cs);
     return 1;
   });
-  if (!ok) return read_failed(port);
-  return count;
+  return ok ? count : LINK_READ_FAILED;
+}
+
+int link_read_hex_all(uint8_t* buffer, int count, CommPort& port, int timeout_cs) {
+  LinkReply reply;
+  const int got = link_read_hex_all_reply(buffer, count, port, timeout_cs, &reply);
+  return got == LINK_READ_FAILED ? read_failed(port) : got;
 }
 
 int link_end(CommPort& port) { return comm_put_string(LINK_CMD_END, port) == 2 ? 1 : 0; }

@@ -59,6 +59,18 @@ int link_read_hex_block(int address, uint8_t* buffer, int count, CommPort& port,
 // Returns count, -3 as link_read_hex_block, 0 when count is not 1-6144.
 int link_read_hex_all(uint8_t* buffer, int count, CommPort& port, int timeout_cs);
 
+// How a reply ended.
+struct LinkReply {
+  long chars;  // characters taken (0: the radio did not answer at all)
+  int bad;     // 1: a character that is not a hex digit ended it; 0: it came whole or was late
+};
+
+// As link_read_hex_all without the notice: a read that fails returns -3
+// and `reply` tells how far it came and why it ended, for the caller to
+// read again or to report.
+int link_read_hex_all_reply(uint8_t* buffer, int count, CommPort& port, int timeout_cs,
+                            LinkReply* reply);
+
 // Sends "G9", which ends programming mode. Returns 1, or 0 when the
 // device did not take it.
 int link_end(CommPort& port);

@@ -78,37 +78,66 @@ int link_read_image(uint8_t* buffer, int length, CommPort& port, int family) {
 
 namespace {
 
-constexpr int AGREED_READ_FAILED = -1;  // a read broke off (its message shown)
+constexpr int AGREED_READ_FAILED = -1;  // the last read broke off ("Read failed. Check Connection.")
 constexpr int AGREED_NONE = -2;  // no two reads agreed ("Read failed. Check Connection." shown)
+
+// What is left of a "G7" reply that broke off goes on arriving: it is taken
+// and dropped until the line is quiet, so that it cannot become the start
+// of the next reply (at most a whole reply and some).
+void drain_reply(CommPort& port) {
+  for (long i = 0; i < 2L * LINK_MEMORY_SIZE + LINK_SETTLE_LIMIT &&
+                   comm_get_byte(port, LINK_SETTLE_CS) >= 0;
+       ++i) {
+  }
+}
 
 // Reads the whole memory into `copies`, up to LINK_READS_MAX times (the
 // input flushed before each read, or before each but the first), until
-// `take` accepts a copy or a copy equals an earlier one. Returns that copy's
-// index, with *accepted saying which it was; `result` counts the reads and
-// marks a line that never agreed, or the stop flag before a read.
+// `take` accepts a whole copy or a copy equals an earlier one. A read that
+// breaks off (a character that is not a hex digit, a lost or late one) is
+// one of the reads and leaves no copy; one the radio does not answer at all
+// ends the reads. Returns the index of the copy, with *accepted saying
+// which it was and *kept counting the whole copies; `result` counts the
+// reads, marks a line that never agreed, a radio that stopped answering
+// (check.silent), or the stop flag before a read.
 int read_until_agreed(CommPort& port, int family, bool flush_first, ReadCopies& copies,
                       bool (*take)(int k, const uint8_t* copy, const void* context),
-                      const void* context, bool* accepted, TransferResult* result) {
+                      const void* context, bool* accepted, int* kept, TransferResult* result) {
+  (void)family;
+  *kept = 0;
+  bool broke = false;
   for (int k = 0; k < LINK_READS_MAX; ++k) {
     if (k > 0 && link_stopped(port.hooks)) {
       result->stopped = 1;
       return AGREED_READ_FAILED;
     }
     if (k > 0 || flush_first) comm_flush_input(port);
-    const int got = link_read_image(copies.copy[k], LINK_MEMORY_SIZE, port, family);
+    const int n = *kept;
+    LinkReply reply;
+    const int got =
+        link_read_hex_all_reply(copies.copy[n], LINK_MEMORY_SIZE, port, LINK_TIMEOUT_CS, &reply);
     result->check.reads = k + 1;
-    if (got != LINK_MEMORY_SIZE) return AGREED_READ_FAILED;
-    *accepted = take(k, copies.copy[k], context);
-    if (*accepted) return k;
-    for (int j = 0; j < k; ++j)
-      if (memcmp(copies.copy[j], copies.copy[k], LINK_MEMORY_SIZE) == 0) return k;
+    broke = got != LINK_MEMORY_SIZE;
+    if (broke) {
+      result->check.silent = reply.chars == 0 ? 1 : 0;
+      if (reply.chars == 0) break;
+      drain_reply(port);
+      continue;
+    }
+    result->check.silent = 0;
+    *kept = n + 1;
+    *accepted = take(n, copies.copy[n], context);
+    if (*accepted) return n;
+    for (int j = 0; j < n; ++j)
+      if (memcmp(copies.copy[j], copies.copy[n], LINK_MEMORY_SIZE) == 0) return n;
   }
-  result->check.corrupt = 1;
   link_notice(port.hooks, 1, TEXT_READ_FAILED, nullptr);
+  if (broke) return AGREED_READ_FAILED;
+  result->check.corrupt = 1;
   return AGREED_NONE;
 }
 
-// A first read whose areas all add up is the radio's memory.
+// A first whole read whose areas all add up is the radio's memory.
 bool areas_add_up(int k, const uint8_t* copy, const void*) {
   return k == 0 && image_check(*reinterpret_cast<const RadioImage*>(copy)).fails == 0;
 }
@@ -134,8 +163,9 @@ TransferResult link_read_image_checked(uint8_t* buffer, int length, CommPort& po
   }
   auto copies = std::make_unique<ReadCopies>();
   bool accepted = false;
-  const int k =
-      read_until_agreed(port, family, false, *copies, areas_add_up, nullptr, &accepted, &result);
+  int kept = 0;
+  const int k = read_until_agreed(port, family, false, *copies, areas_add_up, nullptr, &accepted,
+                                  &kept, &result);
   if (k < 0) {
     result.status = LINK_READ_FAILED;
     return result;
@@ -209,10 +239,11 @@ TransferResult link_verify_image(const uint8_t* image, uint8_t* readback, int le
   auto copies = std::make_unique<ReadCopies>();
   const Expected expected = {image, length};
   bool accepted = false;
-  const int k =
-      read_until_agreed(port, family, true, *copies, equals_written, &expected, &accepted, &result);
+  int kept = 0;
+  const int k = read_until_agreed(port, family, true, *copies, equals_written, &expected,
+                                  &accepted, &kept, &result);
   // The read-back holds the last read the radio answered whole.
-  const int last = k >= 0 ? k : result.check.reads - (k == AGREED_READ_FAILED ? 2 : 1);
+  const int last = k >= 0 ? k : kept - 1;
   if (last >= 0) memcpy(readback, copies->copy[last], LINK_MEMORY_SIZE);
   result.status = k < 0 ? LINK_READ_FAILED : accepted ? 1 : 0;
   return result;

@@ -49,6 +49,7 @@ int link_read_image(uint8_t* buffer, int length, CommPort& port, int family);
 struct TransferCheck {
   int reads;         // whole reads (or tracking reads) made by the checked read
   int corrupt;       // 1: no two of three reads agreed; nothing was taken
+  int silent;        // 1: the last read had no answer at all (the radio stopped answering)
   ImageCheck areas;  // whole reads: the areas that fail in what was taken
 };
 
@@ -63,11 +64,14 @@ struct TransferResult {
 };
 
 // The whole memory ("G7", `length` = 6144), checked: when an area fails
-// its checksum the memory is read again, up to three times, and taken once
-// two reads agree (then check.areas says what fails in it, as the radio
-// holds it). Status length, or -3 after "Read failed. Check Connection."
-// when a read failed or no two of three agreed (check.corrupt). Another
-// length is read once, unchecked.
+// its checksum, or a reply breaks off (a character that is not a hex digit,
+// one lost or late), the memory is read again, up to three reads in all,
+// and taken once two whole reads agree (then check.areas says what fails in
+// it, as the radio holds it); a first whole read whose areas add up is
+// taken at once. A read the radio does not answer at all ends the reads.
+// Status length, or -3 after "Read failed. Check Connection." when the last
+// read broke off or no two of three agreed (check.corrupt). Another length
+// is read once, unchecked.
 TransferResult link_read_image_checked(uint8_t* buffer, int length, CommPort& port, int family);
 
 // Reads byte 0 ("G4", 60 hundredths), then 32 bytes at 6111 (20

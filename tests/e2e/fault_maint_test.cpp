@@ -29,6 +29,7 @@ struct Screen {
   long read_middle;             // a reply character inside the screen's read
   int ends_after_failed_read;   // "G9" after a read that failed
   std::vector<int> write_keys;  // from the opened screen to a write, its failure's key, out
+  bool whole_read = false;      // the screen reads the whole memory ("G7")
 };
 
 void PrintTo(const Screen& screen, std::ostream* out) { *out << screen.name; }
@@ -53,7 +54,8 @@ std::vector<uint8_t> patterned() {
 // Reply characters: "G2" 4, then "G7" 12289 (Reconfigure), the prepare's
 // "G4" pair 2 + 64 (Tracking, Calibration) or "G4" of 68 bytes (Initialize).
 const Screen SCREENS[] = {
-    {"Reconfigure", reconfigure_screen, system_radio, 8 + 3000, 0, {DOWN, F(5), ENTER, F(10)}},
+    {"Reconfigure", reconfigure_screen, system_radio, 8 + 3000, 0, {DOWN, F(5), ENTER, F(10)},
+     true},
     {"Tracking", tracking_screen, patterned<0x19>, 8 + 2 + 30, 0, {F(5), F(1), ENTER, F(10)}},
     {"Talkaround", tracking_screen, patterned<0x2A>, 8 + 2 + 30, 0, {F(5), F(1), ENTER, F(10)}},
     {"Calibration", calibration_screen, patterned<0x14>, 8 + 2 + 30, 0, {F(1), ENTER}},
@@ -66,15 +68,16 @@ struct Fault {
   const char* message;  // shown while the screen waits
   bool in_write;        // the screen opens and the fault meets its write
   bool gone;            // the radio vanishes: nothing more reaches it
+  bool broken_reply = false;  // one character breaks a reply: a whole-memory read reads again
 };
 
 const Fault FAULTS[] = {
     {"a stall in the middle of the read", [](SimOptions& o, long at) { o.stall_after = at; },
      "Read failed. Check Connection.", false, false},
     {"a corrupted character in the read", [](SimOptions& o, long at) { o.corrupt_at = at; },
-     "Read failed. Check Connection.", false, false},
+     "Read failed. Check Connection.", false, false, true},
     {"a character lost in the read", [](SimOptions& o, long at) { o.drop_at = at; },
-     "Read failed. Check Connection.", false, false},
+     "Read failed. Check Connection.", false, false, true},
     {"unplugged in the middle of the read", [](SimOptions& o, long at) { o.vanish_after = at; },
      "Read failed. Check Connection.", false, true},
     {"a line that stops taking characters at the write",
@@ -126,6 +129,9 @@ TEST_P(MaintFault, RadioFaults) {
   const std::vector<uint8_t> before = s.memory();
   for (const Fault& f : FAULTS) {
     SCOPED_TRACE(f.what);
+    // Reconfigure's whole-memory read takes such a reply again and opens
+    // (the transfer and radread tests follow that read).
+    if (f.broken_reply && s.whole_read) continue;
     begin(s, f.set);
     // Line settings no screen would choose, to see them put back.
     termios line{};

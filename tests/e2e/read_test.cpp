@@ -291,7 +291,7 @@ TEST_F(RadreadTest, SilentRadioLeavesNoFileAndThePortAsItWas) {
 TEST_F(RadreadTest, BrokenReadKeepsTheOldFile) {
   void (*faults[])(SimOptions&) = {
       [](SimOptions& o) { o.stall_after = 3000; },  // the radio stops in the middle
-      [](SimOptions& o) { o.corrupt_at = 777; },    // a character that is not hex
+      [](SimOptions& o) { o.vanish_after = 3000; },  // the cable is pulled in the middle
   };
   for (auto fault : faults) {
     serve(fault);

@@ -340,9 +340,10 @@ TEST_F(RadwriteTest, VerifyFailures) {
        "radwrite: radio.tqp: verify failed: the radio's memory does not read back as written",
        4 + 2},
       // The prepare replies take 140 characters ("G2" and the "G4" pair,
-      // each twice); the damaged one lies in the read-back.
-      {"read-back damaged", [](SimOptions& o) { o.corrupt_at = 5000; }, true,
-       "radwrite: radio.tqp: written, not verified: the read-back failed", 4 + 1},
+      // each twice); the radio stops in the middle of the read-back, and
+      // the read again gets no answer.
+      {"read-back broken off", [](SimOptions& o) { o.stall_after = 5000; }, true,
+       "radwrite: radio.tqp: written, not verified: the read-back failed", 4 + 2},
   };
   for (const Case& c : cases) {
     serve(c.fault);

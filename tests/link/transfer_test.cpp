@@ -251,29 +251,49 @@ TEST_F(TransferTest, VerifyFailsWhenTheRadioLostAFrame) {
   EXPECT_EQ(readback[99 * 32], 0);
 }
 
-TEST_F(TransferTest, StalledOrCorruptedReplyFailsWithTheMessage) {
+TEST_F(TransferTest, ABrokenReplyIsReadAgainAndAStoppedRadioFails) {
   struct Case {
     const char* name;
     long stall_after;
     long corrupt_at;
+    long drop_at;
+    long noise_at;
+    bool read;  // the memory is read (else the read fails with its message)
+    long reads;  // "G7" the radio obeyed
   };
-  // 8 reply characters go to "G2", read twice, before the memory.
+  // 8 reply characters go to "G2", read twice, before the memory; a broken
+  // reply's rest is drained before the next "G7".
   const Case cases[] = {
-      {"stall in the memory", 8 + 5000, 0},
-      {"corrupt high digit", -1, 8 + 3001},
-      {"corrupt low digit", -1, 8 + 12288},
+      {"stall in the memory", 8 + 5000, 0, 0, 0, false, 2},
+      {"stall before the memory", 8, 0, 0, 0, false, 1},
+      {"corrupt high digit", -1, 8 + 3001, 0, 0, true, 2},
+      {"corrupt low digit", -1, 8 + 12288, 0, 0, true, 2},
+      {"the first character lost", -1, 0, 8 + 1, 0, true, 2},
+      {"a character lost at the end", -1, 0, 8 + 12288, 0, true, 2},
+      {"a stray byte in the middle", -1, 0, 0, 8 + 6000, true, 2},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     SimOptions options = unpaced();
     options.stall_after = c.stall_after;
     options.corrupt_at = c.corrupt_at;
+    options.drop_at = c.drop_at;
+    options.noise_at = c.noise_at;
     start(&options, memory);
     uint8_t buffer[SIM_MEMORY_SIZE] = {};
-    int result = 0;
-    std::string shown = messages_of(
-        [&] { result = transfer_read(buffer, SIM_MEMORY_SIZE, 3, comm_ports[0]).status; });
-    EXPECT_EQ(result, LINK_READ_FAILED) << c.name;
-    EXPECT_NE(shown.find("Read failed. Check Connection."), std::string::npos) << shown;
+    TransferResult result = {};
+    std::string shown =
+        messages_of([&] { result = transfer_read(buffer, SIM_MEMORY_SIZE, 3, comm_ports[0]); });
+    EXPECT_EQ(result.status, c.read ? SIM_MEMORY_SIZE : LINK_READ_FAILED);
+    EXPECT_EQ(shown.find("Read failed. Check Connection.") != std::string::npos, !c.read) << shown;
+    if (c.read) {
+      EXPECT_EQ(memcmp(buffer, memory, SIM_MEMORY_SIZE), 0);
+    } else {
+      EXPECT_EQ(result.check.silent, 1) << "the radio stopped answering";
+    }
+    SimStats stats;
+    sim_server_snapshot(&server, nullptr, &stats);
+    EXPECT_EQ(stats.reads, c.reads);
     comm_close(comm_ports[0]);
     sim_server_close(&server);
     opened = false;

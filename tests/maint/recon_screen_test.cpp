@@ -536,7 +536,7 @@ TEST(ReconScreen, FailedReadsGoBackToTheMenu) {
   };
   const Case cases[] = {
       {"no such device", Fault{.device = "/nonexistent/tty"}, "Failed to initialize Comm Port."},
-      {"garbage in the memory dump", Fault{.corrupt_at = 8 + 100},
+      {"a radio that stops in the memory dump", Fault{.stall_after = 8 + 100},
        "Read failed. Check Connection."},
   };
   for (const Case& c : cases) {
