@@ -94,6 +94,8 @@ int maint_keep_before_write(CommPort& port, MaintWrite what) {
   return 1;
 }
 
+const uint8_t* maint_keep_memory() { return writing && known_valid ? known.bytes : nullptr; }
+
 void maint_keep_written(const uint8_t* data, int count, int address) {
   if (address < 0 || count < 0 || address + count > IMAGE_SIZE) return;
   std::memcpy(after.bytes + address, data, static_cast<size_t>(count));

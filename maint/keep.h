@@ -38,6 +38,11 @@ void maint_keep_forget();
 // the folder; "G9" has been sent).
 int maint_keep_before_write(CommPort& port, MaintWrite what);
 
+// The radio's whole memory as the write under way began (read for its
+// backup, or known), with the frames it took since; nullptr when it was not
+// read (backups off).
+const uint8_t* maint_keep_memory();
+
 // The radio took `count` bytes for `address` (a frame, or a whole image).
 void maint_keep_written(const uint8_t* data, int count, int address);
 

@@ -189,11 +189,54 @@ void build_block(uint8_t* block, int count, int levels) {
 
 static_assert(TALKAROUND_WRITE_COUNT <= MAINT_FRAME_BYTES_MAX, "the block is one frame");
 
+// The radio's bytes from the block's address to the name block's checksum
+// (6112-6143), as it holds them now: read until two reads agree, up to three
+// reads. 1, or 0 after the read's notice.
+constexpr int HELD_COUNT = IMAGE_NAME_CHECKSUM + 1 - TRACKING_WRITE_ADDRESS;
+static_assert(HELD_COUNT == 32, "the block and the checksum after it");
+
+int read_held(CommPort& port, uint8_t* held) {
+  static uint8_t memory[IMAGE_SIZE];  // each byte at its own address
+  uint8_t reads[3][HELD_COUNT];
+  for (int k = 0; k < 3; k++) {
+    if (link_read_hex_block(TRACKING_WRITE_ADDRESS, memory, HELD_COUNT, port, LINK_TIMEOUT_CS) !=
+        HELD_COUNT)
+      return 0;
+    std::memcpy(reads[k], memory + TRACKING_WRITE_ADDRESS, HELD_COUNT);
+    for (int j = 0; j < k; j++) {
+      if (std::memcmp(reads[j], reads[k], HELD_COUNT) != 0) continue;
+      std::memcpy(held, reads[k], HELD_COUNT);
+      return 1;
+    }
+  }
+  message_box(MSG_ATTRIBUTE, "Read failed. Check Connection.", MSG_WAIT, nullptr);
+  return 0;
+}
+
+// The tracking data lie inside the name block: its checksum (6143) moves by
+// what the new block changes in the sum, so that the block adds up as it did
+// before (a block that failed stays failing: nothing is hidden).
+uint8_t moved_checksum(const uint8_t* held, const uint8_t* block, int count) {
+  unsigned checksum = held[HELD_COUNT - 1];
+  for (int i = 0; i < count; i++) checksum += held[i] - block[i];
+  return static_cast<uint8_t>(checksum & 0xFF);
+}
+
+// The block, then the name block's checksum as one more frame, each read
+// back.
 int write_block(int count, int levels, MaintWriteKind kind) {
   return maint_write_session(kind, [&](CommPort& port) {
     uint8_t block[TALKAROUND_WRITE_COUNT];
+    uint8_t held[HELD_COUNT];
     build_block(block, count, levels);
-    return maint_send_frame(port, block, count, TRACKING_WRITE_ADDRESS);
+    // What the radio holds: as read for the backup just now, else read here.
+    if (const uint8_t* memory = maint_keep_memory())
+      std::memcpy(held, memory + TRACKING_WRITE_ADDRESS, HELD_COUNT);
+    else if (!read_held(port, held))
+      return 0;
+    const uint8_t checksum = moved_checksum(held, block, count);
+    if (!maint_send_frame(port, block, count, TRACKING_WRITE_ADDRESS)) return 0;
+    return maint_send_frame(port, &checksum, 1, IMAGE_NAME_CHECKSUM);
   });
 }
 }  // namespace

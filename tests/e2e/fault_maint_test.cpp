@@ -80,8 +80,10 @@ const Fault FAULTS[] = {
      "Read failed. Check Connection.", false, false, true},
     {"unplugged in the middle of the read", [](SimOptions& o, long at) { o.vanish_after = at; },
      "Read failed. Check Connection.", false, true},
+    // Without a backup the tracking write reads what the radio holds first:
+    // that read fails, or else the frame.
     {"a line that stops taking characters at the write",
-     [](SimOptions& o, long) { o.hold_from_prompt = 2; }, "Write failed. Check Connection.", true,
+     [](SimOptions& o, long) { o.hold_from_prompt = 2; }, " failed. Check Connection.", true,
      false},
 };
 

@@ -1,6 +1,7 @@
 // The Tracking Data screen against the simulated radio.
 #include "maint/tracking.h"
 #include "tests/maint/fixture.h"
+#include "tests/support/files.h"
 
 using namespace maint_keys;
 
@@ -30,11 +31,14 @@ TEST_F(TrackingScreen, RangeNineEditsAModulationPointAndWritesOneFrame) {
   SimStats stats;
   std::vector<uint8_t> after = radio_memory(&stats);
   std::vector<std::string> writes = radio_log("G1");
-  ASSERT_EQ(writes.size(), 1u);
+  ASSERT_EQ(writes.size(), 2u);
   EXPECT_EQ(writes[0], "G1 12 17E0 len=44");
+  EXPECT_EQ(writes[1], "G1 01 17FF len=10") << "the name block's checksum";
   EXPECT_EQ(after[6122], 0x1F);
+  EXPECT_EQ(after[6143], uint8_t(before[6143] + before[6122] - 0x1F));
   after[6122] = before[6122];
-  EXPECT_EQ(after, before) << "only the edited byte may change";
+  after[6143] = before[6143];
+  EXPECT_EQ(after, before) << "only the edited byte and the checksum may change";
   expect_clean_exit();
 }
 
@@ -48,12 +52,51 @@ TEST_F(TrackingScreen, RangeTenUsesTheTalkaroundFormAndWritesThirtyOneBytes) {
 
   std::vector<uint8_t> after = radio_memory();
   std::vector<std::string> writes = radio_log("G1");
-  ASSERT_EQ(writes.size(), 1u);
+  ASSERT_EQ(writes.size(), 2u);
   EXPECT_EQ(writes[0], "G1 1F 17E0 len=70");
+  EXPECT_EQ(writes[1], "G1 01 17FF len=10");
   EXPECT_EQ(after[6142], 0x07);
   after[6142] = before[6142];
+  after[6143] = before[6143];
   EXPECT_EQ(after, before);
   expect_clean_exit();
+}
+
+// After every tracking write the radio's checked areas still add up, the
+// second write counting from what the first left, with the backup's memory
+// (backups on) or a read of the block (off).
+TEST_F(TrackingScreen, EachWriteLeavesTheNameBlockAddingUp) {
+  struct Case {
+    const char* what;
+    uint8_t type_range;
+    bool backups;
+  };
+  const Case cases[] = {
+      {"tracking form", 0x19, false},
+      {"talkaround form", 0x2A, false},
+      {"tracking form, backups kept", 0x19, true},
+      {"talkaround form, backups kept", 0x2A, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> memory = patterned_memory(c.type_range);
+    image_seal_all(*reinterpret_cast<RadioImage*>(memory.data()));
+    start(memory);
+    tq_test::TempDir folder("tracking_keep.");
+    if (c.backups) maint_keep_setup(BackupOptions{folder.path().c_str(), 0}, nullptr);
+    keys({'5', '5', F(5), F(1), DOWN, '6', '6', F(5), F(1), F(10)});
+    EXPECT_EQ(tracking_screen(), 1);
+    const std::vector<uint8_t> after = radio_memory();
+    EXPECT_EQ(after[6117], 0x55);
+    EXPECT_EQ(after[6127], 0x66);
+    const ImageCheck check = image_check(*reinterpret_cast<const RadioImage*>(after.data()));
+    char areas[128];
+    image_check_text(check, areas, sizeof areas);
+    EXPECT_EQ(check.fails, 0) << "failing: " << areas;
+    expect_clean_exit();
+    TearDown();
+    server_open_ = false;
+  }
 }
 
 TEST_F(TrackingScreen, NoInTheConfirmationWritesNothing) {
