@@ -79,6 +79,20 @@ void build_channel_record(const PersonalityFile& file, RadioImage& image, int re
 // use_partner the word of the row's partner. 0 when no row holds the code.
 uint32_t lookup_guard_word(int code, int use_partner);
 
+// The levels a channel gets from the tracking data of `image` at transmit
+// frequency `tx_mhz` (0: receive only) and receive frequency `rx_mhz` on
+// `range`: the interpolated values on the tracking data's scale, before they
+// are rounded into the record (modulation before its guard's scaling).
+struct ChannelLevelValues {
+  int talkaround;     // the 800 MHz talkaround points were used
+  double high_power;  // 0 on a receive-only channel
+  double low_power;
+  double modulation;
+  double squelch_open;  // 0 without a receive frequency
+};
+ChannelLevelValues build_channel_levels(const RadioImage& image, int range, double tx_mhz,
+                                        double rx_mhz);
+
 // Key map of the option header: bits 4-0 of image bytes 1..32 (bits 7-5
 // kept). radio_type 0..3 (odd = sixteen-key); pst_set as for
 // build_option_data.

@@ -74,73 +74,81 @@ void put_receive_guard(uint8_t* r, const PersonalityChannel& ch, int range) {
 // Record bytes 3 bit 0, 11 to 15 from the tracking data; d and f are the
 // transmit and receive frequencies in MHz (d = 0 on a receive-only channel).
 void put_levels(const RadioImage& image, uint8_t* r, int range, double d, double f) {
+  ChannelLevelValues v = build_channel_levels(image, range, d, f);
+  if (v.talkaround) bits_put(r, CHREC_TALKAROUND, 1);
+  bits_put(r, CHREC_SQUELCH_CLOSE, 5);
+
+  if (d > 0) {
+    bits_put(r, CHREC_TX_LOW_POWER, byte_level(v.low_power));
+    bits_put(r, CHREC_TX_HIGH_POWER, byte_level(v.high_power));
+
+    double m;
+    if (r[CHREC_TX_GUARD] == 0 && r[CHREC_TX_GUARD + 1] == 0 && r[CHREC_TX_GUARD + 2] == 0)
+      m = v.modulation * 1.1 + 2.2;
+    else if (r[CHREC_TX_GUARD + 2] != 0)
+      m = v.modulation * 1.2 + 3.9;
+    else
+      m = v.modulation * 1.3 + 5.4;
+    double t = std::trunc(m);
+    unsigned level = (t > LEVEL_MODULATION_MAX || t < 0) ? LEVEL_MODULATION_MAX : unsigned(t);
+    bits_put(r, CHREC_TX_MODULATION, level);
+  }
+
+  if (f > 0) bits_put(r, CHREC_SQUELCH_OPEN, byte_level(v.squelch_open));
+}
+
+}  // namespace
+
+ChannelLevelValues build_channel_levels(const RadioImage& image, int range, double d, double f) {
+  ChannelLevelValues v = {};
   BandSetup band;
   band_setup(range, d, &band);
-
   int upper = range == FREQ_RANGE_800 && d > FREQ_TALKAROUND_ABOVE;
-  if (upper) bits_put(r, CHREC_TALKAROUND, 1);
-  bits_put(r, CHREC_SQUELCH_CLOSE, 5);
+  v.talkaround = upper;
 
   if (d > 0) {
     Points high = points_of(image, upper ? IMAGE_TRACK_TA_HIGH_POWER : IMAGE_TRACK_HIGH_POWER);
     Points low = points_of(image, upper ? IMAGE_TRACK_TA_LOW_POWER : IMAGE_TRACK_LOW_POWER);
     Points mod = points_of(image, upper ? IMAGE_TRACK_TA_MODULATION : IMAGE_TRACK_MODULATION);
     double span = std::trunc(band.tx_middle) - band.tx_low;
-    double high_value, low_value, mod_value;
     if (d < band.tx_middle) {
       double x = std::trunc(d) - band.tx_low;
       if (!upper && d < band.tx_low) {
-        high_value = high.p[0];
-        low_value = low.p[0];
-        mod_value = mod.p[0];
+        v.high_power = high.p[0];
+        v.low_power = low.p[0];
+        v.modulation = mod.p[0];
       } else {
-        high_value = interpolate(high.p[0], high.p[1], x, span);
-        low_value = interpolate(low.p[0], low.p[1], x, span);
-        mod_value = interpolate(mod.p[0], mod.p[1], x, span);
+        v.high_power = interpolate(high.p[0], high.p[1], x, span);
+        v.low_power = interpolate(low.p[0], low.p[1], x, span);
+        v.modulation = interpolate(mod.p[0], mod.p[1], x, span);
       }
     } else {
       double x = std::trunc(d) - band.tx_middle;
       if (!upper && d > band.tx_top) {
-        high_value = high.p[2];
-        low_value = low.p[2];
-        mod_value = mod.p[2];
+        v.high_power = high.p[2];
+        v.low_power = low.p[2];
+        v.modulation = mod.p[2];
       } else {
-        high_value = interpolate(high.p[1], high.p[2], x, span);
-        low_value = interpolate(low.p[1], low.p[2], x, span);
-        mod_value = interpolate(mod.p[1], mod.p[2], x, span);
+        v.high_power = interpolate(high.p[1], high.p[2], x, span);
+        v.low_power = interpolate(low.p[1], low.p[2], x, span);
+        v.modulation = interpolate(mod.p[1], mod.p[2], x, span);
       }
     }
-    bits_put(r, CHREC_TX_LOW_POWER, byte_level(low_value));
-    bits_put(r, CHREC_TX_HIGH_POWER, byte_level(high_value));
-
-    double m;
-    if (r[CHREC_TX_GUARD] == 0 && r[CHREC_TX_GUARD + 1] == 0 && r[CHREC_TX_GUARD + 2] == 0)
-      m = mod_value * 1.1 + 2.2;
-    else if (r[CHREC_TX_GUARD + 2] != 0)
-      m = mod_value * 1.2 + 3.9;
-    else
-      m = mod_value * 1.3 + 5.4;
-    double t = std::trunc(m);
-    unsigned level = (t > LEVEL_MODULATION_MAX || t < 0) ? LEVEL_MODULATION_MAX : unsigned(t);
-    bits_put(r, CHREC_TX_MODULATION, level);
   }
 
   if (f > 0) {
     Points sq = points_of(image, IMAGE_TRACK_SQUELCH);
     double span = std::trunc(band.squelch_middle) - band.squelch_low;
-    double value;
     if (f < band.squelch_middle) {
       double x = std::trunc(f) - band.squelch_low;
-      value = f < band.squelch_low ? sq.p[0] : interpolate(sq.p[0], sq.p[1], x, span);
+      v.squelch_open = f < band.squelch_low ? sq.p[0] : interpolate(sq.p[0], sq.p[1], x, span);
     } else {
       double x = std::trunc(f) - band.squelch_middle;
-      value = f > band.squelch_top ? sq.p[2] : interpolate(sq.p[1], sq.p[2], x, span);
+      v.squelch_open = f > band.squelch_top ? sq.p[2] : interpolate(sq.p[1], sq.p[2], x, span);
     }
-    bits_put(r, CHREC_SQUELCH_OPEN, byte_level(value));
   }
+  return v;
 }
-
-}  // namespace
 
 uint32_t lookup_guard_word(int code, int use_partner) {
   if (code < 0) return 0;
