@@ -1,0 +1,65 @@
+// The job sheet of a history row.
+#include "sheet/job.h"
+
+#include <cctype>
+
+#include "sheet/html.h"
+
+namespace {
+
+// `word` as one word of a shell command line: as it is when it holds only
+// characters no shell gives a meaning, else in single quotes.
+std::string shell_word(const std::string& word) {
+  bool plain = !word.empty();
+  for (char c : word)
+    if (!(isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '.' || c == '_' || c == '-' ||
+          c == '+' || c == ':' || c == ','))
+      plain = false;
+  if (plain) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+void sheet_job(std::string& out, const HistoryRow& row, const std::string& printed) {
+  std::string subtitle = "History row " + std::to_string(row.id);
+  if (!printed.empty()) subtitle += " \u2014 printed " + printed;
+  html_begin(out, "Job sheet", subtitle);
+
+  html_heading(out, "Radio");
+  html_facts(out, {{"Serial number", row.serial},
+                   {"Radio type", row.radio_type},
+                   {"Frequency range", row.freq_range}});
+
+  html_heading(out, "The job");
+  html_facts(out, {{"When (UTC)", row.time},
+                   {"Program", row.program},
+                   {"Operation", row.operation},
+                   {"Cable", row.port},
+                   {"Source", row.source}});
+
+  html_heading(out, "What changed");
+  if (row.sha256_before.empty() && row.sha256_after.empty()) {
+    html_paragraph(out, "Nothing of the radio's memory is known.");
+  } else if (!row.sha256_after.empty() && row.sha256_after == row.sha256_before) {
+    html_paragraph(out, "The radio's memory is the same before and after.");
+  }
+  html_facts(out, {{"Memory before (SHA-256)", row.sha256_before},
+                   {"Memory after (SHA-256)",
+                    row.sha256_after.empty() ? std::string("not known") : row.sha256_after}});
+
+  html_heading(out, "Outcome");
+  html_facts(out, {{"Outcome", row.outcome}, {"The radio holds", row.radio_state}});
+
+  html_heading(out, "Backup");
+  if (row.backup.empty()) {
+    html_paragraph(out, "No backup was taken in this job.");
+  } else {
+    html_facts(out, {{"Backup of the memory before", row.backup},
+                     {"To put it back", "radwrite --image " + shell_word(row.backup)}});
+  }
+  html_signatures(out, {"Technician (name, date)", "Checked by (name, date)"});
+  html_end(out);
+}
