@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "platform/cli.h"
 #include "backup/history.h"
 #include "platform/progdir.h"
+#include "sheet/job.h"
+#include "sheet/save.h"
 
 namespace {
 
@@ -24,10 +27,12 @@ constexpr int EXIT_USAGE = 2;
 const char USAGE[] =
     "usage: radhistory [--serial S] [--since DATE] [--backup-dir DIR]\n"
     "       radhistory --show N [--backup-dir DIR]\n"
+    "       radhistory sheet N -o OUT.html [--backup-dir DIR]\n"
     "Lists the operations on radios kept in the service history, newest first.\n"
     "  --serial S        only the radio with serial number S\n"
     "  --since DATE      only from DATE on (UTC: YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)\n"
     "  --show N          every field of operation N\n"
+    "  sheet N -o F      the job sheet of operation N as a page to print (HTML)\n"
     "  --backup-dir DIR  the history beside the backups in DIR\n";
 
 // The columns of the listing, in order.
@@ -128,6 +133,42 @@ int since_prefix(const char* text, std::string* out) {
   return 1;
 }
 
+// The operation number of `text`, or -1 when it is not one.
+long long operation_number(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  long long n = std::strtoll(text, &end, 10);
+  return errno != 0 || end == text || *end != '\0' || n < 1 ? -1 : n;
+}
+
+// The row with `id` of the history in `folder`, or 0 after saying why.
+int get_row(const std::string& folder, long long id, HistoryRow* row) {
+  std::string error;
+  if (history_get(folder, id, row, &error)) return 1;
+  if (error.empty())
+    std::fprintf(stderr, "radhistory: no operation %lld in %s\n", id, history_path(folder).c_str());
+  else
+    std::fprintf(stderr, "radhistory: %s\n", error.c_str());
+  return 0;
+}
+
+// radhistory sheet N -o F: the job sheet of one row.
+int job_sheet(const std::string& folder, long long id, const char* output) {
+  HistoryRow row;
+  if (!get_row(folder, id, &row)) return EXIT_FAILED;
+  time_t now = time(nullptr);
+  char printed[16] = "";
+  struct tm local;
+  if (localtime_r(&now, &local)) strftime(printed, sizeof printed, "%Y-%m-%d", &local);
+  std::string page, message;
+  sheet_job(page, row, printed);
+  if (!sheet_save(output, page, &message)) {
+    std::fprintf(stderr, "radhistory: %s\n", message.c_str());
+    return EXIT_FAILED;
+  }
+  return EXIT_OK;
+}
+
 int usage_error(const char* what, const char* value) {
   const std::string reason =
       std::string(what) + (value ? std::string(": ") + value : std::string());
@@ -142,36 +183,48 @@ int main(int argc, char** argv) {
   if (!backup_take_options(&argc, argv, &options, message, sizeof message))
     return usage_error(message, nullptr);
 
-  static const option LONG_OPTIONS[] = {
-      {"serial", required_argument, nullptr, 's'},    {"since", required_argument, nullptr, 'd'},
-      {"show", required_argument, nullptr, 'n'},      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, CLI_VERSION}, {nullptr, 0, nullptr, 0}};
+  static const option LONG_OPTIONS[] = {{"serial", required_argument, nullptr, 's'},
+                                        {"since", required_argument, nullptr, 'd'},
+                                        {"show", required_argument, nullptr, 'n'},
+                                        {"output", required_argument, nullptr, 'o'},
+                                        {"help", no_argument, nullptr, 'h'},
+                                        {"version", no_argument, nullptr, CLI_VERSION},
+                                        {nullptr, 0, nullptr, 0}};
   HistoryFilter filter;
   long long show = -1;
+  const char* output = nullptr;
   int c;
   const char* argument = nullptr;
-  while ((c = cli_next(argc, argv, "radhistory", "h", LONG_OPTIONS, &argument)) != -1) {
+  while ((c = cli_next(argc, argv, "radhistory", "ho:", LONG_OPTIONS, &argument)) != -1) {
     switch (c) {
       case 's': filter.serial = argument; break;
       case 'd':
         if (!since_prefix(argument, &filter.since))
           return usage_error("not a date (YYYY-MM-DD)", argument);
         break;
-      case 'n': {
-        char* end = nullptr;
-        errno = 0;
-        show = std::strtoll(argument, &end, 10);
-        if (errno != 0 || end == argument || *end != '\0' || show < 1)
-          return usage_error("--show takes an operation number", argument);
+      case 'n':
+        show = operation_number(argument);
+        if (show < 0) return usage_error("--show takes an operation number", argument);
         break;
-      }
+      case 'o': output = argument; break;
       case 'h': return cli_help(USAGE);
       case CLI_VERSION: return cli_version("radhistory");
       default:  // reported by cli_next
         return cli_usage_error("radhistory", USAGE, nullptr);
     }
   }
-  if (cli_operands() != argc) return usage_error("unexpected argument", argv[cli_operands()]);
+  long long sheet = -1;
+  const int first = cli_operands();
+  if (first < argc && std::strcmp(argv[first], "sheet") == 0) {
+    if (argc - first != 2) return usage_error("sheet takes one operation number", nullptr);
+    sheet = operation_number(argv[first + 1]);
+    if (sheet < 0) return usage_error("sheet takes an operation number", argv[first + 1]);
+    if (!output) return usage_error("sheet writes a page: give -o OUT.html", nullptr);
+  } else if (first != argc) {
+    return usage_error("unexpected argument", argv[first]);
+  } else if (output) {
+    return usage_error("-o goes with sheet", nullptr);
+  }
 
   char directory[BACKUP_PATH_SIZE];
   if (!program_directory(directory, sizeof directory)) directory[0] = '\0';
@@ -180,17 +233,11 @@ int main(int argc, char** argv) {
   if (place.warning[0] != '\0') std::fprintf(stderr, "radhistory: %s\n", place.warning);
   if (!named) return EXIT_FAILED;
 
+  if (sheet > 0) return job_sheet(place.folder, sheet, output);
   std::string error;
   if (show > 0) {
     HistoryRow row;
-    if (!history_get(place.folder, show, &row, &error)) {
-      if (error.empty())
-        std::fprintf(stderr, "radhistory: no operation %lld in %s\n", show,
-                     history_path(place.folder).c_str());
-      else
-        std::fprintf(stderr, "radhistory: %s\n", error.c_str());
-      return EXIT_FAILED;
-    }
+    if (!get_row(place.folder, show, &row)) return EXIT_FAILED;
     print_row(row);
     return EXIT_OK;
   }

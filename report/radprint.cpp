@@ -12,6 +12,8 @@
 #include "reader/convert.h"
 #include "platform/store.h"
 #include "report/report.h"
+#include "sheet/save.h"
+#include "sheet/service.h"
 #include "text/text.h"
 
 namespace {
@@ -19,18 +21,28 @@ namespace {
 const char USAGE[] =
     "usage: radprint personality-file [output-file]\n"
     "       radprint --service IMAGE [output-file]\n"
+    "       radprint --service IMAGE [--before IMAGE] -o PAGE.html\n"
     "Prints a personality file (or its text, see radtext) as a plain-text\n"
     "report, to standard output or to output-file (created or replaced; never\n"
     "a personality file).\n"
     "With --service, IMAGE is a radio's memory (a backup, or radread --image\n"
     "OUT.img): the report of what it holds, then its tracking data and each\n"
-    "channel's power, modulation and squelch levels.\n"
-    "      --service  IMAGE is a 6144-byte radio image\n"
-    "  -h, --help     show this help\n"
-    "      --version  show the version\n";
+    "channel's power, modulation and squelch levels. With -o, the service\n"
+    "report as a page to print from a browser: the tracking data as tables\n"
+    "and curves over the band, each channel's levels, and with --before the\n"
+    "image from before a service visit beside it.\n"
+    "      --service         IMAGE is a 6144-byte radio image\n"
+    "      --before IMAGE    the same radio before the visit (with -o)\n"
+    "  -o, --output PAGE     the service report as a page (HTML)\n"
+    "  -h, --help            show this help\n"
+    "      --version         show the version\n";
+
+enum { OPT_BEFORE = CLI_OPTION };
 
 const struct option LONG_OPTIONS[] = {
     {"service", no_argument, nullptr, 'S'},
+    {"before", required_argument, nullptr, OPT_BEFORE},
+    {"output", required_argument, nullptr, 'o'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, CLI_VERSION},
     {nullptr, 0, nullptr, 0},
@@ -60,17 +72,45 @@ int load_image(const char* path, RadioImage& image, FILE* err) {
   return 1;
 }
 
+// radprint --service IMAGE -o PAGE: the service report of one image, or of
+// two, as a page.
+int service_page(const char* image_path, const char* before_path, const char* page_path,
+                 FILE* err) {
+  static RadioImage image, before;
+  if (!load_image(image_path, image, err)) return 1;
+  if (before_path && !load_image(before_path, before, err)) return 1;
+  ReportDate date;
+  report_today(&date);
+  char printed[48];
+  std::snprintf(printed, sizeof printed, "%04d-%02d-%02d", 1900 + date.years_since_1900,
+                date.month, date.day);
+  std::string page, message;
+  sheet_service(page, ServiceSheet{&image, image_path, before_path ? &before : nullptr,
+                                   before_path ? before_path : "", printed});
+  if (!sheet_save(page_path, page, &message)) {
+    std::fprintf(err, "radprint: %s\n", message.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int report_main(int argc, char** argv, FILE* err) {
   cli_restart();
   bool service = false;
+  const char* before = nullptr;
+  const char* page = nullptr;
   for (;;) {
     const char* argument = nullptr;
-    const int c = cli_next(argc, argv, "radprint", "h", LONG_OPTIONS, &argument);
+    const int c = cli_next(argc, argv, "radprint", "ho:", LONG_OPTIONS, &argument);
     if (c == -1) break;
     if (c == 'S') {
       service = true;
+      continue;
+    }
+    if (c == OPT_BEFORE || c == 'o') {
+      (c == 'o' ? page : before) = argument;
       continue;
     }
     if (c == 'h') return cli_help(USAGE);
@@ -84,6 +124,13 @@ int report_main(int argc, char** argv, FILE* err) {
     return cli_usage_error("radprint", USAGE, "one personality-file and one output-file at most");
   const char* input = argv[first];
   const char* output = operands > 1 ? argv[first + 1] : nullptr;
+  if ((before || page) && !service)
+    return cli_usage_error("radprint", USAGE, "--before and -o go with --service");
+  if (before && !page)
+    return cli_usage_error("radprint", USAGE, "--before goes with a page: give -o PAGE.html");
+  if (page && output)
+    return cli_usage_error("radprint", USAGE, "-o writes the page: no output-file beside it");
+  if (page) return service_page(input, before, page, err);
 
   static PersonalityFile pf;
   static RadioImage image;
