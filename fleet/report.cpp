@@ -1,5 +1,7 @@
 #include "fleet/report.h"
 
+#include <algorithm>
+
 const TableColumn FLEET_COLUMNS[] = {
     {"Port", 22, 1}, {"Radio serial", 13, 0}, {"Row", 9, 0}, {"Phase", 10, 0},
     {"%", 5, 0},     {"Outcome", 0, 0},
@@ -64,4 +66,28 @@ int fleet_summary(const std::vector<CableView>& views, const std::vector<std::st
     if (v.outcome != CABLE_PROGRAMMED) lines->push_back(who(v) + ": " + fleet_outcome_line(v));
   for (const std::string& row : unused_rows) lines->push_back("not used: " + row);
   return programmed == int(views.size()) ? FLEET_EXIT_ALL : FLEET_EXIT_NOT_ALL;
+}
+
+std::vector<std::string> fleet_final_lines(const std::vector<CableView>& views) {
+  // The live table's columns, each as wide as what it holds now: the lines
+  // stay on the terminal and nothing of them is cut.
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> titles;
+  for (int c = 0; c < FLEET_COLUMN_COUNT; ++c) titles.push_back(FLEET_COLUMNS[c].title);
+  rows.push_back(titles);
+  for (const CableView& view : views) rows.push_back(fleet_table_row(view));
+  std::vector<size_t> width(FLEET_COLUMN_COUNT, 0);
+  for (const auto& row : rows)
+    for (int c = 0; c < FLEET_COLUMN_COUNT; ++c) width[c] = std::max(width[c], row[c].size());
+  std::vector<std::string> lines;
+  for (const auto& row : rows) {
+    std::string line;
+    for (int c = 0; c < FLEET_COLUMN_COUNT; ++c) {
+      line += row[c];
+      if (c + 1 < FLEET_COLUMN_COUNT) line.append(width[c] + 2 - row[c].size(), ' ');
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
 }

@@ -15,6 +15,10 @@ extern const int FLEET_COLUMN_COUNT;
 // percentage, outcome.
 std::vector<std::string> fleet_table_row(const CableView& view);
 
+// The final table as lines (a title line, then one line per cable), left on
+// the terminal when the live table goes.
+std::vector<std::string> fleet_final_lines(const std::vector<CableView>& views);
+
 // The events between two views of one cable, one line each (no program
 // name): its phase begun, the link's failure notices, its serial and row
 // once known, its outcome.

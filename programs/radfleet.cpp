@@ -17,10 +17,12 @@
 #include "fleet/assign.h"
 #include "fleet/report.h"
 #include "fleet/run.h"
+#include "fleet/sheet.h"
 #include "platform/cleanup.h"
 #include "platform/cli.h"
 #include "platform/env.h"
 #include "platform/ports.h"
+#include "platform/store.h"
 #include "platform/term.h"
 #include "screen/message.h"
 #include "screen/table.h"
@@ -44,6 +46,8 @@ const char USAGE[] =
     "      --backup-dir DIR  keep each radio's memory before the write in DIR\n"
     "      --no-backup    keep no copy of the radios (not advised)\n"
     "      --list-ports   list the serial devices and whether you may open them\n"
+    "      --sheet FILE   write the delivery sheet at the end: a page to print\n"
+    "                     (FILE.html) or a table (FILE.csv)\n"
     "  -h, --help         show this help\n"
     "      --version      show the version\n"
     "The table has a header row and one row per radio: radio_serial (the serial\n"
@@ -59,16 +63,18 @@ struct Line {
   int dry_run = 0;
   const char* plan = nullptr;
   const char* table = nullptr;
+  const char* sheet = nullptr;
 };
 
 // -1 to go on, else the exit status.
 int parse(int argc, char** argv, Line* line) {
-  enum { OPT_LIST_PORTS = CLI_OPTION };
+  enum { OPT_LIST_PORTS = CLI_OPTION, OPT_SHEET };
   static const struct option LONG_OPTIONS[] = {{"port", required_argument, nullptr, 'p'},
                                                {"dry-run", no_argument, nullptr, 'n'},
                                                {"help", no_argument, nullptr, 'h'},
                                                {"version", no_argument, nullptr, CLI_VERSION},
                                                {"list-ports", no_argument, nullptr, OPT_LIST_PORTS},
+                                               {"sheet", required_argument, nullptr, OPT_SHEET},
                                                {nullptr, 0, nullptr, 0}};
   const char* argument = nullptr;
   for (int c; (c = cli_next(argc, argv, PROGRAM, "p:nh", LONG_OPTIONS, &argument)) != -1;) {
@@ -81,6 +87,7 @@ int parse(int argc, char** argv, Line* line) {
       case 'h': return cli_help(USAGE);
       case CLI_VERSION: return cli_version(PROGRAM);
       case OPT_LIST_PORTS: ports_print(stdout); return CLI_EXIT_OK;
+      case OPT_SHEET: line->sheet = argument; break;
       default: return cli_usage_error(PROGRAM, USAGE, nullptr);
     }
   }
@@ -135,7 +142,8 @@ std::vector<std::string> devices_of(const Line& line, const AssignmentSet& set) 
   return devices;
 }
 
-// Runs the fleet with the live table on a terminal, or one line per event.
+// Runs the fleet with the live table on a terminal, or one line per event;
+// the table's last state stays on the terminal.
 int run_fleet(FleetRun& run) {
   std::atomic<int>& stop = run.shared.stop;
   cleanup_signals_install();
@@ -167,6 +175,9 @@ int run_fleet(FleetRun& run) {
   cleanup_interrupt_flag(nullptr);
   table_end();
   screen_end();
+  if (!lines)
+    for (const std::string& text : fleet_final_lines(fleet_views(run)))
+      std::printf("%s\n", text.c_str());
   std::vector<std::string> summary;
   const int status = fleet_summary(fleet_views(run), run.unused_rows, &summary);
   for (const std::string& text : summary) say(text);
@@ -216,6 +227,22 @@ int main(int argc, char** argv) {
   run.shared.table = realpath(line.table, full) != nullptr ? full : line.table;
   const char* pst = env_lookup("TQ_PST");
   run.shared.pst_set = pst != nullptr && pst[0] != '\0';
+  // A sheet that could not be written is known before any radio is.
+  if (line.sheet && !store_check(line.sheet)) {
+    say(std::string("cannot write the sheet ") + line.sheet + ": " + std::strerror(errno) +
+        "; no cable touched");
+    return FLEET_EXIT_FILE;
+  }
   fleet_prepare(run, plan, set, devices);
-  return run_fleet(run);
+  const int status = run_fleet(run);
+  if (line.sheet) {
+    std::string message;
+    if (fleet_sheet_save(run, run.shared.source, run.shared.table, line.sheet, &message))
+      say(std::string("delivery sheet: ") + line.sheet);
+    else {
+      say("the delivery sheet was not written: " + message);
+      if (status == CLI_EXIT_OK) return FLEET_EXIT_FILE;
+    }
+  }
+  return status;
 }

@@ -391,6 +391,48 @@ TEST_F(HeldFleetTest, AKilledRunLeavesARowForEveryRadioWhoseWriteHadBegun) {
   }
 }
 
+// The delivery sheet: one line per cable, a radio refused among them, each
+// with what it held before and holds now; a serial that a spreadsheet would
+// take for a formula stays text.
+TEST_F(FleetTest, DeliverySheetHasALinePerRadioFromWhatEachCableKnows) {
+  serve({{"OLD-1"}, {"OLD-2", 3, nullptr, 2}});
+  const std::string csv =
+      "radio_serial,serial,ko_star_id,radio_text_1\n"
+      "OLD-1,=2+5,101,\"Engine 1, north\"\nOLD-2,NEW-2,102,\n";
+  ProgramRun r = fleet(csv, {"--sheet", dir + "/sheet.csv"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  const std::vector<std::string> lines = lines_of(read_text(dir + "/sheet.csv"));
+  ASSERT_EQ(lines.size(), 3u) << read_text(dir + "/sheet.csv");
+  EXPECT_EQ(lines[0],
+            "Cable,Serial before,Serial after,Row,KO Star ID,Radio text,Frames written,"
+            "Outcome,Backup\r");
+  const std::string backup1 = backup_of(backup_files(), backups, "OLD-1");
+  // The radio text: the row's line 1, then the plan's own lines.
+  const std::string first =
+      radios[0]->device() + std::string(",OLD-1,'=2+5,line 2,101,\"Engine 1, north / ");
+  EXPECT_EQ(lines[1].rfind(first, 0), 0u) << lines[1];
+  const std::string end = "\",192 of 192,programmed and verified," + backup1 + "\r";
+  EXPECT_EQ(lines[1].substr(lines[1].size() - end.size()), end) << lines[1];
+  const std::string refused =
+      radios[1]->device() + std::string(
+                                ",OLD-2,OLD-2,line 3,,,0,\"refused: the radio is on another "
+                                "frequency range (");
+  EXPECT_EQ(lines[2].rfind(refused, 0), 0u) << lines[2];
+  EXPECT_TRUE(said(r, "delivery sheet: " + dir + "/sheet.csv")) << r.err;
+
+  // A page, and a sheet that cannot be written stops the run before any radio.
+  serve({{"OLD-1"}});
+  r = fleet("radio_serial,ko_star_id\nOLD-1,7\n", {"--sheet", dir + "/sheet.html"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string page = read_text(dir + "/sheet.html");
+  EXPECT_NE(page.find("<td class=\"k\">OLD-1</td>"), std::string::npos) << page;
+  EXPECT_NE(page.find("1 of 1 programmed and verified."), std::string::npos);
+  serve({{"OLD-1"}});
+  r = fleet("radio_serial,ko_star_id\nOLD-1,8\n", {"--sheet", dir + "/no/such/folder/s.csv"});
+  EXPECT_EQ(r.status, 7) << r.err;
+  EXPECT_EQ(radios[0]->stats().writes, 0) << "no radio touched";
+}
+
 TEST_F(FleetTest, ACableThatCannotBeOpenedIsItsOwnFailure) {
   // The open's reason reaches that cable's outcome, not another's.
   serve({{"SN-1"}});

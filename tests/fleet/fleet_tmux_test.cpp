@@ -49,6 +49,16 @@ TEST(RadfleetInTmux, TheLiveTableShowsEveryCable) {
       tq_test::read_text(dir + "/stderr.out").find("radfleet: 2 radios: 2 programmed and verified"),
       std::string::npos)
       << tq_test::read_text(dir + "/stderr.out");
+  // The table's last state stays on the terminal, a line per cable.
+  const std::string pane = tmux.capture();
+  for (const char* cable : {"com1", "com2"}) {
+    bool found = false;
+    for (const std::string& line : tq_test::lines_of(pane))
+      if (line.find(cable) != std::string::npos && line.find("done") != std::string::npos &&
+          line.find("programmed and verified") != std::string::npos)
+        found = true;
+    EXPECT_TRUE(found) << cable << " in\n" << pane;
+  }
 }
 
 }  // namespace
