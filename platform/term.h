@@ -1,13 +1,21 @@
 #pragma once
-// Terminal backends behind the text screen: the screen layer hands over the
-// whole 80x25 screen image (two bytes a cell: code page 437 character, PC
-// attribute) with the cursor, and takes keys back as DOS delivers them.
+// Terminal backends behind the text screen: the screen layer hands over a
+// screen image (two bytes a cell: code page 437 character, PC attribute)
+// with the cursor, and takes keys back as DOS delivers them. The image is
+// the 80x25 screen, or one of the terminal's own size for a program that
+// draws at any size (term_whole_window).
+//
+// How an 80x25 image meets the terminal: on a larger one it is centred; on
+// one of 80 columns and 24 rows it is shown without its spare row (see
+// term_spare_row), everything else in place; on a smaller one the terminal
+// shows what size it needs and keys are dropped until it has grown.
 //
 // Backends:
 //   TERM_CURSES   a real terminal through ncursesw (alternate screen, colours,
 //                 function keys); the program's terminal is restored on every
 //                 way out.
-//   TERM_HEADLESS an in-memory screen and a list of fed keys, for tests.
+//   TERM_HEADLESS an in-memory screen of a size a test sets (80x25 unless
+//                 told) and a list of fed keys, for tests.
 //   TERM_LINE     scripts and pipes: nothing is drawn, each message box is
 //                 one line on standard error, keys come from standard input.
 #include <stdint.h>
@@ -39,7 +47,8 @@ int term_select(int backend);
 // The backend chosen (never TERM_AUTO after term_select or term_open).
 int term_backend(void);
 
-// What term_open does with a terminal smaller than 80x25.
+// What term_open does with a terminal smaller than the screen needs
+// (term_minimum_size).
 enum {
   TERM_SMALL_LINE = 0,    // line mode, after one line on standard error saying so
   TERM_SMALL_RESIZE = 1,  // asks the terminal for 80x25 (the xterm window-size
@@ -48,10 +57,34 @@ enum {
 };
 void term_small_policy(int policy);
 
+// The one row of the 80x25 image that a terminal of 24 rows goes without
+// (the rows below it move up one); -1, the default, for none, when the
+// screen needs all 25 rows.
+void term_spare_row(int row);
+
+// With on = 1 the program draws images of the terminal's own size
+// (term_size), and any terminal that can place the cursor will do: an image
+// is shown from the top left corner, cut where the terminal is smaller.
+// 0 (the default) for the 80x25 screen. Not changed while open.
+void term_whole_window(int on);
+
+// The smallest terminal term_open takes: 80 x 25, or 80 x 24 with a spare
+// row, or 1 x 1 for a program that draws at the whole window.
+void term_minimum_size(int* rows, int* columns);
+
+// The terminal's size now, in rows and columns (the headless backend: the
+// size a test gave it; line mode: 25 x 80).
+void term_size(int* rows, int* columns);
+
+// Calls hook(context) after the terminal changed its size and the last
+// image was shown again at the new size (a program that draws at the
+// terminal's size draws anew). A null hook clears it.
+void term_set_resize_hook(void (*hook)(void* context), void* context);
+
 // Starts the chosen backend. 1 on success. 0 when it cannot start (no
-// terminal, TERM not set, terminal smaller than 80x25, terminal set-up
-// failed): a message saying why is on standard error and line mode is in
-// use from then on. A terminal larger than 80x25 shows the screen centred.
+// terminal, TERM not set, terminal smaller than term_minimum_size, terminal
+// set-up failed): a message saying why is on standard error and line mode is
+// in use from then on.
 int term_open(void);
 
 // Ends the backend: the terminal is as it was before term_open.
@@ -64,14 +97,15 @@ int term_is_open(void);
 // terminal has no colours, or NO_COLOR is set).
 int term_video_mode(void);
 
-// What the screen shows before the program draws anything: cells
-// (TERM_IMAGE_BYTES bytes), cursor position and shape. A real terminal's
-// alternate screen starts blank (blanks in attribute 07h).
+// What the screen shows before the program draws anything: cells of the
+// 80x25 screen (TERM_IMAGE_BYTES bytes), cursor position and shape. A real
+// terminal's alternate screen starts blank (blanks in attribute 07h).
 void term_capture(uint8_t* cells, int* cursor_row, int* cursor_column, int* cursor_shape);
 
-// Shows the whole screen image (TERM_IMAGE_BYTES bytes) with the hardware
-// cursor at (cursor_row, cursor_column). Nothing in line mode.
-void term_present(const uint8_t* cells, int cursor_row, int cursor_column);
+// Shows an image of rows x columns cells with the hardware cursor at
+// (cursor_row, cursor_column) of the image, as the first lines of this file
+// say. Nothing in line mode.
+void term_present(const uint8_t* cells, int rows, int columns, int cursor_row, int cursor_column);
 
 // Sets the hardware cursor shape (BIOS scan lines, see TERM_CURSOR_HIDDEN):
 // start 1, end 7 is the block of insert mode, 7-7 the line of overwrite mode.
@@ -95,8 +129,16 @@ int term_message(const char* line1, const char* line2, const char* prompt);
 // --- headless backend: test calls -----------------------------------------
 
 // Empties the screen (blanks in 07h), the key list and the counters; cursor
-// (0, 0) in overwrite shape; colour mode 3; no read hook.
+// (0, 0) in overwrite shape; colour mode 3; 25 x 80; no hooks.
 void term_headless_reset(void);
+
+// Gives the headless terminal a new size (at most TERM_HEADLESS_MAX_ROWS x
+// TERM_HEADLESS_MAX_COLUMNS; the cells become blanks) and, while the backend
+// is open, handles it as a real terminal's resize: the last image shown
+// again, then the resize hook.
+inline constexpr int TERM_HEADLESS_MAX_ROWS = 100;
+inline constexpr int TERM_HEADLESS_MAX_COLUMNS = 250;
+void term_headless_resize(int rows, int columns);
 
 // Video mode the headless backend reports (3 or 7).
 void term_headless_set_mode(int mode);

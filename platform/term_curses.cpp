@@ -48,12 +48,6 @@ struct CursesState {
   unsigned char shell_settings[TTY_SAVED_SIZE];
   char restore[RESTORE_BYTES];  // written by the emergency restore
   size_t restore_length;
-  uint8_t last[TERM_IMAGE_BYTES];
-  int last_row;
-  int last_column;
-  bool have_last;
-  int top;             // screen row 0 on the terminal: the 80x25 screen is centred
-  int left;            // screen column 0 on the terminal
   char size_back[32];  // the request for the size before ours, when we asked
   size_t size_back_length;
 };
@@ -205,7 +199,7 @@ void draw_cell(int row, int column, int character, int attribute) {
       short line_pair;
       getcchar(line, wide, &line_attrs, &line_pair, nullptr);
       setcchar(&c, wide, line_attrs | attrs, pair, nullptr);
-      mvwadd_wch(stdscr, cs.top + row, cs.left + column, &c);
+      mvwadd_wch(stdscr, row, column, &c);
       return;
     }
   }
@@ -218,15 +212,13 @@ void draw_cell(int row, int column, int character, int attribute) {
   }
   cchar_t c;
   setcchar(&c, wide, attrs, pair, nullptr);
-  mvwadd_wch(stdscr, cs.top + row, cs.left + column, &c);
+  mvwadd_wch(stdscr, row, column, &c);
 }
 
-bool big_enough() { return LINES >= TERM_ROWS && COLS >= TERM_COLUMNS; }
-
-// Centres the 80x25 screen on a larger terminal; the rest stays blank.
-void place_screen() {
-  cs.top = LINES > TERM_ROWS ? (LINES - TERM_ROWS) / 2 : 0;
-  cs.left = COLS > TERM_COLUMNS ? (COLS - TERM_COLUMNS) / 2 : 0;
+bool big_enough() {
+  int rows = 0, columns = 0;
+  term_minimum_size(&rows, &columns);
+  return LINES >= rows && COLS >= columns;
 }
 
 void apply_shape() {
@@ -238,42 +230,6 @@ void apply_shape() {
   curs_set(block ? 2 : 1);
   const char* style = string_capability("Ss");
   if (style != nullptr) putp(tiparm(style, block ? 1 : 3));
-}
-
-void draw_too_small() {
-  werase(stdscr);
-  mvwaddstr(stdscr, 0, 0, "Enlarge the terminal to 80 columns by 25 rows.");
-  wrefresh(stdscr);
-}
-
-void draw(const uint8_t* cells, int cursor_row, int cursor_column) {
-  if (!big_enough()) {
-    draw_too_small();
-    return;
-  }
-  place_screen();
-  for (int row = 0; row < TERM_ROWS; row++)
-    for (int column = 0; column < TERM_COLUMNS; column++) {
-      const uint8_t* cell = cells + 2 * (row * TERM_COLUMNS + column);
-      draw_cell(row, column, cell[0], cell[1]);
-    }
-  if (cursor_row < 0) cursor_row = 0;
-  if (cursor_row >= TERM_ROWS) cursor_row = TERM_ROWS - 1;
-  if (cursor_column < 0) cursor_column = 0;
-  if (cursor_column >= TERM_COLUMNS) cursor_column = TERM_COLUMNS - 1;
-  wmove(stdscr, cs.top + cursor_row, cs.left + cursor_column);
-  wrefresh(stdscr);
-}
-
-void redraw() {
-  clearok(curscr, TRUE);
-  werase(stdscr);
-  if (cs.have_last)
-    draw(cs.last, cs.last_row, cs.last_column);
-  else if (!big_enough())
-    draw_too_small();
-  else
-    wrefresh(stdscr);
 }
 
 int function_key(int n) {
@@ -332,8 +288,8 @@ int window_size(int* rows, int* columns) {
 }
 
 // Asks the terminal to become 80x25 (the xterm window-size request) and
-// waits a moment for it to take the size. 1 when it did.
-int request_screen_size(int rows, int columns) {
+// waits a moment for it to take the size it needs. 1 when it did.
+int request_screen_size(int rows, int columns, int need_rows, int need_columns) {
   char request[32];
   int length = snprintf(request, sizeof request, "\033[8;%d;%dt", TERM_ROWS,
                         columns > TERM_COLUMNS ? columns : TERM_COLUMNS);
@@ -341,8 +297,8 @@ int request_screen_size(int rows, int columns) {
   for (int waited = 0; waited < RESIZE_WAIT_MS; waited += RESIZE_STEP_MS) {
     usleep(RESIZE_STEP_MS * 1000);
     int now_rows = rows, now_columns = columns;
-    if (window_size(&now_rows, &now_columns) && now_rows >= TERM_ROWS &&
-        now_columns >= TERM_COLUMNS)
+    if (window_size(&now_rows, &now_columns) && now_rows >= need_rows &&
+        now_columns >= need_columns)
       return 1;
   }
   return 0;
@@ -371,11 +327,13 @@ int curses_open(void) {
   memset(&cs, 0, sizeof cs);
   // Too small: the screen cannot show. The service program asks the
   // terminal to grow first; it puts the old size back at the end.
+  int need_rows = 0, need_columns = 0;
+  term_minimum_size(&need_rows, &need_columns);
   int rows = 0, columns = 0;
   bool resized = false;
   if (small_policy == TERM_SMALL_RESIZE && window_size(&rows, &columns) &&
-      (rows < TERM_ROWS || columns < TERM_COLUMNS))
-    resized = request_screen_size(rows, columns);
+      (rows < need_rows || columns < need_columns))
+    resized = request_screen_size(rows, columns, need_rows, need_columns);
   tty_save(STDIN_FILENO, cs.shell_settings);
   // Only the character type: numbers keep their C formatting.
   setlocale(LC_CTYPE, "");
@@ -403,12 +361,12 @@ int curses_open(void) {
     cs.screen = nullptr;
     if (small_policy == TERM_SMALL_LINE)
       fprintf(stderr,
-              "The terminal is %d x %d, the screen needs 80 x 25: messages follow as lines.\n",
-              have_columns, have_rows);
+              "The terminal is %d x %d, the screen needs %d x %d: messages follow as lines.\n",
+              have_columns, have_rows, need_columns, need_rows);
     else
       fprintf(stderr,
-              "The screen needs 80 x 25; this terminal is %d x %d. Enlarge it and start again.\n",
-              have_columns, have_rows);
+              "The screen needs %d x %d; this terminal is %d x %d. Enlarge it and start again.\n",
+              need_columns, need_rows, have_columns, have_rows);
     return 0;
   }
   const char* name = termname();
@@ -428,7 +386,6 @@ int curses_open(void) {
       cs.restore_length += cs.size_back_length;
     }
   }
-  place_screen();
   cs.active = true;
   cs.cleanup_handle = cleanup_add(emergency_restore, nullptr);
   cleanup_signals_install();
@@ -467,12 +424,28 @@ void curses_close(void) {
 
 int curses_video_mode(void) { return cs.colour ? 3 : 7; }
 
-void curses_present(const uint8_t* cells, int cursor_row, int cursor_column) {
-  memcpy(cs.last, cells, TERM_IMAGE_BYTES);
-  cs.last_row = cursor_row;
-  cs.last_column = cursor_column;
-  cs.have_last = true;
-  draw(cells, cursor_row, cursor_column);
+void curses_size(int* rows, int* columns) {
+  // A resize seen by the kernel before curses has read its signal (the
+  // program is drawing, not reading keys): curses takes the size now.
+  int now_rows = 0, now_columns = 0;
+  if (window_size(&now_rows, &now_columns) && (now_rows != LINES || now_columns != COLS))
+    resize_term(now_rows, now_columns);
+  *rows = LINES;
+  *columns = COLS;
+}
+
+void curses_draw(const uint8_t* cells, int rows, int columns, int top, int left, int cursor_row,
+                 int cursor_column) {
+  werase(stdscr);
+  for (int row = 0; row < rows; row++)
+    for (int column = 0; column < columns; column++) {
+      const uint8_t* cell = cells + 2 * (row * columns + column);
+      if (top + row < LINES && left + column < COLS)
+        draw_cell(top + row, left + column, cell[0], cell[1]);
+    }
+  wmove(stdscr, cursor_row < LINES ? cursor_row : LINES - 1,
+        cursor_column < COLS ? cursor_column : COLS - 1);
+  wrefresh(stdscr);
 }
 
 void curses_cursor_shape(int shape) {
@@ -493,10 +466,12 @@ int curses_read_key(void) {
     }
     cs.error_reads = 0;
     if (ch == KEY_RESIZE) {
-      redraw();
+      clearok(curscr, TRUE);
+      term_resized();
       continue;
     }
-    if (!big_enough()) continue;
+    // Keys pressed while the terminal is too small to show the screen.
+    if (term_too_small()) continue;
     int key = dos_key(ch);
     if (key != 0) return key;
   }

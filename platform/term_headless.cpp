@@ -1,6 +1,8 @@
 // The headless backend: an in-memory screen and a list of fed keys.
 #include <string.h>
 
+#include <vector>
+
 #include "platform/term.h"
 #include "platform/term_backend.h"
 
@@ -9,7 +11,9 @@ namespace {
 constexpr int HEADLESS_KEYS = 4096;
 
 struct HeadlessState {
-  uint8_t cells[TERM_IMAGE_BYTES];
+  std::vector<uint8_t> cells;  // rows x columns
+  int rows;
+  int columns;
   int cursor_row;
   int cursor_column;
   int cursor_shape;
@@ -34,16 +38,24 @@ void ensure_ready() {
 }
 
 bool inside(int row, int column) {
-  return row >= 0 && row < TERM_ROWS && column >= 0 && column < TERM_COLUMNS;
+  return row >= 0 && row < state.rows && column >= 0 && column < state.columns;
+}
+
+uint8_t* cell(int row, int column) {
+  return state.cells.data() + 2 * (size_t(row) * size_t(state.columns) + size_t(column));
+}
+
+void blank(int rows, int columns) {
+  state.rows = rows;
+  state.columns = columns;
+  state.cells.assign(size_t(rows) * size_t(columns) * 2, ' ');
+  for (size_t i = 1; i < state.cells.size(); i += 2) state.cells[i] = 0x07;
 }
 
 }  // namespace
 
 void term_headless_reset(void) {
-  for (int i = 0; i < TERM_CELLS; i++) {
-    state.cells[2 * i] = ' ';
-    state.cells[2 * i + 1] = 0x07;
-  }
+  blank(TERM_ROWS, TERM_COLUMNS);
   state.cursor_row = 0;
   state.cursor_column = 0;
   state.cursor_shape = 0x0707;
@@ -58,6 +70,15 @@ void term_headless_reset(void) {
   read_hook_context = nullptr;
   present_hook = nullptr;
   present_hook_context = nullptr;
+}
+
+void term_headless_resize(int rows, int columns) {
+  ensure_ready();
+  if (rows < 1 || columns < 1 || rows > TERM_HEADLESS_MAX_ROWS ||
+      columns > TERM_HEADLESS_MAX_COLUMNS)
+    return;
+  blank(rows, columns);
+  if (term_backend() == TERM_HEADLESS && term_is_open()) term_resized();
 }
 
 void term_headless_set_mode(int mode) {
@@ -108,29 +129,28 @@ int term_headless_keys_missed(void) {
 void term_headless_put(int row, int column, const char* text, int attribute) {
   ensure_ready();
   for (; text != nullptr && *text != 0 && inside(row, column); text++, column++) {
-    int at = 2 * (row * TERM_COLUMNS + column);
-    state.cells[at] = static_cast<uint8_t>(*text);
-    state.cells[at + 1] = static_cast<uint8_t>(attribute);
+    cell(row, column)[0] = static_cast<uint8_t>(*text);
+    cell(row, column)[1] = static_cast<uint8_t>(attribute);
   }
 }
 
 int term_headless_char(int row, int column) {
   ensure_ready();
   if (!inside(row, column)) return -1;
-  return state.cells[2 * (row * TERM_COLUMNS + column)];
+  return cell(row, column)[0];
 }
 
 int term_headless_attr(int row, int column) {
   ensure_ready();
   if (!inside(row, column)) return -1;
-  return state.cells[2 * (row * TERM_COLUMNS + column) + 1];
+  return cell(row, column)[1];
 }
 
 char* term_headless_text(int row, int column, int length, char* out) {
   ensure_ready();
   int n = 0;
   for (; n < length && inside(row, column + n); n++)
-    out[n] = static_cast<char>(state.cells[2 * (row * TERM_COLUMNS + column + n)]);
+    out[n] = static_cast<char>(cell(row, column + n)[0]);
   out[n] = 0;
   return out;
 }
@@ -158,7 +178,12 @@ int term_headless_presents(void) {
 
 void headless_capture(uint8_t* cells, int* cursor_row, int* cursor_column, int* cursor_shape) {
   ensure_ready();
-  memcpy(cells, state.cells, TERM_IMAGE_BYTES);
+  for (int row = 0; row < TERM_ROWS; row++)
+    for (int column = 0; column < TERM_COLUMNS; column++) {
+      uint8_t* to = cells + 2 * (row * TERM_COLUMNS + column);
+      to[0] = inside(row, column) ? cell(row, column)[0] : ' ';
+      to[1] = inside(row, column) ? cell(row, column)[1] : 0x07;
+    }
   *cursor_row = state.cursor_row;
   *cursor_column = state.cursor_column;
   *cursor_shape = state.cursor_shape;
@@ -169,9 +194,19 @@ int headless_video_mode(void) {
   return state.mode;
 }
 
-void headless_present(const uint8_t* cells, int cursor_row, int cursor_column) {
+void headless_size(int* rows, int* columns) {
   ensure_ready();
-  memcpy(state.cells, cells, TERM_IMAGE_BYTES);
+  *rows = state.rows;
+  *columns = state.columns;
+}
+
+void headless_draw(const uint8_t* cells, int rows, int columns, int top, int left, int cursor_row,
+                   int cursor_column) {
+  ensure_ready();
+  blank(state.rows, state.columns);
+  for (int row = 0; row < rows; row++)
+    if (inside(top + row, left) && inside(top + row, left + columns - 1))
+      memcpy(cell(top + row, left), cells + 2 * size_t(row) * size_t(columns), size_t(columns) * 2);
   state.cursor_row = cursor_row;
   state.cursor_column = cursor_column;
   state.presents++;

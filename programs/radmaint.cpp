@@ -22,7 +22,7 @@ const char USAGE[] =
     "       radmaint --list-ports\n"
     "The service program for authorised service personnel: reconfigures\n"
     "channel levels, calibrates, programs tracking data, sets radio type and\n"
-    "band. Needs a terminal of 80 x 25 or more.\n"
+    "band. Needs a terminal of 80 x 24 or more.\n"
     "  -p, --port DEVICE  the cable's serial device (over TQ_COMn and zantq.ovr)\n"
     "      --list-ports   list the serial devices and whether you may open them\n"
     "      --backup-dir DIR  keep the radio's memory before each write in DIR\n"
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   }
   cleanup_signals_install();
   term_select(TERM_CURSES);
-  // A terminal smaller than the screen is asked to grow to 80x25 first.
+  // A terminal smaller than 80x24 is asked to grow to 80x25 first.
   term_small_policy(TERM_SMALL_RESIZE);
   // The settings file lies beside the running executable, wherever the
   // program was started from; the typed path only when that is unknown.

@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
   // store is removed.
   cleanup_signals_install();
 
-  // A terminal that cannot show the screen (smaller than 80x25, unusable)
+  // A terminal that cannot show the screen (smaller than 80x24, unusable)
   // has had its line on standard error; the messages follow as lines.
   screen_start();
   link_set_notice(message_notice, nullptr);

@@ -319,7 +319,7 @@ int main(int argc, char** argv) {
   if (const char* pst = env_lookup("TQ_PST"))
     std::snprintf(pst_setting, sizeof pst_setting, "%s", pst);
 
-  // A terminal that cannot show the screen (smaller than 80x25, unusable)
+  // A terminal that cannot show the screen (smaller than 80x24, unusable)
   // has had its line on standard error; the messages follow as lines.
   screen_start();
   link_set_notice(message_notice, nullptr);

@@ -28,6 +28,10 @@ constexpr int BOX_LEFT = 10;
 constexpr int BOX_COLUMNS = 61;
 constexpr int BOX_FRAME = 0x4F;
 
+constexpr int HEADER_ROWS = 5;
+static_assert(HEADER_ROWS - 1 == DISPLAY_SPARE_ROW,
+              "a 24-row terminal goes without the header's bottom edge");
+
 constexpr int HEADER_OUTER = 0x02;
 constexpr int HEADER_INNER = 0x30;
 constexpr int HEADER_TEXT = 0x0F;
@@ -52,7 +56,7 @@ int length_of(const char* text) { return text == nullptr ? 0 : static_cast<int>(
 int screen_start(void) {
   if (!display_start()) return 0;
   video_state.entry_mode = video_state.mode;
-  header_window = win_new(5, 81, 0, 0);
+  header_window = win_new(HEADER_ROWS, 81, 0, 0);
   if (header_window == nullptr) return 0;
   key_bar_window = win_new(3, 80, 22, 0);
   if (key_bar_window == nullptr) return 0;
@@ -71,7 +75,7 @@ int screen_header(Window* window, const char* maker, const char* title, const ch
                   const char* level) {
   if (window == nullptr) return 0;
   win_erase(window);
-  win_box(window, HEADER_OUTER, 0, 0, 4, 0, 79);
+  win_box(window, HEADER_OUTER, 0, 0, HEADER_ROWS - 1, 0, 79);
   win_box(window, HEADER_INNER, 0, 1, 3, 1, 78);
   win_set_attr(window, HEADER_TEXT);
   if (title != nullptr) text_at(window, 2, 40 - length_of(title) / 2, title);

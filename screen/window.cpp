@@ -78,11 +78,34 @@ void box_edge(Window* w, int row, int left, int count, int first, int middle, in
   put_cell(w, row, column, last, attribute);
 }
 
+// Replaces the screen image and the work screen by windows of rows x
+// columns, the image keeping what overlaps. 0 when they cannot be made.
+int screen_windows(int rows, int columns) {
+  Window* image = win_new(rows, columns, 0, 0);
+  Window* work = win_new(rows, columns, 0, 0);
+  if (image == nullptr || work == nullptr) {
+    win_delete(image);
+    win_delete(work);
+    return 0;
+  }
+  win_copy(video_state.screen_image, image);
+  image->cursor_row = video_state.screen_image->cursor_row;
+  image->cursor_column = video_state.screen_image->cursor_column;
+  win_delete(video_state.screen_image);
+  win_delete(video_state.work_screen);
+  video_state.screen_image = image;
+  video_state.work_screen = work;
+  video_state.rows = static_cast<int16_t>(rows);
+  video_state.columns = static_cast<int16_t>(columns);
+  return 1;
+}
+
 }  // namespace
 
 int display_start(void) {
   video_state.default_attribute = 7;
   video_state.default_background = 7;
+  term_spare_row(DISPLAY_SPARE_ROW);
   if (!term_open()) return 0;
   if (video_state.entry_mode > 7) video_state.entry_mode = static_cast<int16_t>(term_video_mode());
   video_state.mode = static_cast<int16_t>(term_video_mode());
@@ -117,10 +140,25 @@ int display_start(void) {
   return 1;
 }
 
+int display_fit(void) {
+  Window* image = video_state.screen_image;
+  if (image == nullptr || video_state.work_screen == nullptr) return 0;
+  int rows = 0, columns = 0;
+  term_size(&rows, &columns);
+  if (rows < 1 || columns < 1 || rows > INT16_MAX || columns > INT16_MAX) return 0;
+  if (rows == image->rows && columns == image->columns) return 0;
+  return screen_windows(rows, columns);
+}
+
 int display_end(void) {
+  if (video_state.screen_image == nullptr || video_state.work_screen == nullptr) return 0;
+  // The saved screen is 80x25: a screen that followed the terminal's size
+  // becomes that again.
+  if ((video_state.rows != TERM_ROWS || video_state.columns != TERM_COLUMNS) &&
+      !screen_windows(TERM_ROWS, TERM_COLUMNS))
+    return 0;
   Window* image = video_state.screen_image;
   Window* work = video_state.work_screen;
-  if (image == nullptr || work == nullptr) return 0;
   memcpy(image->cells, video_state.saved_screen, VIDEO_SAVED_BYTES);
   image->cursor_row = static_cast<int16_t>(video_state.saved_cursor_position >> 8);
   image->cursor_column = static_cast<int16_t>(video_state.saved_cursor_position & 0xFF);
@@ -303,7 +341,7 @@ int win_refresh(Window* window) {
   Window* image = video_state.screen_image;
   if (window == nullptr || image == nullptr) return 0;
   if (window != image) win_copy(window, image);
-  term_present(image->cells, window->top + window->cursor_row,
+  term_present(image->cells, image->rows, image->columns, window->top + window->cursor_row,
                window->left + window->cursor_column);
   return 1;
 }

@@ -33,7 +33,7 @@ inline constexpr int VIDEO_SAVED_BYTES = 4000;
 inline constexpr int VIDEO_DESCRIPTION_SIZE = 82;
 
 struct VideoState {
-  int16_t rows;                             // 25 after display_start
+  int16_t rows;                             // 25 after display_start (display_fit: the terminal's)
   int16_t columns;                          // 80 after display_start; 0 before
   uint8_t default_attribute;                // attribute of new windows
   uint8_t default_background;               // background of new windows
@@ -49,11 +49,24 @@ struct VideoState {
 
 extern VideoState video_state;
 
+// The row of the 80x25 screen that a terminal of 24 rows does without: the
+// header's bottom edge. No screen writes text there (the header's texts are
+// on rows 0 and 2, every form and box starts below it), so everything else
+// stays in view, each row at a fixed place.
+inline constexpr int DISPLAY_SPARE_ROW = 4;
+
 // Starts the terminal backend (platform/term.h), fixes 25 rows and 80
 // columns, takes the mode (3, or 7 for a monochrome terminal), saves what
 // the screen showed and creates the screen image (a copy of it) and the work
 // screen. 1 on success; 0 after undoing what was done.
 int display_start(void);
+
+// For a program that draws at the terminal's own size (term_whole_window):
+// gives the screen image and the work screen the terminal's size now
+// (video_state.rows and columns follow), keeping what overlaps. 1 when the
+// size changed, so that windows made for the old size are made again; 0 when
+// it had not, or the new windows could not be made (the old ones stay).
+int display_fit(void);
 
 // Puts the saved screen back, restores the cursor shape and position, ends
 // the backend and frees the screen image and the work screen. 1 when both

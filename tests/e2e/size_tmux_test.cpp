@@ -1,7 +1,8 @@
 // The programs on the terminal sizes users have: 80x24 (the usual one, one
-// row short of the screen), 80x25 and 132x43. radread and radwrite go on in
-// line mode on the small one, radmaint asks for 80x25 and otherwise
-// refuses, and a larger terminal shows the screen centred.
+// row short of the screen), 80x25 and 132x43. On 80x24 the screen goes
+// without its spare row; on a smaller terminal radread and radwrite go on in
+// line mode and radmaint asks for 80x25 and otherwise refuses; a larger
+// terminal shows the screen centred.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -20,7 +21,7 @@ namespace {
 using tq_test::read_text;
 
 constexpr const char* LINE_MODE_NOTE =
-    "The terminal is 80 x 24, the screen needs 80 x 25: messages follow as lines.";
+    "The terminal is 80 x 23, the screen needs 80 x 24: messages follow as lines.";
 
 class TerminalSizes : public ::testing::Test {
  protected:
@@ -59,8 +60,8 @@ class TerminalSizes : public ::testing::Test {
   }
 };
 
-TEST_F(TerminalSizes, ReadAndWriteCompleteInLineModeAt80x24) {
-  EXPECT_EQ(run("write", "radwrite --status radio.tqp", 80, 24), 0);
+TEST_F(TerminalSizes, ReadAndWriteCompleteInLineModeAt80x23) {
+  EXPECT_EQ(run("write", "radwrite --status radio.tqp", 80, 23), 0);
   std::string err = read_text(tmp / "write.err");
   EXPECT_EQ(tq_test::lines_of(err).front(), LINE_MODE_NOTE) << err;
   EXPECT_EQ(err.find(LINE_MODE_NOTE, err.find(LINE_MODE_NOTE) + 1), std::string::npos)
@@ -69,11 +70,25 @@ TEST_F(TerminalSizes, ReadAndWriteCompleteInLineModeAt80x24) {
   EXPECT_NE(err.find("radwrite: radio.tqp: written to the radio and verified"), std::string::npos)
       << err;
 
-  EXPECT_EQ(run("read", "radread --status back.tqp", 80, 24), 0);
+  EXPECT_EQ(run("read", "radread --status back.tqp", 80, 23), 0);
   err = read_text(tmp / "read.err");
   EXPECT_EQ(tq_test::lines_of(err).front(), LINE_MODE_NOTE) << err;
   EXPECT_NE(err.find("radread: radio read into back.tqp (5 channels)"), std::string::npos) << err;
   EXPECT_EQ(read_text(tmp / "back.tqp").size(), static_cast<size_t>(PERS_SIZE));
+}
+
+// At 80x24 the boxes are on the screen: standard error holds what follows
+// the screen, no box.
+TEST_F(TerminalSizes, ReadAndWriteShowTheirBoxesAt80x24) {
+  EXPECT_EQ(run("write", "radwrite --status radio.tqp", 80, 24), 0);
+  std::string err = read_text(tmp / "write.err");
+  EXPECT_EQ(err.find("Please Stand By."), std::string::npos) << err;
+  EXPECT_NE(err.find("radwrite: radio.tqp: written to the radio and verified"), std::string::npos)
+      << err;
+  EXPECT_EQ(run("read", "radread --status back.tqp", 80, 24), 0);
+  err = read_text(tmp / "read.err");
+  EXPECT_EQ(err.find("Please Stand By."), std::string::npos) << err;
+  EXPECT_NE(err.find("radread: radio read into back.tqp (5 channels)"), std::string::npos) << err;
 }
 
 // In line mode on a terminal a question takes the key as it is pressed, as
@@ -84,7 +99,7 @@ TEST_F(TerminalSizes, LineModeTakesTheKeyWithoutEnter) {
   tmux.start("cd " + tq_test::shell_quote(tmp.path()) + " && TQ_COM1=" + tmp / "com1" + " " + bin +
                  "/radread --status back.tqp; " + tq_test::exit_status_to(status_file) +
                  "; sleep 60",
-             80, 24);
+             80, 23);
   ASSERT_TRUE(tmux.wait_for("Please enter choice")) << tmux.capture();
   tmux.type("y");
   ASSERT_TRUE(tq_test::wait_until([&] { return access(status_file.c_str(), F_OK) == 0; },
@@ -106,13 +121,14 @@ TEST_F(TerminalSizes, UnsetTermGoesOnInLineMode) {
   EXPECT_NE(err.find("radread: radio read into back.tqp"), std::string::npos) << err;
 }
 
-// tmux does not take the window-size request, so radmaint refuses; a
-// terminal that takes it shows the menu instead.
-TEST_F(TerminalSizes, RadmaintAt80x24GetsTheSizeOrRefuses) {
+// Below 80x24 radmaint asks for 80x25; tmux does not take the window-size
+// request, so radmaint refuses; a terminal that takes it shows the menu
+// instead.
+TEST_F(TerminalSizes, RadmaintBelow80x24GetsTheSizeOrRefuses) {
   tmux.start("cd " + tq_test::shell_quote(tmp.path()) + " && TQ_COM1=" + tmp / "com1" + " " + bin +
                  "/radmaint 2>maint.err; " + tq_test::exit_status_to(tmp / "maint.status") +
                  "; sleep 60",
-             80, 24);
+             80, 23);
   const std::string status_file = tmp / "maint.status";
   ASSERT_TRUE(tq_test::wait_until(
       [&] { return access(status_file.c_str(), F_OK) == 0 || tmux.shows("W A R N I N G"); },
@@ -127,18 +143,22 @@ TEST_F(TerminalSizes, RadmaintAt80x24GetsTheSizeOrRefuses) {
   }
   EXPECT_EQ(tq_test::read_exit_status(status_file), 1);
   EXPECT_EQ(read_text(tmp / "maint.err"),
-            "The screen needs 80 x 25; this terminal is 80 x 24. Enlarge it and start again.\n");
+            "The screen needs 80 x 24; this terminal is 80 x 23. Enlarge it and start again.\n");
 }
 
-// At 80x25 the screen fills the terminal; at 132x43 it is centred, 9 rows
-// down and 26 columns in, with the rest blank.
-TEST_F(TerminalSizes, RadmaintScreenFillsOrIsCentred) {
+// At 80x24 the screen goes without its row 4 (the header's bottom edge), at
+// 80x25 it fills the terminal, at 132x43 it is centred, 9 rows down and 26
+// columns in, with the rest blank.
+TEST_F(TerminalSizes, RadmaintScreenFitsFillsOrIsCentred) {
   struct Case {
     int columns, rows;
-    int top, left;
   };
-  for (const Case& c : {Case{80, 25, 0, 0}, Case{132, 43, 9, 26}}) {
+  for (const Case& c : {Case{80, 24}, Case{80, 25}, Case{132, 43}}) {
     SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    const tq_test::ScreenPlace place = tq_test::screen_place(c.columns, c.rows);
+    const auto at = [&](int row, int column, int length) {
+      return tmux.ascii_at(place.row(row), place.column(column), length);
+    };
     const std::string status_file = tmp / "maint.status";
     unlink(status_file.c_str());
     tmux.start("TQ_COM1=" + tmp / "com1" + " " + bin + "/radmaint; " +
@@ -147,13 +167,16 @@ TEST_F(TerminalSizes, RadmaintScreenFillsOrIsCentred) {
     ASSERT_TRUE(
         tq_test::wait_until([&] { return tmux.shows("W A R N I N G"); }, std::chrono::seconds(15)))
         << tmux.capture();
-    EXPECT_EQ(tmux.ascii_at(c.top + 2, c.left + 25, 30), "ZAN TQ RADIO PROGRAMMING (3.0)");
-    EXPECT_EQ(tmux.ascii_at(c.top + 7, c.left + 22, 33), "*    *    W A R N I N G    *    *");
-    EXPECT_EQ(tmux.ascii_at(c.top + 23, c.left + 1, 6), "Recon ");
-    if (c.top > 0) {
-      EXPECT_EQ(tmux.ascii_rows()[c.top - 1].find_first_not_of(' '), std::string::npos)
+    EXPECT_EQ(at(0, 3, 2), "TQ") << "the maker line";
+    EXPECT_EQ(at(2, 25, 30), "ZAN TQ RADIO PROGRAMMING (3.0)");
+    EXPECT_EQ(at(7, 22, 33), "*    *    W A R N I N G    *    *");
+    EXPECT_EQ(at(23, 1, 6), "Recon ");
+    EXPECT_EQ(at(24, 15, 24), "Press F9 for field help,");
+    if (place.top > 0) {
+      EXPECT_EQ(tmux.ascii_rows()[size_t(place.top - 1)].find_first_not_of(' '), std::string::npos)
           << "above the screen";
-      EXPECT_EQ(tmux.ascii_at(c.top + 2, 0, c.left).find_first_not_of(' '), std::string::npos)
+      EXPECT_EQ(tmux.ascii_at(place.top + 2, 0, place.left).find_first_not_of(' '),
+                std::string::npos)
           << "left of the screen";
     }
     tmux.send("F10");

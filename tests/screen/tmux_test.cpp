@@ -208,7 +208,7 @@ TEST(Tmux, SmallTerminalIsRefused) {
   Tmux t(70, 20);
   start_demo(t, "draw");
   ASSERT_TRUE(t.wait_for("DEMO-EXIT=2")) << t.screen_text();
-  EXPECT_TRUE(t.wait_for("The terminal is 70 x 20, the screen needs 80 x 25:")) << t.screen_text();
+  EXPECT_TRUE(t.wait_for("The terminal is 70 x 20, the screen needs 80 x 24:")) << t.screen_text();
 }
 
 TEST(Tmux, ResizeRedraws) {

@@ -87,6 +87,18 @@ std::u32string TmuxSession::cells(int row, int column, size_t length) const {
   return line.substr(static_cast<size_t>(column), length);
 }
 
+void TmuxSession::resize(int columns, int rows) {
+  shell(tmux_ + " resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
+ScreenPlace screen_place(int columns, int rows) {
+  ScreenPlace place;
+  place.short_by_one = rows == 24;
+  place.top = rows > 25 ? (rows - 25) / 2 : 0;
+  place.left = columns > 80 ? (columns - 80) / 2 : 0;
+  return place;
+}
+
 std::string TmuxSession::ascii_at(int row, int column, int length) const {
   const std::vector<std::string> all = ascii_rows();
   if (row < 0 || row >= static_cast<int>(all.size())) return "";

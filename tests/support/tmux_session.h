@@ -32,6 +32,9 @@ class TmuxSession {
   // Ends the server and whatever runs in it; start() may follow.
   void kill_server();
 
+  // Gives the session's window a new size, as a user dragging its edge.
+  void resize(int columns, int rows);
+
   // Keys by tmux name, as send-keys takes them ("F3", "4 2 Enter", "'F1'").
   void send(const std::string& keys);
   // Text typed literally.
@@ -69,6 +72,19 @@ class TmuxSession {
   std::string tmux_;
   bool utf8_;
 };
+
+// Where the 80x25 screen lands on a pane of columns x rows: centred on a
+// larger one; on one of 24 rows without its row 4 (the header's bottom
+// edge), the rows below it one up.
+struct ScreenPlace {
+  int top = 0;
+  int left = 0;
+  bool short_by_one = false;
+  // The pane's row and column of a screen cell.
+  int row(int screen_row) const { return top + screen_row - (short_by_one && screen_row > 4); }
+  int column(int screen_column) const { return left + screen_column; }
+};
+ScreenPlace screen_place(int columns, int rows);
 
 // One line of UTF-8 as code points.
 std::u32string code_points(const std::string& line);
