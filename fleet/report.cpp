@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+// On a narrow terminal the row goes first, then the serial, the percentage
+// and the phase; the port and the outcome always show.
 const TableColumn FLEET_COLUMNS[] = {
-    {"Port", 22, 1}, {"Radio serial", 13, 0}, {"Row", 9, 0}, {"Phase", 10, 0},
-    {"%", 5, 0},     {"Outcome", 0, 0},
+    {"Port", 22, 1, 0}, {"Radio serial", 13, 0, 3}, {"Row", 9, 0, 4}, {"Phase", 10, 0, 1},
+    {"%", 5, 0, 2},     {"Outcome", 12, 0, 0},
 };
 const int FLEET_COLUMN_COUNT = int(sizeof FLEET_COLUMNS / sizeof FLEET_COLUMNS[0]);
 

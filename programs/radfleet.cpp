@@ -148,6 +148,8 @@ int run_fleet(FleetRun& run) {
   std::atomic<int>& stop = run.shared.stop;
   cleanup_signals_install();
   cleanup_interrupt_flag(&stop);
+  // The table takes the terminal whatever its size.
+  term_whole_window(1);
   screen_start();
   const bool lines = term_backend() == TERM_LINE || video_state.screen_image == nullptr;
   fleet_start(run);

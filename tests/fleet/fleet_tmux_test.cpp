@@ -1,8 +1,10 @@
-// radfleet on a real terminal: tmux runs it against two radsim radios, and
-// the live table is read back with capture-pane while the cables work.
+// radfleet on a real terminal: tmux runs it against four radsim radios, and
+// the live table is read back with capture-pane while the cables work, on
+// the usual 80x24 terminal and on a larger one that it fills.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 
 #include "tests/support/files.h"
@@ -11,47 +13,64 @@
 
 namespace {
 
-TEST(RadfleetInTmux, TheLiveTableShowsEveryCable) {
+struct Size {
+  int columns, rows;
+};
+void PrintTo(const Size& size, std::ostream* out) { *out << size.columns << "x" << size.rows; }
+
+class RadfleetInTmux : public ::testing::TestWithParam<Size> {};
+
+TEST_P(RadfleetInTmux, TheLiveTableShowsEveryCable) {
   if (!tq_test::have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  const Size size = GetParam();
+  constexpr int CABLES = 4;
   // Torn down in reverse: the tmux server, then the radios, then the folder.
   tq_test::TempDir tmp{"radfleet_tmux_", "/tmp"};
   ASSERT_TRUE(tmp.ok());
   const std::string dir = tmp.path();
-  tq_test::RadsimProcess radios[2];
+  tq_test::RadsimProcess radios[CABLES];
   tq_test::TmuxSession tmux{"radfleet_test"};
   // Paced so that a transfer lasts a second or so.
-  for (int i = 0; i < 2; i++)
-    ASSERT_TRUE(radios[i].start({"--factory", "3,1", "--baud", "115200"},
-                                dir + "/com" + std::to_string(i + 1),
-                                dir + "/radio" + std::to_string(i + 1) + ".img"));
-  ASSERT_TRUE(tq_test::write_file(dir + "/fleet.csv", "port,ko_star_id\ncom1,11\ncom2,12\n"));
+  std::string csv = "port,ko_star_id\n";
+  for (int i = 0; i < CABLES; i++) {
+    const std::string n = std::to_string(i + 1);
+    ASSERT_TRUE(radios[i].start({"--factory", "3,1", "--baud", "115200"}, dir + "/com" + n,
+                                dir + "/radio" + n + ".img"));
+    csv += "com" + n + ",1" + n + "\n";
+  }
+  ASSERT_TRUE(tq_test::write_file(dir + "/fleet.csv", csv));
   tmux.start("cd '" + dir + "' && '" + tq_test::bin_dir() + "/radfleet' --backup-dir backups '" +
-             TQ_TEST_SOURCE_DIR +
-             "/examples/vhf_system.tqp' fleet.csv 2>stderr.out; echo $? >finished; sleep 60");
+                 TQ_TEST_SOURCE_DIR +
+                 "/examples/vhf_system.tqp' fleet.csv 2>stderr.out; echo $? >finished; sleep 60",
+             size.columns, size.rows);
 
   ASSERT_TRUE(tmux.wait_for("radfleet: programming a fleet")) << tmux.capture();
-  EXPECT_TRUE(tmux.shows("Port                  Radio serial Row      Phase     %    Outcome"))
+  EXPECT_EQ(tmux.ascii_at(2, 0, 66),
+            "Port                  Radio serial Row      Phase     %    Outcome")
       << tmux.capture();
-  // Both cables on their lines, one of them caught with its percentage.
+  // Every cable on its line, one of them caught with its percentage.
   const bool busy = tq_test::wait_until(
       [&] {
-        const std::string row = tmux.ascii_at(3, 0, 80) + tmux.ascii_at(4, 0, 80);
-        return row.find("com1") != std::string::npos && row.find("com2") != std::string::npos &&
-               row.find("line 2") != std::string::npos && row.find('%') != std::string::npos;
+        std::string lines;
+        for (int row = 3; row < 3 + CABLES; row++) lines += tmux.ascii_at(row, 0, size.columns);
+        for (int i = 1; i <= CABLES; i++)
+          if (lines.find("com" + std::to_string(i)) == std::string::npos) return false;
+        return lines.find("line 5") != std::string::npos && lines.find('%') != std::string::npos;
       },
       std::chrono::seconds(20), std::chrono::milliseconds(20));
   EXPECT_TRUE(busy) << tmux.capture();
-  EXPECT_TRUE(tmux.shows("Ctrl-C stops every cable at a safe point.")) << tmux.capture();
+  EXPECT_EQ(tmux.ascii_at(size.rows - 1, 0, 41), "Ctrl-C stops every cable at a safe point.")
+      << tmux.capture();
   ASSERT_TRUE(tq_test::wait_until([&] { return !tq_test::read_text(dir + "/finished").empty(); },
                                   std::chrono::seconds(30)));
   EXPECT_EQ(tq_test::read_text(dir + "/finished"), "0\n");
   EXPECT_NE(
-      tq_test::read_text(dir + "/stderr.out").find("radfleet: 2 radios: 2 programmed and verified"),
+      tq_test::read_text(dir + "/stderr.out").find("radfleet: 4 radios: 4 programmed and verified"),
       std::string::npos)
       << tq_test::read_text(dir + "/stderr.out");
   // The table's last state stays on the terminal, a line per cable.
   const std::string pane = tmux.capture();
-  for (const char* cable : {"com1", "com2"}) {
+  for (const char* cable : {"com1", "com2", "com3", "com4"}) {
     bool found = false;
     for (const std::string& line : tq_test::lines_of(pane))
       if (line.find(cable) != std::string::npos && line.find("done") != std::string::npos &&
@@ -60,5 +79,11 @@ TEST(RadfleetInTmux, TheLiveTableShowsEveryCable) {
     EXPECT_TRUE(found) << cable << " in\n" << pane;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminal, RadfleetInTmux, ::testing::Values(Size{80, 24}, Size{132, 43}),
+                         [](const ::testing::TestParamInfo<Size>& size) {
+                           return std::to_string(size.param.columns) + "x" +
+                                  std::to_string(size.param.rows);
+                         });
 
 }  // namespace

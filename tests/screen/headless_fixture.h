@@ -26,8 +26,8 @@ class HeadlessScreen : public ::testing::Test {
 
   // Characters shown on the terminal.
   static std::string shown(int row, int column, int length) {
-    char out[128];
-    return term_headless_text(row, column, length, out);
+    std::string out(size_t(length > 0 ? length : 0) + 1, '\0');
+    return term_headless_text(row, column, length, out.data());
   }
 
   // Characters held in a window.
