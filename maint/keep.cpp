@@ -106,8 +106,10 @@ void maint_keep_finish(int complete) {
   if (!writing) return;
   writing = 0;
   std::string state;
+  // A complete write is one every frame of which read back as sent.
   if (complete)
-    state = record.have_before ? "written as recorded, not read back" : "written, not read back";
+    state = record.have_before ? "holds the image written (read back)"
+                               : "holds the frames written (read back)";
   else
     state = record_partly_written(record);
   // A write that did not complete leaves the known memory unknown.

@@ -66,6 +66,8 @@ TEST_F(KeepScreen, TrackingWriteKeepsTheMemoryItReplaces) {
   EXPECT_EQ(history[0].operation, "tracking");
   EXPECT_EQ(history[0].backup, backup);
   EXPECT_EQ(history[0].outcome, "written to the radio");
+  EXPECT_EQ(history[0].radio_state, "holds the image written (read back)")
+      << "the frames were read back";
   expect_clean_exit();
 }
 
