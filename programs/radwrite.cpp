@@ -37,6 +37,7 @@ constexpr const char* TEXT_NO_FILE = "File does not exist. Cannot continue";
 constexpr const char* TEXT_DIRECTORY = "(that is a directory, not a personality file)";
 constexpr const char* TEXT_UNREADABLE = "Cannot read the personality file. Cannot continue";
 constexpr const char* TEXT_SHORT = "Personality file is too short. Cannot continue";
+constexpr const char* TEXT_LONG = "Personality file is too long. Cannot continue";
 constexpr const char* TEXT_TEXT_ERRORS = "The personality text has errors. Cannot continue";
 constexpr const char* TEXT_BUILD_OPTIONS = "Building option data";
 constexpr const char* TEXT_BUILD_CHANNELS = "Building channel data";
@@ -134,6 +135,18 @@ int load_personality(const char* path, char* outcome, size_t size) {
     std::snprintf(line2, sizeof line2, "%ld of %d bytes", got, PERS_SIZE);
     message_box(MSG_ATTRIBUTE, TEXT_SHORT, MSG_WAIT, line2);
     std::snprintf(outcome, size, "%s holds %ld of %d bytes; nothing written", path, got, PERS_SIZE);
+    return 0;
+  }
+  // Bytes after the 14060 are no part of a personality: a file of two
+  // joined, or another kind of file, is not written into a radio.
+  if (!personality_source.is_text && personality_source.size > PERS_SIZE) {
+    char line2[64];
+    std::snprintf(line2, sizeof line2, "%ld bytes, not %d", personality_source.size, PERS_SIZE);
+    message_box(MSG_ATTRIBUTE, TEXT_LONG, MSG_WAIT, line2);
+    std::snprintf(outcome, size,
+                  "%s holds %ld bytes: those after the %d of a personality file are not one; "
+                  "nothing written",
+                  path, personality_source.size, PERS_SIZE);
     return 0;
   }
   return 1;

@@ -454,6 +454,9 @@ TEST_F(RadwriteTest, RefusedBeforeThePortOpens) {
       {"empty", &pf, 0, "Personality file is too short. Cannot continue", "holds 0 of 14060 bytes"},
       {"short", &pf, 14059, "Personality file is too short. Cannot continue",
        "holds 14059 of 14060 bytes"},
+      {"one byte too many", &pf, 14061, "Personality file is too long. Cannot continue",
+       "holds 14061 bytes: those after the 14060 of a personality file are not one; nothing "
+       "written"},
       {"75 channels", &crowded, PERS_SIZE, "75 channels in the file; the radio holds at most 74",
        "refused: 75 channels in the file; the radio holds at most 74; nothing written"},
       {"name without channel", &stray, PERS_SIZE, "Mode 1 channel 9 has a name but no channel",
@@ -465,8 +468,11 @@ TEST_F(RadwriteTest, RefusedBeforeThePortOpens) {
     rmdir(file.c_str());
     if (c.bytes == -2)
       ASSERT_EQ(mkdir(file.c_str(), 0755), 0);
-    else if (c.bytes >= 0)
-      write_bytes(file, personality_bytes(*c.content), size_t(c.bytes));
+    else if (c.bytes >= 0) {
+      std::string bytes(reinterpret_cast<const char*>(personality_bytes(*c.content)), PERS_SIZE);
+      bytes.resize(size_t(c.bytes), '\n');
+      ASSERT_TRUE(tq_test::write_file(file, bytes));
+    }
     const ProgramRun r = run({"radio.tqp"});
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_NE(r.err.find(c.box), std::string::npos) << c.what << "\n" << r.err;
