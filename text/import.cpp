@@ -745,7 +745,12 @@ int parser_can_take(std::string_view text, TextResult& result) {
 int text_import(const char* data, size_t size, PersonalityFile& pf, TextResult& result) {
   personality_clear(pf);
   result = TextResult{};
-  const std::string_view text(data, size);
+  std::string_view text(data, size);
+  // A byte order mark, as some editors begin a UTF-8 file with: not part of
+  // the text (lines and columns count from after it).
+  constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+  if (text.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK)
+    text.remove_prefix(BYTE_ORDER_MARK.size());
   if (!parser_can_take(text, result)) return 0;
   toml::parse_result parsed = toml::parse(text);
   if (!parsed) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
@@ -363,6 +364,19 @@ TEST(TextBadTexts, EachFaultItsMessageAtItsLineAndColumn) {
     EXPECT_EQ(personality_byte(pf, PF_RADIO_TYPE), 0u);
     EXPECT_EQ(personality_total_channels(pf), 0);
   }
+}
+
+TEST(TextBadTexts, AByteOrderMarkAtTheStartIsNoPartOfTheText) {
+  PersonalityFile plain, marked;
+  TextResult result;
+  ASSERT_EQ(text_import(GOOD, sizeof GOOD - 1, plain, result), 1);
+  const std::string with_mark = std::string("\xEF\xBB\xBF") + GOOD;
+  ASSERT_EQ(text_import(with_mark.data(), with_mark.size(), marked, result), 1)
+      << (result.messages.empty() ? "" : text_message_line("t", result.messages[0]));
+  EXPECT_EQ(std::memcmp(personality_bytes(plain), personality_bytes(marked), PERS_SIZE), 0);
+  // Anywhere else it is a character outside ASCII, as before.
+  const std::string inside = std::string(GOOD) + "\xEF\xBB\xBF\n";
+  EXPECT_EQ(text_import(inside.data(), inside.size(), marked, result), 0);
 }
 
 // Imports a text that must be refused; its messages as "t:LINE:COL: ...".
