@@ -5,6 +5,8 @@
 #include <csv.h>
 
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -60,23 +62,36 @@ int check_shape(const CsvTable& table, std::string* error) {
     *error = at_line(1, "no header row (the first line names the columns)");
     return 0;
   }
+  std::unordered_set<std::string_view> names;  // a header of any width is checked in one pass
   for (size_t i = 0; i < table.header.size(); i++) {
     if (table.header[i].empty()) {
       *error = at_line(1, "column " + std::to_string(i + 1) + " has no name");
       return 0;
     }
-    for (size_t j = 0; j < i; j++)
-      if (table.header[j] == table.header[i]) {
-        *error = at_line(1, "column " + table.header[i] + " is named twice");
-        return 0;
-      }
+    if (!names.insert(table.header[i]).second) {
+      *error = at_line(1, "column " + table.header[i] + " is named twice");
+      return 0;
+    }
   }
-  for (const CsvRow& row : table.rows)
+  // A NUL byte is no character a spreadsheet writes, nor any value's: the
+  // text after it would be lost without a word.
+  auto nul_in = [&](int line, const std::vector<std::string>& cells) {
+    for (size_t i = 0; i < cells.size(); i++)
+      if (cells[i].find('\0') != std::string::npos) {
+        *error = at_line(line, "the cell in column " + std::to_string(i + 1) + " holds a NUL byte");
+        return true;
+      }
+    return false;
+  };
+  if (nul_in(1, table.header)) return 0;
+  for (const CsvRow& row : table.rows) {
     if (row.cells.size() != table.header.size()) {
       *error = at_line(row.line, std::to_string(row.cells.size()) + " cells where the header has " +
                                      std::to_string(table.header.size()));
       return 0;
     }
+    if (nul_in(row.line, row.cells)) return 0;
+  }
   return 1;
 }
 

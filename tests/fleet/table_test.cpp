@@ -73,6 +73,8 @@ TEST(Csv, EveryFaultHasItsLine) {
       {"a,a\n1,2\n", "line 1: column a is named twice"},
       {"a,,b\n", "line 1: column 2 has no name"},
       {"", "line 1: no header row"},
+      {std::string("a,b\n1,x\0y\n", 10), "line 2: the cell in column 2 holds a NUL byte"},
+      {std::string("a,b\0\n1,2\n", 10), "line 1: the cell in column 2 holds a NUL byte"},
   };
   for (const Case& c : cases) {
     CsvTable table;
