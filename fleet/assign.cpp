@@ -184,11 +184,15 @@ int assignments_check(const PersonalityFile& plan, const AssignmentSet& set,
     if (!row.device.empty() && !devices.emplace(row.device, row.line).second)
       errors->push_back(where + ": port " + row.port + " is given on line " +
                         std::to_string(devices[row.device]) + " too");
-    if (set.ko_star_column >= 0) {
+    // The plan's ID on rows that give none is no clash where KO Star is
+    // off: no radio sends it. An ID a row gives is its own, used or not.
+    const bool given = gives(row, set.ko_star_column);
+    const bool sent = personality_bits(made, PF_KOSTAR_ENABLED) != 0;
+    if (set.ko_star_column >= 0 && (given || sent)) {
       const unsigned id = personality_word(made, PF_KOSTAR_ID);
       if (!ids.emplace(id, row.line).second)
         errors->push_back(where + ": ko_star_id " + std::to_string(id) +
-                          (gives(row, set.ko_star_column) ? "" : " (the plan's)") +
+                          (given ? "" : " (the plan's)") +
                           " is given on line " + std::to_string(ids[id]) + " too");
     }
   }

@@ -140,22 +140,24 @@ TEST(TextValue, TakesEachKindUnderItsFieldsRule) {
 }
 
 // A plan as radtext new makes it (a 16-key RXN radio on range 1).
-PersonalityFile new_plan() {
+// A plan with KO Star ID 7, KO Star on or off.
+PersonalityFile new_plan(bool kostar = true) {
   std::string text;
   EXPECT_TRUE(text_new(3, 1, text));
   PersonalityFile plan;
   TextResult result;
   EXPECT_TRUE(text_import(text.data(), text.size(), plan, result));
   personality_set_word(plan, PF_KOSTAR_ID, 7);
+  personality_set_bits(plan, PF_KOSTAR_ENABLED, kostar ? 1 : 0);
   return plan;
 }
 
 // The table's messages: those of reading it, then those of its checks.
-std::vector<std::string> faults_of(const std::string& csv) {
+std::vector<std::string> faults_of(const std::string& csv, bool kostar = true) {
   AssignmentSet set;
   std::vector<std::string> errors;
   if (assignments_read(csv.data(), csv.size(), &set, &errors))
-    assignments_check(new_plan(), set, &errors);
+    assignments_check(new_plan(kostar), set, &errors);
   return errors;
 }
 
@@ -178,6 +180,8 @@ TEST(Assignments, RefusedBeforeAnyCableWithEveryFaultNamed) {
       {"an empty ID takes the plan's",
        "radio_serial,ko_star_id\nA,7\nB,\n",
        {"line 3: ko_star_id 7 (the plan's) is given on line 2 too"}},
+      {"ko_star_id as the first column", "ko_star_id,radio_serial\n5,A\n5,B\n",
+       {"line 3: ko_star_id 5 is given on line 2 too"}},
       {"ID out of range",
        "radio_serial,ko_star_id\nA,16384\n",
        {"line 2: ko_star_id: kostar.id = \"16384\" is not allowed (0 to 16383)"}},
@@ -202,6 +206,16 @@ TEST(Assignments, RefusedBeforeAnyCableWithEveryFaultNamed) {
     for (size_t i = 0; i < errors.size(); i++)
       EXPECT_EQ(errors[i].rfind(c.errors[i], 0), 0u) << c.what << ": " << errors[i];
   }
+}
+
+TEST(Assignments, ThePlansKoStarIdTwiceIsNoClashWhereKoStarIsOff) {
+  // Rows that give no ID take the plan's; with KO Star off no radio sends it.
+  EXPECT_EQ(joined(faults_of("radio_serial,ko_star_id\nA,\nB,\n", false)), "");
+  EXPECT_EQ(joined(faults_of("radio_serial,ko_star_id\nA,\nB,\n", true)),
+            joined({"line 3: ko_star_id 7 (the plan's) is given on line 2 too"}));
+  // An ID a row gives is its own: given twice it is refused either way.
+  EXPECT_EQ(joined(faults_of("radio_serial,ko_star_id\nA,3\nB,3\n", false)),
+            joined({"line 3: ko_star_id 3 is given on line 2 too"}));
 }
 
 TEST(Assignments, ARowChangesOnlyItsValuesAndTheRadioKeepsItsSerial) {
