@@ -267,7 +267,10 @@ void cable_program(FleetCable& cable, const PersonalityFile& personality, int ro
       link_verify_image(cable.image.bytes, cable.readback.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ);
   link_end(port);
   if (same.status == 1) {
-    finish(cable, CABLE_PROGRAMMED, "", RECORD_VERIFIED);
+    // A verify under way when Ctrl-C came goes on to its end: said so.
+    finish(cable, CABLE_PROGRAMMED,
+           shared.stop.load() ? "its verify was under way at Ctrl-C and went on to the end" : "",
+           RECORD_VERIFIED);
   } else if (same.status == 0) {
     finish(cable, CABLE_UNPROVED,
            "verify failed: the radio's memory does not read back as written" + restore_hint(cable),

@@ -44,7 +44,8 @@ struct CableView {
   CablePhase phase = CABLE_WAITING;
   int percent = 0;  // of the phase
   CableOutcome outcome = CABLE_PENDING;
-  std::string reason;  // why, for every outcome but programmed; the backup to restore
+  std::string reason;  // why, for every outcome but programmed (there: what else to know,
+                       // or ""); the backup to restore
   std::string backup;  // the backup file, once saved
   std::string notice;  // the link's last failure notice ("Read failed. Check Connection.")
   int notices = 0;     // how many it has given

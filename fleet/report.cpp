@@ -54,7 +54,7 @@ std::vector<std::string> fleet_events(const CableView& before, const CableView& 
 }
 
 int fleet_summary(const std::vector<CableView>& views, const std::vector<std::string>& unused_rows,
-                  std::vector<std::string>* lines) {
+                  bool stopped, std::vector<std::string>* lines) {
   int programmed = 0, refused = 0, failures = 0;
   for (const CableView& v : views) {
     programmed += v.outcome == CABLE_PROGRAMMED;
@@ -63,9 +63,13 @@ int fleet_summary(const std::vector<CableView>& views, const std::vector<std::st
   }
   lines->push_back(std::to_string(views.size()) + (views.size() == 1 ? " radio: " : " radios: ") +
                    std::to_string(programmed) + " programmed and verified, " +
-                   std::to_string(refused) + " refused, " + std::to_string(failures) + " failed");
+                   std::to_string(refused) + " refused, " + std::to_string(failures) + " failed" +
+                   (stopped ? " (stopped by Ctrl-C)" : ""));
   for (const CableView& v : views)
-    if (v.outcome != CABLE_PROGRAMMED) lines->push_back(who(v) + ": " + fleet_outcome_line(v));
+    if (v.outcome != CABLE_PROGRAMMED)
+      lines->push_back(who(v) + ": " + fleet_outcome_line(v));
+    else if (!v.reason.empty())
+      lines->push_back(who(v) + ": " + fleet_outcome_line(v) + "; " + v.reason);
   for (const std::string& row : unused_rows) lines->push_back("not used: " + row);
   return programmed == int(views.size()) ? FLEET_EXIT_ALL : FLEET_EXIT_NOT_ALL;
 }

@@ -33,7 +33,8 @@ enum {
   FLEET_EXIT_NOT_ALL = 1,  // some radio was refused or failed
 };
 
-// The summary lines (counts, then every radio not programmed with its
-// reason, then the rows no radio took) and the exit status.
+// The summary lines (counts, with "stopped by Ctrl-C" when `stopped`, then
+// every radio not programmed with its reason and every programmed one with
+// something to know, then the rows no radio took) and the exit status.
 int fleet_summary(const std::vector<CableView>& views, const std::vector<std::string>& unused_rows,
-                  std::vector<std::string>* lines);
+                  bool stopped, std::vector<std::string>* lines);

@@ -181,7 +181,7 @@ int run_fleet(FleetRun& run) {
     for (const std::string& text : fleet_final_lines(fleet_views(run)))
       std::printf("%s\n", text.c_str());
   std::vector<std::string> summary;
-  const int status = fleet_summary(fleet_views(run), run.unused_rows, &summary);
+  const int status = fleet_summary(fleet_views(run), run.unused_rows, stop.load() != 0, &summary);
   for (const std::string& text : summary) say(text);
   return status;
 }

@@ -104,4 +104,25 @@ TEST_F(FleetTable, UsesTheRowsAndColumnsItHas) {
   }
 }
 
+TEST(FleetSummary, SaysCtrlCAndTheVerifyThatWentOnThrough) {
+  CableView verified;
+  verified.device = "/dev/ttyUSB0";
+  verified.serial = "SN-1";
+  verified.outcome = CABLE_PROGRAMMED;
+  CableView through = verified;
+  through.device = "/dev/ttyUSB1";
+  through.serial = "SN-2";
+  through.reason = "its verify was under way at Ctrl-C and went on to the end";
+  std::vector<std::string> lines;
+  EXPECT_EQ(fleet_summary({verified, through}, {}, true, &lines), FLEET_EXIT_ALL);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "2 radios: 2 programmed and verified, 0 refused, 0 failed (stopped by Ctrl-C)",
+                       "/dev/ttyUSB1 (serial \"SN-2\"): programmed and verified; its verify was "
+                       "under way at Ctrl-C and went on to the end"}));
+  lines.clear();
+  fleet_summary({verified}, {}, false, &lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "1 radio: 1 programmed and verified, 0 refused, 0 failed"}));
+}
+
 }  // namespace
