@@ -172,6 +172,7 @@ int term_open(void) {
 }
 
 void term_close(void) {
+  line_progress_end();
   if (!open_now) return;
   if (chosen == TERM_CURSES) curses_close();
   open_now = false;
@@ -247,5 +248,12 @@ int term_message(const char* line1, const char* line2, const char* prompt) {
   int backend = term_backend();
   if (backend == TERM_LINE || (backend == TERM_CURSES && !open_now))
     return line_message(line1, line2, prompt);
+  return 0;
+}
+
+int term_progress(const char* status, int percent) {
+  int backend = term_backend();
+  if (backend == TERM_LINE || (backend == TERM_CURSES && !open_now))
+    return line_progress(status, percent);
   return 0;
 }

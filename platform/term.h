@@ -126,6 +126,12 @@ void term_bell(void);
 // returns 1. Other backends return 0 and write nothing.
 int term_message(const char* line1, const char* line2, const char* prompt);
 
+// The progress of a long transfer where boxes are lines: on a terminal one
+// line that updates in place ("STATUS  42%"), ended at 100% or by the next
+// line; on anything else a line at each tenth. Returns 1 when shown so, 0
+// when the screen shows boxes.
+int term_progress(const char* status, int percent);
+
 // --- headless backend: test calls -----------------------------------------
 
 // Empties the screen (blanks in 07h), the key list and the counters; cursor

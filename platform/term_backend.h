@@ -27,6 +27,8 @@ void headless_bell(void);
 
 int line_read_key(void);
 int line_message(const char* line1, const char* line2, const char* prompt);
+int line_progress(const char* status, int percent);
+void line_progress_end(void);
 
 // A backend that found the terminal's size changed calls this: the last
 // image is shown again at the new size, then the program's resize hook runs.

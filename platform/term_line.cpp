@@ -82,7 +82,46 @@ int line_read_key(void) {
   return term_ended_key(ended_reads++);
 }
 
+namespace {
+
+// A progress line on a terminal that has not ended yet.
+bool progress_open = false;
+// On anything else, the tenth last shown (-1 none) and of which status.
+int progress_tenth = -1;
+const char* progress_status = nullptr;
+
+}  // namespace
+
+void line_progress_end(void) {
+  if (!progress_open) return;
+  fputc('\n', stderr);
+  fflush(stderr);
+  progress_open = false;
+}
+
+int line_progress(const char* status, int percent) {
+  char line[256] = "";
+  append_piece(line, sizeof line, status);
+  if (isatty(STDERR_FILENO)) {
+    fprintf(stderr, "\r%s  %3d%%", line, percent);
+    progress_open = true;
+    if (percent >= 100) line_progress_end();
+    fflush(stderr);
+    return 1;
+  }
+  // A log or a pipe gets a line at each tenth: a few lines, not hundreds.
+  const int tenth = percent / 10;
+  if (status != progress_status || tenth < progress_tenth) progress_tenth = -1;
+  progress_status = status;
+  if (tenth == progress_tenth) return 1;
+  progress_tenth = tenth;
+  fprintf(stderr, "%s  %3d%%\n", line, tenth * 10);
+  fflush(stderr);
+  return 1;
+}
+
 int line_message(const char* line1, const char* line2, const char* prompt) {
+  line_progress_end();
   char line[512] = "";
   append_piece(line, sizeof line, line1);
   append_piece(line, sizeof line, line2);

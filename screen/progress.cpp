@@ -19,7 +19,7 @@ constexpr char CELL_TO_DO = '\xB0';     // light shade
 ProgressBox progress_box(const char* status) { return ProgressBox{status, -1, 0}; }
 
 void progress_box_show(int done, int expected, void* context) {
-  if (term_backend() == TERM_LINE || !term_is_open() || expected <= 0) return;
+  if (expected <= 0) return;
   ProgressBox& box = *static_cast<ProgressBox*>(context);
   const int percent = static_cast<int>(static_cast<long>(done) * 100 / expected);
   const int64_t now = clock_hundredths();
@@ -27,6 +27,10 @@ void progress_box_show(int done, int expected, void* context) {
   if (done != expected && box.shown_percent >= 0 && now - box.shown_at < PROGRESS_PERIOD_CS) return;
   box.shown_percent = percent;
   box.shown_at = now;
+  if (term_backend() == TERM_LINE || !term_is_open()) {
+    term_progress(box.status, percent);
+    return;
+  }
   const int cells = static_cast<int>(static_cast<long>(done) * PROGRESS_CELLS / expected);
   char bar[PROGRESS_CELLS + 8];
   int n = 0;

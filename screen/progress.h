@@ -13,6 +13,6 @@ struct ProgressBox {
 ProgressBox progress_box(const char* status);
 
 // The hook: `context` is a ProgressBox. Redraws the box whenever the
-// percentage changes, at most four times a second (and at the end).
-// Nothing in line mode, where each box is a line of its own.
+// percentage changes, at most four times a second (and at the end); in line
+// mode the same as a line (term_progress).
 void progress_box_show(int done, int expected, void* context);

@@ -29,6 +29,13 @@ using tq_test::count_lines;
 using tq_test::ProgramRun;
 using tq_test::read_text;
 
+// Occurrences of `what` in `text`.
+int count_text(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
 void write_bytes(const std::string& path, const void* bytes, size_t count) {
   ASSERT_TRUE(tq_test::write_file(path, bytes, count));
 }
@@ -177,8 +184,9 @@ TEST_F(RadreadTest, ReadsTheRadioIntoANewFile) {
   EXPECT_EQ(s.ends, 1);
   EXPECT_EQ(s.writes, 0);
 
-  // The status boxes in order, the progress not as lines of its own, and
-  // the outcome as the last line.
+  // The status boxes in order, the read's progress as its lines (into a
+  // file: one at each tenth reached, the end among them), and the outcome
+  // as the last line.
   size_t at = 0;
   for (const char* box : {"Beginning radio handshake sequence.", "Reading radio personality.",
                           "Converting options", "Converting modes", "Converting channels",
@@ -187,7 +195,8 @@ TEST_F(RadreadTest, ReadsTheRadioIntoANewFile) {
     ASSERT_NE(found, std::string::npos) << box << " in\n" << r.err;
     at = found;
   }
-  EXPECT_EQ(r.err.find("Reading radio personality."), r.err.rfind("Reading radio personality."));
+  EXPECT_EQ(count_text(r.err, "Reading radio personality.  Please Stand By."), 1);
+  EXPECT_EQ(count_text(r.err, "Reading radio personality.  100%\n"), 1) << r.err;
   EXPECT_NE(r.err.find("(3 channels)"), std::string::npos) << r.err;
 }
 

@@ -186,8 +186,9 @@ TEST_F(RadwriteTest, WritesAndVerifiesUnderOneHandshake) {
                           "Building option data", "Building channel data", "Building name data",
                           "Writing personality to radio", "Verifying write",
                           "radwrite: radio.tqp: written to the radio and verified"});
-  EXPECT_EQ(count_text(r.err, "Writing personality to radio"), 1) << "no progress lines";
-  EXPECT_EQ(count_text(r.err, "Verifying write"), 1);
+  EXPECT_EQ(count_text(r.err, "Writing personality to radio  Please Stand By."), 1);
+  EXPECT_EQ(count_text(r.err, "Writing personality to radio  100%\n"), 1) << "its progress ends";
+  EXPECT_EQ(count_text(r.err, "Verifying write  Please Stand By."), 1);
   EXPECT_EQ(count_text(r.err, "Incorrect"), 0);
   EXPECT_EQ(lines_of(r.err).back(), "radwrite: radio.tqp: written to the radio and verified");
 

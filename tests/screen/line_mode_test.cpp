@@ -80,4 +80,32 @@ TEST(LineMode, MessageBoxesAreLinesAndEndOfInputAnswersNo) {
   close(err);
 }
 
+TEST(LineMode, ATransfersProgressIsALineAtEachTenthIntoAFile) {
+  char path[] = "/tmp/tq_line_progress_XXXXXX";
+  int err = mkstemp(path);
+  ASSERT_GE(err, 0);
+  unlink(path);
+  {
+    Redirect error(STDERR_FILENO, err);
+    term_select(TERM_LINE);
+    ASSERT_EQ(screen_start(), 1);
+    message_box(0x0E, "Reading radio personality.", MSG_STANDBY, nullptr);
+    static const char* const status = "Reading radio personality.";
+    for (int percent = 0; percent <= 100; percent += 3) EXPECT_EQ(term_progress(status, percent), 1);
+    EXPECT_EQ(term_progress(status, 100), 1);
+    message_box(0x0E, "Verifying write", MSG_STANDBY, nullptr);
+    EXPECT_EQ(screen_end(), 1);
+    fflush(stderr);
+  }
+  std::string expected = "Reading radio personality.  Please Stand By.\n";
+  for (int tenth = 0; tenth <= 10; tenth++) {
+    char line[64];
+    snprintf(line, sizeof line, "Reading radio personality.  %3d%%\n", tenth * 10);
+    expected += line;
+  }
+  expected += "Verifying write  Please Stand By.\n";
+  EXPECT_EQ(read_all(err), expected);
+  close(err);
+}
+
 }  // namespace
