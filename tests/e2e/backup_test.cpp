@@ -286,13 +286,29 @@ TEST_F(KeepTest, RestoreRefusesOrAsks) {
   other[IMAGE_NAME_CHECKSUM] ^= 0x01;
   ASSERT_TRUE(tq_test::write_file(dir + "/other.img", as_text(other)));
   ASSERT_TRUE(tq_test::write_file(dir + "/short.img", as_text(memory).substr(0, 6143)));
+  // The radio's own backup (its serial number) whose name block fails: only
+  // the checksum question stands between it and the radio.
+  uint8_t own[SIM_MEMORY_SIZE];
+  std::memcpy(own, memory, SIM_MEMORY_SIZE);
+  own[IMAGE_NAME_CHECKSUM] ^= 0x01;
+  ASSERT_TRUE(tq_test::write_file(dir + "/own.img", as_text(own)));
 
   struct Case {
     const char* what;
     std::vector<std::string> args;
     const char* shown;  // in order on standard error
     bool written;
+    const uint8_t* image = nullptr;  // written: what the radio holds (else `other`)
   } cases[] = {
+      {"the radio's own image whose checksums fail, no --force",
+       {"--image", "own.img"},
+       "refused: the image's checksums fail (--force writes it); nothing written",
+       false},
+      {"--force writes the radio's own damaged image",
+       {"--force", "--image", "own.img"},
+       "written to the radio and verified",
+       true,
+       own},
       {"a personality file is no image",
        {"--image", "radio.tqp"},
        "is not a 6144-byte radio image; nothing written",
@@ -325,7 +341,7 @@ TEST_F(KeepTest, RestoreRefusesOrAsks) {
     const std::vector<std::string> lines = tq_test::lines_of(r.err);
     const bool usage = !lines.empty() && lines.back().rfind("Try 'radwrite --help'", 0) == 0;
     EXPECT_NE((usage ? r.err : last_line(r.err)).find(c.shown), std::string::npos) << r.err;
-    EXPECT_EQ(memory_of(radio), c.written ? as_text(other) : as_text(memory));
+    EXPECT_EQ(memory_of(radio), c.written ? as_text(c.image ? c.image : other) : as_text(memory));
     if (!c.written) {
       EXPECT_EQ(radio.stats().writes, 0);
     }
