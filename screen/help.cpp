@@ -264,6 +264,56 @@ void help_show(Window* window, const char* name, int key) {
   free(text);
 }
 
+namespace {
+
+// A character of a word (not a blank, not a line of a frame).
+bool word_cell(const Window* screen, int row, int column) {
+  const uint8_t c = screen->cells[WIN_CELL_BYTES * (row * screen->columns + column)];
+  return c > ' ' && c < 0x80;
+}
+
+void blank_cell(Window* screen, int row, int column) {
+  screen->cells[WIN_CELL_BYTES * (row * screen->columns + column)] = ' ';
+}
+
+bool blank(const Window* screen, int row, int column) {
+  const uint8_t c = screen->cells[WIN_CELL_BYTES * (row * screen->columns + column)];
+  return c == ' ' || c == 0;
+}
+
+// From `column` on in direction `step`: the words and single blanks of a
+// line of text, up to a wider gap or anything else (a frame), blanked.
+void blank_run(Window* screen, int row, int column, int step) {
+  for (; column >= 0 && column < screen->columns; column += step) {
+    if (word_cell(screen, row, column)) {
+      blank_cell(screen, row, column);
+      continue;
+    }
+    const int next = column + step;
+    if (!blank(screen, row, column) || next < 0 || next >= screen->columns ||
+        !word_cell(screen, row, next))
+      return;
+  }
+}
+
+// A line of text under the narrow help that its box cuts would show as
+// fragments beside the box ("Th", "wi", a lone "-"): on each of the box's
+// rows where text goes on under its edge, what is left of that line beside
+// the box is blanked while the box is shown. The screen comes back whole
+// afterwards.
+void blank_cut_words(Window* screen, const Form& box) {
+  for (int row = box.top; row <= box.bottom && row < screen->rows; row++) {
+    if (box.left > 0 &&
+        (word_cell(screen, row, box.left) || word_cell(screen, row, box.left + 1)))
+      blank_run(screen, row, box.left - 1, -1);
+    if (box.right + 1 < screen->columns &&
+        (word_cell(screen, row, box.right) || word_cell(screen, row, box.right - 1)))
+      blank_run(screen, row, box.right + 1, 1);
+  }
+}
+
+}  // namespace
+
 void help_show_loaded(Window* window, const char* text, long length, int key) {
   (void)window;  // the caller's form window; help draws in its own form
   Window* save = win_new(0, 0, 0, 0);
@@ -275,6 +325,7 @@ void help_show_loaded(Window* window, const char* text, long length, int key) {
   bool narrow = key == KC_F9;
   help_form.left = narrow ? 20 : 0;
   help_form.right = narrow ? 60 : 79;
+  if (narrow) blank_cut_words(video_state.screen_image, help_form);
   if (form_open(&help_form)) {
     form_frame(nullptr, &help_form);
     help_view(&help_form, text, length);

@@ -291,6 +291,29 @@ TEST_F(HelpTest, HelpLeavesTheScreenImageAsItWas) {
   EXPECT_EQ(image->cells[2 * (6 * 80 + 2)], ' ');
 }
 
+TEST_F(HelpTest, TheNarrowHelpLeavesNoFragmentsOfCutLinesBesideIt) {
+  write_lines("twenty.hlp", 20);
+  Window* image = video_state.screen_image;
+  auto put = [&](int row, int column, const char* text) {
+    for (int i = 0; text[i] != '\0'; i++) image->cells[2 * (row * 80 + column + i)] = text[i];
+  };
+  put(8, 17, "This program modifies");   // cut at the left edge (column 20)
+  put(10, 18, "- AUTHORIZED");           // a lone dash before the edge
+  put(12, 2, "Whole words");             // clear of the box
+  put(14, 50, "critical data areas");    // cut at the right edge (column 60)
+  const std::string before = held(image, 8, 0, 80);
+  ScreenLog log;
+  feed({raw::F10});
+  help_show(nullptr, "twenty.hlp", KC_F9);
+  ASSERT_FALSE(log.screens.empty());
+  const std::vector<std::string>& shown = log.screens[0];
+  EXPECT_EQ(shown[8].substr(17, 3), "   ");
+  EXPECT_EQ(shown[10].substr(18, 2), "  ");
+  EXPECT_EQ(shown[12].substr(2, 11), "Whole words");
+  EXPECT_EQ(shown[14].substr(61, 8), "        ");
+  EXPECT_EQ(held(image, 8, 0, 80), before) << "the screen comes back whole";
+}
+
 TEST_F(HelpTest, MissingHelpInAFieldLetsEditingGoOn) {
   ASSERT_EQ(help_set_directory("/nonexistent/HELP"), 1);
   TestForm t;
