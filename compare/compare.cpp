@@ -262,3 +262,34 @@ std::string compare_line(const Change& change) {
 std::string compare_porcelain(const Change& change) {
   return change.name + "\t" + change.before + "\t" + change.after;
 }
+
+std::string compare_change_list(const RadioImage& before, const RadioImage& after) {
+  CompareInput a, b;
+  compare_input_of_image(before, a);
+  compare_input_of_image(after, b);
+  std::vector<Change> changes;
+  compare_inputs(a, b, changes);
+  std::string list;
+  for (const Change& change : changes) (list += compare_porcelain(change)) += '\n';
+  return list;
+}
+
+std::vector<Change> compare_parse_change_list(const std::string& list) {
+  std::vector<Change> out;
+  size_t at = 0;
+  while (at < list.size()) {
+    size_t end = list.find('\n', at);
+    if (end == std::string::npos) end = list.size();
+    const std::string line = list.substr(at, end - at);
+    at = end + 1;
+    const size_t tab1 = line.find('\t');
+    const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+    if (tab2 == std::string::npos) {
+      if (!line.empty()) out.push_back(Change{line, "", ""});
+      continue;
+    }
+    out.push_back(
+        Change{line.substr(0, tab1), line.substr(tab1 + 1, tab2 - tab1 - 1), line.substr(tab2 + 1)});
+  }
+  return out;
+}

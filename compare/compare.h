@@ -66,3 +66,10 @@ void compare_inputs(const CompareInput& a, const CompareInput& b, std::vector<Ch
 std::string compare_line(const Change& change);
 // "name<TAB>before<TAB>after", for scripts.
 std::string compare_porcelain(const Change& change);
+
+// The change list of a write as the history keeps it: every change from the
+// memory before to the memory after (compare_inputs of the two images), one
+// compare_porcelain line each; "" when they hold the same.
+std::string compare_change_list(const RadioImage& before, const RadioImage& after);
+// The changes of a list compare_change_list made.
+std::vector<Change> compare_parse_change_list(const std::string& list);

@@ -152,6 +152,19 @@ TEST(Compare, TwoImagesAlsoShowTheServiceData) {
                             }));
 }
 
+// What the history keeps of a write, and reads back.
+TEST(Compare, ChangeListOfAWriteRoundTrips) {
+  const RadioImage before = built(load("vhf_system.txt").pf);
+  RadioImage after = before;
+  after.bytes[6121] = 0xC2;
+  EXPECT_EQ(compare_change_list(before, before), "");
+  const std::string list = compare_change_list(before, after);
+  EXPECT_EQ(list, "tracking high power point 3\tC0\tC2\n");
+  const std::vector<Change> back = compare_parse_change_list(list);
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(compare_line(back[0]), "tracking high power point 3: C0 -> C2");
+}
+
 TEST(Compare, LoadTellsWhatCannotBeCompared) {
   CompareInput in;
   std::string error;
