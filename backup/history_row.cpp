@@ -25,6 +25,7 @@ const HistoryColumn HISTORY_COLUMNS[] = {
     {"outcome", &HistoryRow::outcome, 1},
     {"radio_state", &HistoryRow::radio_state, 0},
     {"uid", &HistoryRow::uid, 0},
+    {"changes", &HistoryRow::changes, 0},
 };
 const int HISTORY_COLUMN_COUNT = sizeof HISTORY_COLUMNS / sizeof HISTORY_COLUMNS[0];
 

@@ -23,6 +23,8 @@ struct HistoryRow {
   std::string source;         // the personality file, text or image written
   std::string outcome;        // the program's outcome line
   std::string radio_state;    // what the radio is known to hold afterwards
+  std::string changes;        // a write's field-level change list, one
+                              // "name<TAB>before<TAB>after" line a change
 };
 
 // A column after id: its name in every store and pending file, the field,

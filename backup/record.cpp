@@ -59,15 +59,24 @@ std::string record_partly_written(const OperationRecord& record) {
   return "partly written: no backup taken";
 }
 
+namespace {
+RecordChangeList change_list = nullptr;
+}  // namespace
+
+void record_keep_changes(RecordChangeList describe) { change_list = describe; }
+
 int record_finish(OperationRecord* record, const uint8_t* after, const char* outcome,
                   const std::string& state, std::string* message) {
   record->row.outcome = outcome;
   record->row.radio_state = state;
   record->row.sha256_after.clear();
+  record->row.changes.clear();
   if (after != nullptr) {
     char hex[DIGEST_HEX_SIZE];
     digest_sha256_hex(after, BACKUP_IMAGE_SIZE, hex);
     record->row.sha256_after = hex;
+    if (change_list != nullptr && record->have_before)
+      record->row.changes = change_list(record->before, after);
   }
   if (record->place.folder[0] == '\0') {
     *message = "no backup folder for the history";

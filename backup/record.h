@@ -61,8 +61,17 @@ std::string record_end_state(const OperationRecord& record, RecordEnd end);
 const uint8_t* record_end_after(const OperationRecord& record, RecordEnd end,
                                 const uint8_t* written);
 
+// How a program names what changed between two memories (6144 bytes each)
+// for the history: one "name<TAB>before<TAB>after" line a change. The
+// history layer cannot read a personality; a program that can gives it this.
+typedef std::string (*RecordChangeList)(const uint8_t* before, const uint8_t* after);
+// From now on record_finish keeps in each row whose memory before and after
+// are both known what changed between them (nullptr: nothing is kept).
+void record_keep_changes(RecordChangeList describe);
+
 // Adds the history row: the outcome line, what the radio is known to hold
-// (`state`) and the hash of `after` (nullptr when unknown). Returns 1, or 0
+// (`state`), the hash of `after` (nullptr when unknown) and, where the
+// memory before was read, the change list of record_keep_changes. Returns 1, or 0
 // with the reason in `message` (the operation itself is not undone): a row
 // the history cannot take now waits in the pending folder, and `message`
 // names its file.

@@ -274,6 +274,13 @@ std::string compare_change_list(const RadioImage& before, const RadioImage& afte
   return list;
 }
 
+std::string compare_memory_changes(const uint8_t* before, const uint8_t* after) {
+  static RadioImage a, b;
+  std::memcpy(a.bytes, before, IMAGE_SIZE);
+  std::memcpy(b.bytes, after, IMAGE_SIZE);
+  return compare_change_list(a, b);
+}
+
 std::vector<Change> compare_parse_change_list(const std::string& list) {
   std::vector<Change> out;
   size_t at = 0;

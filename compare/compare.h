@@ -71,5 +71,8 @@ std::string compare_porcelain(const Change& change);
 // memory before to the memory after (compare_inputs of the two images), one
 // compare_porcelain line each; "" when they hold the same.
 std::string compare_change_list(const RadioImage& before, const RadioImage& after);
+// compare_change_list of two 6144-byte memories: what a program gives the
+// history (record_keep_changes).
+std::string compare_memory_changes(const uint8_t* before, const uint8_t* after);
 // The changes of a list compare_change_list made.
 std::vector<Change> compare_parse_change_list(const std::string& list);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "backup/record.h"
+#include "compare/compare.h"
 #include "backup/backup.h"
 #include "data/settings.h"
 #include "fleet/assign.h"
@@ -189,6 +191,8 @@ int run_fleet(FleetRun& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Each write's history row keeps what it changed, field by field.
+  record_keep_changes(compare_memory_changes);
   BackupOptions backup_options = {nullptr, 0};
   char option_error[128];
   if (!backup_take_options(&argc, argv, &backup_options, option_error, sizeof option_error))

@@ -1,5 +1,6 @@
 // radhistory [--serial S] [--since DATE] [--show N] [--backup-dir DIR]: the
-// shop's service history, newest first.
+// shop's service history, newest first; radhistory diff ID [ID2]: what an
+// operation changed, or what two operations' backups differ in.
 #include <getopt.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "backup/backup.h"
+#include "compare/compare.h"
+#include "platform/store.h"
 #include "platform/cli.h"
 #include "backup/history.h"
 #include "platform/progdir.h"
@@ -28,12 +31,17 @@ const char USAGE[] =
     "usage: radhistory [--serial S] [--since DATE] [--backup-dir DIR]\n"
     "       radhistory --show N [--backup-dir DIR]\n"
     "       radhistory sheet N -o OUT.html [--backup-dir DIR]\n"
+    "       radhistory diff ID [ID2] [--backup-dir DIR]\n"
     "Lists the operations on radios kept in the service history, newest first.\n"
     "  --serial S        only the radio with serial number S\n"
     "  --since DATE      only from DATE on (UTC: YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)\n"
     "  --show N          every field of operation N\n"
     "  sheet N -o F      the job sheet of operation N as a page to print (HTML)\n"
-    "  --backup-dir DIR  the history beside the backups in DIR\n";
+    "  --backup-dir DIR  the history beside the backups in DIR\n"
+    "diff ID prints what operation ID changed in the radio, field by field; diff ID\n"
+    "ID2 compares the radio as the two operations found it (their backups), and\n"
+    "exits 0 when they are the same, 1 when they differ, 2 when they cannot be\n"
+    "compared or for a wrong command line.\n";
 
 // The columns of the listing, in order.
 struct ListColumn {
@@ -111,6 +119,10 @@ void print_row(const HistoryRow& row) {
     const std::string& text = row.*f.field;
     std::printf("%-14s %s\n", f.label, text.empty() ? "-" : text.c_str());
   }
+  const std::vector<Change> changes = compare_parse_change_list(row.changes);
+  std::printf("%-14s %s\n", "changes",
+              changes.empty() ? "-" : (std::to_string(changes.size()) + ":").c_str());
+  for (const Change& change : changes) std::printf("  %s\n", compare_line(change).c_str());
 }
 
 // DATE as a prefix of the stored times: "YYYY-MM-DD", optionally followed
@@ -175,6 +187,60 @@ int usage_error(const char* what, const char* value) {
   return cli_usage_error("radhistory", USAGE, reason.c_str());
 }
 
+constexpr int EXIT_DIFFERENT = 1;
+constexpr int EXIT_TROUBLE = 2;
+
+// The memory an operation found: its backup, 6144 bytes.
+int backup_of(const HistoryRow& row, RadioImage* image) {
+  std::string bytes;
+  if (row.backup.empty()) {
+    std::fprintf(stderr, "radhistory: operation %lld kept no backup\n",
+                 static_cast<long long>(row.id));
+    return 0;
+  }
+  if (!store_read_file(row.backup.c_str(), IMAGE_SIZE, bytes) || bytes.size() != size_t(IMAGE_SIZE)) {
+    std::fprintf(stderr, "radhistory: cannot read the backup of operation %lld, %s: %s\n",
+                 static_cast<long long>(row.id), row.backup.c_str(),
+                 bytes.size() != size_t(IMAGE_SIZE) && errno == 0 ? "not a 6144-byte image"
+                                                                  : std::strerror(errno));
+    return 0;
+  }
+  std::memcpy(image->bytes, bytes.data(), IMAGE_SIZE);
+  return 1;
+}
+
+// diff ID: the change list the operation's row keeps. diff ID ID2: the
+// backups of the two compared.
+int do_diff(const std::string& folder, long long first, long long second) {
+  HistoryRow a;
+  if (!get_row(folder, first, &a)) return EXIT_TROUBLE;
+  if (second <= 0) {
+    if (a.changes.empty()) {
+      std::printf("operation %lld: %s\n", first,
+                  a.sha256_after.empty() || a.sha256_after != a.sha256_before
+                      ? "no change list kept (not a write, or what the radio holds after it is "
+                        "not known)"
+                      : "nothing changed");
+      return EXIT_OK;
+    }
+    for (const Change& change : compare_parse_change_list(a.changes))
+      std::printf("%s\n", compare_line(change).c_str());
+    return EXIT_OK;
+  }
+  HistoryRow b;
+  if (!get_row(folder, second, &b)) return EXIT_TROUBLE;
+  static RadioImage before, after;
+  errno = 0;
+  if (!backup_of(a, &before) || !backup_of(b, &after)) return EXIT_TROUBLE;
+  CompareInput in_a, in_b;
+  compare_input_of_image(before, in_a);
+  compare_input_of_image(after, in_b);
+  std::vector<Change> changes;
+  compare_inputs(in_a, in_b, changes);
+  for (const Change& change : changes) std::printf("%s\n", compare_line(change).c_str());
+  return changes.empty() ? EXIT_OK : EXIT_DIFFERENT;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,7 +281,18 @@ int main(int argc, char** argv) {
   }
   long long sheet = -1;
   const int first = cli_operands();
-  if (first < argc && std::strcmp(argv[first], "sheet") == 0) {
+  const bool diff = first < argc && std::strcmp(argv[first], "diff") == 0;
+  long long diff_ids[2] = {0, 0};
+  if (diff) {
+    const int ids = argc - first - 1;
+    if (ids < 1 || ids > 2) return usage_error("diff takes one or two operation numbers", nullptr);
+    for (int i = 0; i < ids; i++) {
+      diff_ids[i] = operation_number(argv[first + 1 + i]);
+      if (diff_ids[i] < 0) return usage_error("not an operation number", argv[first + 1 + i]);
+    }
+    if (show > 0 || output || !filter.serial.empty() || !filter.since.empty())
+      return usage_error("diff takes no --show, -o, --serial or --since", nullptr);
+  } else if (first < argc && std::strcmp(argv[first], "sheet") == 0) {
     if (argc - first != 2) return usage_error("sheet takes one operation number", nullptr);
     sheet = operation_number(argv[first + 1]);
     if (sheet < 0) return usage_error("sheet takes an operation number", argv[first + 1]);
@@ -234,6 +311,7 @@ int main(int argc, char** argv) {
   if (!named) return EXIT_FAILED;
 
   if (sheet > 0) return job_sheet(place.folder, sheet, output);
+  if (diff) return do_diff(place.folder, diff_ids[0], diff_ids[1]);
   std::string error;
   if (show > 0) {
     HistoryRow row;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "backup/record.h"
+#include "compare/compare.h"
 #include "backup/backup.h"
 #include "data/settings.h"
 #include "link/comm.h"
@@ -33,6 +35,8 @@ const char USAGE[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Each write's history row keeps what it changed, field by field.
+  record_keep_changes(compare_memory_changes);
   // The backup options first, so that the command line below sees the rest.
   char message[128];
   if (!backup_take_options(&argc, argv, &maint_backup_options, message, sizeof message)) {

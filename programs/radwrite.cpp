@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "backup/record.h"
+#include "compare/compare.h"
 #include "data/image.h"
 #include "data/personality.h"
 #include "data/settings.h"
@@ -308,6 +310,8 @@ int finish(int result, const char* path, const char* line, const char* history_o
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Each write's history row keeps what it changed, field by field.
+  record_keep_changes(compare_memory_changes);
   // The backup options first, so that the command line below sees the rest.
   char option_error[128];
   if (!keep_take_options(&argc, argv, option_error, sizeof option_error))

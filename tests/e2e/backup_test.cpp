@@ -17,6 +17,7 @@
 
 #include "data/image.h"
 #include "sim/sim.h"
+#include "data/personality.h"
 #include "tests/support/files.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sim_radio.h"
@@ -441,6 +442,10 @@ TEST_F(KeepTest, RadhistoryCommandLine) {
       {{"--show", "9"}, 1, "radhistory: no operation 9 in "},
       {{"--bogus"}, 2, "radhistory: unknown option '--bogus'"},
       {{"extra"}, 2, "radhistory: unexpected argument: extra"},
+      {{"diff"}, 2, "radhistory: diff takes one or two operation numbers"},
+      {{"diff", "1", "2", "3"}, 2, "radhistory: diff takes one or two operation numbers"},
+      {{"diff", "x"}, 2, "radhistory: not an operation number: x"},
+      {{"diff", "9"}, 2, "radhistory: no operation 9 in "},
       {{"--since", "2026-12-01"}, 0, ""},
   };
   for (const Case& c : cases) {
@@ -459,6 +464,33 @@ TEST_F(KeepTest, RadhistoryCommandLine) {
     EXPECT_NE(out.find(status), std::string::npos) << command << "\n" << out;
     EXPECT_EQ(out.rfind(c.said, 0), 0u) << out;
   }
+}
+
+// Each write's row keeps what it changed, field by field; diff of two rows
+// compares the radio as each operation found it.
+TEST_F(KeepTest, TheHistoryKeepsWhatEachWriteChanged) {
+  tq_test::SimRadio radio;
+  serve(radio, memory);
+  ASSERT_EQ(last_line(run("radwrite", {"--backup-dir", backups, "radio.tqp"}, radio).err),
+            "radwrite: radio.tqp: written to the radio and verified");
+  PersonalityFile pf;
+  ASSERT_TRUE(personality_load(file.c_str(), pf));
+  personality_set_word(pf, PF_KOSTAR_ID, personality_word(pf, PF_KOSTAR_ID) + 1);
+  ASSERT_TRUE(personality_store((dir + "/next.tqp").c_str(), pf));
+  ASSERT_EQ(last_line(run("radwrite", {"--backup-dir", backups, "next.tqp"}, radio).err),
+            "radwrite: next.tqp: written to the radio and verified");
+
+  EXPECT_EQ(history({"diff", "2"}), "kostar.id: 1204 -> 1205\n");
+  EXPECT_NE(history({"--show", "2"}).find("changes        1:\n  kostar.id: 1204 -> 1205\n"),
+            std::string::npos)
+      << history({"--show", "2"});
+  // The first write turned a factory radio into the plan.
+  const std::string first = history({"diff", "1"});
+  EXPECT_NE(first.find("mode 1 \"FIRE\" channel 1: (none) -> tx 154.43000"), std::string::npos)
+      << first;
+  // Between what the two writes found: the first write's changes.
+  EXPECT_EQ(history({"diff", "1", "2"}), first);
+  EXPECT_EQ(history({"diff", "2", "2"}), "");
 }
 
 TEST_F(KeepTest, EveryReadIsKept) {
