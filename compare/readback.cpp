@@ -1,6 +1,7 @@
 // The read-back check: build, convert back, compare, and say why.
 #include "compare/readback.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -116,6 +117,19 @@ unsigned readback_nearest_tone(unsigned tenths, int* is_standard) {
     if (std::abs(int(tone) - int(tenths)) < std::abs(int(best) - int(tenths))) best = tone;
   if (is_standard) *is_standard = best == tenths;
   return best;
+}
+
+std::vector<TextMessage> readback_messages(const std::vector<ReadbackNote>& notes,
+                                           const TextResult& result, int strict) {
+  std::vector<TextMessage> out;
+  for (const ReadbackNote& note : notes) {
+    const TextPlace at = text_place_of(result, note.name);
+    out.push_back(TextMessage{at.line, at.column, note.is_error || strict, note.text});
+  }
+  std::stable_sort(out.begin(), out.end(), [](const TextMessage& a, const TextMessage& b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+  });
+  return out;
 }
 
 void readback_factory_block(int type, int range, RadioImage& image) {

@@ -11,6 +11,7 @@
 
 #include "data/image.h"
 #include "data/personality.h"
+#include "text/text.h"
 
 struct ReadbackNote {
   std::string name;  // the value's name as the compare gives it, without a mode's name
@@ -28,6 +29,12 @@ void readback_factory_block(int type, int range, RadioImage& image);
 // would not read back as written, in the order of the text. Returns 1, or
 // 0 when the builder refuses the personality (one error note says why).
 int readback_check(const PersonalityFile& pf, int pst_set, std::vector<ReadbackNote>& out);
+
+// The notes as messages at their places in the text `result` was imported
+// from (0, 0 for a binary file), in the order of the text: warnings, or
+// errors with `strict` (a builder's refusal is always one).
+std::vector<TextMessage> readback_messages(const std::vector<ReadbackNote>& notes,
+                                           const TextResult& result, int strict);
 
 // The standard tone (tenths of a hertz) nearest to `tenths`, and 1 when
 // `tenths` is one itself.

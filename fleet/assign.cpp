@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 
+#include "compare/readback.h"
 #include "data/image.h"
 #include "fleet/csv.h"
 #include "platform/store.h"
@@ -197,4 +199,32 @@ int assignments_check(const PersonalityFile& plan, const AssignmentSet& set,
     }
   }
   return errors->size() == before ? 1 : 0;
+}
+
+std::vector<std::string> assignments_readback(const PersonalityFile& plan,
+                                              const AssignmentSet& set, int pst_set) {
+  std::vector<ReadbackNote> of_plan;
+  readback_check(plan, pst_set, of_plan);
+  std::set<std::string> known;
+  for (const ReadbackNote& note : of_plan) known.insert(note.name + "\t" + note.text);
+  std::vector<std::string> out;
+  for (const Assignment& row : set.rows) {
+    PersonalityFile made = plan;
+    bool ok = true;
+    for (const auto& [column, cell] : row.values)
+      ok = ok && text_value_set(made, set.columns[size_t(column)].value, cell.c_str(), nullptr);
+    if (!ok) continue;
+    std::vector<ReadbackNote> notes;
+    if (!readback_check(made, pst_set, notes)) continue;
+    for (const ReadbackNote& note : notes) {
+      if (known.count(note.name + "\t" + note.text)) continue;
+      // The cell that set it, by the table's own column name where one did.
+      std::string column_name = note.name;
+      for (const auto& [column, cell] : row.values)
+        if (text_value_name(set.columns[size_t(column)].value) == note.name)
+          column_name = set.columns[size_t(column)].name;
+      out.push_back(assignment_where(row) + ": " + column_name + ": " + note.text);
+    }
+  }
+  return out;
 }

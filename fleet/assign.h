@@ -74,5 +74,12 @@ int assignment_apply(const PersonalityFile& plan, const AssignmentSet& set, cons
 int assignments_check(const PersonalityFile& plan, const AssignmentSet& set,
                       std::vector<std::string>* errors);
 
+// What a row makes of the plan that would not read back from its radio as
+// written, beyond what the plan alone already would not (the plan's own
+// findings are the plan's): "line N: radio_text_2: radio text is kept in the
+// file only". Rows that do not build are left out (assignments_check says why).
+std::vector<std::string> assignments_readback(const PersonalityFile& plan,
+                                              const AssignmentSet& set, int pst_set);
+
 // The line a message of a row begins with: "line N".
 std::string assignment_where(const Assignment& row);

@@ -14,6 +14,7 @@
 
 #include "backup/record.h"
 #include "compare/compare.h"
+#include "compare/readback.h"
 #include "backup/backup.h"
 #include "data/settings.h"
 #include "fleet/assign.h"
@@ -105,6 +106,11 @@ int parse(int argc, char** argv, Line* line) {
 
 void say(const std::string& text) { std::fprintf(stderr, "%s: %s\n", PROGRAM, text.c_str()); }
 
+int pst_set() {
+  const char* pst = env_lookup("TQ_PST");
+  return pst != nullptr && pst[0] != '\0';
+}
+
 // Loads and checks the plan. Returns -1, or the exit status after saying why.
 int load_plan(const char* path, PersonalityFile& plan) {
   PersonalitySource source;
@@ -131,6 +137,12 @@ int load_plan(const char* path, PersonalityFile& plan) {
     say(std::string(path) + ": refused: " + ctx.message + "; no cable touched");
     return FLEET_EXIT_REFUSED;
   }
+  // What would not read back from the radios as the plan asks, at its place
+  // in a text.
+  std::vector<ReadbackNote> notes;
+  readback_check(plan, pst_set(), notes);
+  for (const TextMessage& m : readback_messages(notes, source.result, 0))
+    std::fprintf(stderr, "%s\n", text_message_line(path, m).c_str());
   return -1;
 }
 
@@ -213,6 +225,8 @@ int main(int argc, char** argv) {
         " error(s); no cable touched");
     return !loaded && errors[0].rfind("cannot read", 0) == 0 ? FLEET_EXIT_FILE : FLEET_EXIT_REFUSED;
   }
+  for (const std::string& warning : assignments_readback(plan, set, pst_set()))
+    say(std::string(line.table) + ": warning: " + warning);
   const std::vector<std::string> devices = devices_of(line, set);
   if (line.dry_run) {
     say(std::string(line.plan) + " and " + line.table + ": " + std::to_string(set.rows.size()) +
@@ -231,8 +245,7 @@ int main(int argc, char** argv) {
   char full[BACKUP_PATH_SIZE];
   run.shared.source = realpath(line.plan, full) != nullptr ? full : line.plan;
   run.shared.table = realpath(line.table, full) != nullptr ? full : line.table;
-  const char* pst = env_lookup("TQ_PST");
-  run.shared.pst_set = pst != nullptr && pst[0] != '\0';
+  run.shared.pst_set = pst_set();
   // A sheet that could not be written is known before any radio is.
   if (line.sheet && !store_check(line.sheet)) {
     say(std::string("cannot write the sheet ") + line.sheet + ": " + std::strerror(errno) +

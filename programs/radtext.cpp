@@ -4,7 +4,6 @@
 //   radtext check TEXT                  the import's checks only
 //   radtext new --type T --range R [OUT]  a starting text without a radio
 //   radtext diff A B                    what B changes against A, field by field
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -174,19 +173,11 @@ int do_check(const char* in, int strict) {
   if (!load_text(in, pf, result)) return EXIT_FAILED;
   std::vector<ReadbackNote> notes;
   const int built = readback_check(pf, 0, notes);
-  std::vector<std::pair<TextPlace, const ReadbackNote*>> placed;
-  for (const ReadbackNote& note : notes) placed.push_back({text_place_of(result, note.name), &note});
-  std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
-    return a.first.line != b.first.line ? a.first.line < b.first.line
-                                        : a.first.column < b.first.column;
-  });
   int warnings = 0;
   for (const TextMessage& m : result.messages) warnings += !m.is_error;
-  for (const auto& [at, note] : placed) {
-    const TextMessage m{at.line, at.column, note->is_error || strict, note->text};
+  for (const ReadbackNote& note : notes) warnings += !note.is_error;
+  for (const TextMessage& m : readback_messages(notes, result, strict))
     std::fprintf(stderr, "%s\n", text_message_line(in, m).c_str());
-    warnings += !note->is_error;
-  }
   const int range = personality_range(pf);
   const unsigned type = personality_byte(pf, PF_RADIO_TYPE);
   std::printf("%s: %d channels in %d modes, %s, range %d (%s %s)%s\n", in,

@@ -478,6 +478,17 @@ TEST_F(FleetTest, DryRunChecksEverythingAndTouchesNoCable) {
   EXPECT_EQ(radios[0]->stats().wakes, 0);
   EXPECT_TRUE(memory_of(0) == before[0]);
 
+  // What a row makes that no radio gives back as written is said, before
+  // any cable, and so is what the plan itself would not read back.
+  r = fleet("radio_serial,radio.channel_count\nSN-1,21\n", {"--dry-run"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(said(r, "fleet.csv: warning: line 2: radio.channel_count: channel_count 21 does not "
+                      "match the 19 channels"))
+      << r.err;
+  EXPECT_NE(r.err.find(plan + ": warning: radio text is kept in the file only\n"),
+            std::string::npos)
+      << r.err;
+
   // The example of the README passes its own checks.
   const std::string examples = std::string(TQ_TEST_SOURCE_DIR) + "/examples/";
   EXPECT_NE(tq_test::shell(tq_test::shell_quote(dir + "/radfleet") + " --dry-run " +
