@@ -1,5 +1,6 @@
 #include "fleet/cable.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "link/link.h"
 #include "link/notice.h"
 #include "link/transfer.h"
+#include "platform/store.h"
 #include "writer/build.h"
 
 const char* const CABLE_PHASE_TEXTS[CABLE_DONE + 1] = {"waiting", "reading",   "read", "preparing",
@@ -211,11 +213,32 @@ std::string radio_refusal(const RadioImage& prepared, const PersonalityFile& per
 
 }  // namespace
 
+namespace {
+
+// The radio's own personality (the plan with its row) beside its backup,
+// "...-radfleet.tqp" by "...-radfleet.img": the radio text and what else
+// only a file holds is not lost with the plan. The history's source says
+// where it is.
+void keep_personality(FleetCable& cable, const PersonalityFile& personality) {
+  std::string path = cable.record.saved.path;
+  const size_t dot = path.rfind(".img");
+  if (path.empty() || dot == std::string::npos || dot + 4 != path.size()) return;
+  path.replace(dot, 4, ".tqp");
+  if (store_file(path.c_str(), personality_bytes(personality), PERS_SIZE))
+    cable.record.row.source += " (this radio's personality kept in " + path + ")";
+  else
+    cable.record.row.source +=
+        std::string(" (this radio's personality could not be kept: ") + std::strerror(errno) + ")";
+}
+
+}  // namespace
+
 void cable_program(FleetCable& cable, const PersonalityFile& personality, int row_line) {
   FleetShared& shared = *cable.shared;
   cable.personality = personality;
   update(cable, [row_line](CableView& v) { v.assignment = "line " + std::to_string(row_line); });
   cable.record.row.source += " with line " + std::to_string(row_line) + " of " + shared.table;
+  keep_personality(cable, personality);
   if (shared.stop.load()) {
     cable_refuse(cable, "stopped before the write");
     return;

@@ -172,6 +172,10 @@ TEST_F(FleetTest, FourRadiosAtOnceEachWithItsOwnIdentity) {
                      tq_test::shell_quote(backups) + " --show 1 2>&1");
   EXPECT_NE(shown.find(plan + " with line "), std::string::npos) << shown;
   EXPECT_NE(shown.find(" of " + dir + "/fleet.csv"), std::string::npos) << shown;
+  std::string shown_all;
+  for (int id = 1; id <= 4; id++)
+    shown_all += tq_test::shell(tq_test::shell_quote(dir + "/radhistory") + " --backup-dir " +
+                                tq_test::shell_quote(backups) + " --show " + std::to_string(id));
   const std::vector<std::string> kept = backup_files();
   ASSERT_EQ(kept.size(), 4u) << r.err;
   for (size_t i = 0; i < 4; i++) {
@@ -183,6 +187,15 @@ TEST_F(FleetTest, FourRadiosAtOnceEachWithItsOwnIdentity) {
         const std::string bytes = read_text(backups + "/" + file.substr(2));
         EXPECT_TRUE(bytes == std::string(before[i].begin(), before[i].end()))
             << file << " is the memory before";
+        // Beside it, the radio's own personality: what only a file holds
+        // (the radio text) is kept.
+        PersonalityFile own;
+        const std::string tqp = backups + "/" + file.substr(2, file.size() - 6) + ".tqp";
+        ASSERT_TRUE(personality_load(tqp.c_str(), own)) << tqp;
+        char text[64];
+        personality_text(own, pf_radio_text_line(1), text);
+        EXPECT_EQ(std::string(text).rfind("Unit " + std::to_string(i + 1), 0), 0u) << text;
+        EXPECT_NE(shown_all.find(tqp), std::string::npos) << shown_all;
       }
     EXPECT_TRUE(found) << name << " in " << kept.size() << " backups";
   }
