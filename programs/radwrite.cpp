@@ -11,6 +11,7 @@
 
 #include "backup/record.h"
 #include "compare/compare.h"
+#include "compare/readback.h"
 #include "data/image.h"
 #include "data/personality.h"
 #include "data/settings.h"
@@ -356,6 +357,14 @@ int main(int argc, char** argv) {
     message_box(MSG_ATTRIBUTE, ctx.message, MSG_WAIT, "Cannot continue");
     std::snprintf(outcome, sizeof outcome, "refused: %s; nothing written", ctx.message);
     return finish(CLI_EXIT_FILE, path, outcome);
+  }
+  // What the radio would not give back as written: warnings at their
+  // places, listed with the text's own when the screen closes.
+  if (keep.image_path == nullptr) {
+    std::vector<ReadbackNote> notes;
+    readback_check(personality_buffer, pst_setting[0] != 0, notes);
+    for (const TextMessage& m : readback_messages(notes, personality_source.result, 0))
+      personality_source.result.messages.push_back(m);
   }
 
   char directory[SETTINGS_DIRECTORY_SIZE];

@@ -219,6 +219,22 @@ TEST_F(RadwriteTest, WritesAndVerifiesUnderOneHandshake) {
   EXPECT_EQ(events[events.size() - 2], "G7");
 }
 
+// What the radio will not give back as written is said with the outcome;
+// the write goes on.
+TEST_F(RadwriteTest, SaysWhatWillNotReadBack) {
+  personality_set_text(pf, pf_radio_text_line(2), "Engine 12");
+  PersonalityChannel& ch = *personality_channel(pf, 1, 1);
+  channel_set_tx_guard_kind(ch, GUARD_TONE);
+  channel_set_tx_guard_value(ch, 1234);
+  save(pf);
+  serve();
+  const ProgramRun r = run({"radio.tqp"});
+  expect_in_order(r.err, {"radio.tqp: warning: radio text is kept in the file only\n",
+                          "radio.tqp: warning: 123.4 Hz is not a standard tone (the nearest is "
+                          "123.0)\n",
+                          "radwrite: radio.tqp: written to the radio and verified"});
+}
+
 TEST_F(RadwriteTest, FileRadioFileComesBack) {
   serve();
   ProgramRun r = run({"radio.tqp"});
