@@ -13,6 +13,7 @@
 #include "reader/convert.h"
 #include "text/layout.h"
 #include "text/text.h"
+#include "writer/build.h"
 
 namespace {
 
@@ -299,4 +300,30 @@ std::vector<Change> compare_parse_change_list(const std::string& list) {
         Change{line.substr(0, tab1), line.substr(tab1 + 1, tab2 - tab1 - 1), line.substr(tab2 + 1)});
   }
   return out;
+}
+
+int compare_write_preview(const RadioImage& radio, const PersonalityFile& personality, int pst_set,
+                          RadioImage* built, std::vector<Change>& out, std::string* refusal) {
+  std::memset(built->bytes, 0, IMAGE_SIZE);
+  built->bytes[IMAGE_TYPE_RANGE] = radio.bytes[IMAGE_TYPE_RANGE];
+  std::memcpy(built->bytes + IMAGE_TRACKING, radio.bytes + IMAGE_TRACKING, IMAGE_TRACKING_SIZE);
+  if (!build_has_tracking_data(*built)) {
+    *refusal = BUILD_TEXT_NO_TRACKING;
+    return -1;
+  }
+  PersonalityFile copy = personality;
+  BuildContext ctx;
+  if (!build_image(copy, *built, pst_set, ctx)) {
+    *refusal = ctx.message;
+    return -1;
+  }
+  CompareInput a, b;
+  compare_input_of_image(radio, a);
+  compare_input_of_image(*built, b);
+  compare_inputs(a, b, out);
+  constexpr int FRAME = 32;
+  int frames = 0;
+  for (int at = 0; at < IMAGE_SIZE; at += FRAME)
+    frames += std::memcmp(radio.bytes + at, built->bytes + at, FRAME) != 0;
+  return frames;
 }

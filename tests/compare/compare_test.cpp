@@ -165,6 +165,30 @@ TEST(Compare, ChangeListOfAWriteRoundTrips) {
   EXPECT_EQ(compare_line(back[0]), "tracking high power point 3: C0 -> C2");
 }
 
+// What a write would change in a radio, in the compare's words, and how
+// many frames it would send.
+TEST(Compare, WritePreview) {
+  const CompareInput plan = load("vhf_system.txt");
+  const RadioImage holds = built(plan.pf);
+  RadioImage image;
+  std::vector<Change> changes;
+  std::string refusal;
+  EXPECT_EQ(compare_write_preview(holds, plan.pf, 0, &image, changes, &refusal), 0);
+  EXPECT_EQ(lines(changes), std::vector<std::string>{});
+
+  PersonalityFile next = plan.pf;
+  personality_set_word(next, PF_KOSTAR_ID, 1205);
+  // The two ID words, and the options block's checksum.
+  EXPECT_EQ(compare_write_preview(holds, next, 0, &image, changes, &refusal), 2);
+  EXPECT_EQ(lines(changes), std::vector<std::string>{"kostar.id: 1204 -> 1205"});
+
+  RadioImage untracked = holds;
+  std::memset(untracked.bytes + IMAGE_TRACKING, 0, IMAGE_TRACKING_SIZE);
+  changes.clear();
+  EXPECT_EQ(compare_write_preview(untracked, next, 0, &image, changes, &refusal), -1);
+  EXPECT_EQ(refusal, BUILD_TEXT_NO_TRACKING);
+}
+
 TEST(Compare, LoadTellsWhatCannotBeCompared) {
   CompareInput in;
   std::string error;
