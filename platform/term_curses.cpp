@@ -426,10 +426,14 @@ int curses_video_mode(void) { return cs.colour ? 3 : 7; }
 
 void curses_size(int* rows, int* columns) {
   // A resize seen by the kernel before curses has read its signal (the
-  // program is drawing, not reading keys): curses takes the size now.
+  // program is drawing, not reading keys): curses takes the size now, and the
+  // next drawing is sent whole, since the terminal may have moved or dropped
+  // what it showed.
   int now_rows = 0, now_columns = 0;
-  if (window_size(&now_rows, &now_columns) && (now_rows != LINES || now_columns != COLS))
+  if (window_size(&now_rows, &now_columns) && (now_rows != LINES || now_columns != COLS)) {
     resize_term(now_rows, now_columns);
+    clearok(curscr, TRUE);
+  }
   *rows = LINES;
   *columns = COLS;
 }

@@ -1,6 +1,7 @@
 // radfleet on a real terminal: tmux runs it against four radsim radios, and
 // the live table is read back with capture-pane while the cables work, on
-// the usual 80x24 terminal and on a larger one that it fills.
+// the usual 80x24 terminal and on a larger one that it fills until the
+// window shrinks.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -44,23 +45,35 @@ TEST_P(RadfleetInTmux, TheLiveTableShowsEveryCable) {
                  "/examples/vhf_system.tqp' fleet.csv 2>stderr.out; echo $? >finished; sleep 60",
              size.columns, size.rows);
 
-  ASSERT_TRUE(tmux.wait_for("radfleet: programming a fleet")) << tmux.capture();
+  constexpr const char* TITLE = "radfleet: programming a fleet";
+  constexpr const char* FOOTER = "Ctrl-C stops every cable at a safe point.";
+  ASSERT_TRUE(tmux.wait_for(TITLE)) << tmux.capture();
   EXPECT_EQ(tmux.ascii_at(2, 0, 66),
             "Port                  Radio serial Row      Phase     %    Outcome")
       << tmux.capture();
+  EXPECT_EQ(tmux.ascii_at(size.rows - 1, 0, 41), FOOTER) << tmux.capture();
+  // A larger window made the usual size while the cables work: the table is
+  // drawn anew at that size.
+  Size now = size;
+  if (size.rows > 24) {
+    now = Size{80, 24};
+    tmux.resize(now.columns, now.rows);
+    EXPECT_TRUE(tq_test::wait_until(
+        [&] { return tmux.ascii_at(0, 0, 29) == TITLE && tmux.ascii_at(23, 0, 41) == FOOTER; },
+        std::chrono::seconds(5), std::chrono::milliseconds(20)))
+        << tmux.capture();
+  }
   // Every cable on its line, one of them caught with its percentage.
   const bool busy = tq_test::wait_until(
       [&] {
         std::string lines;
-        for (int row = 3; row < 3 + CABLES; row++) lines += tmux.ascii_at(row, 0, size.columns);
+        for (int row = 3; row < 3 + CABLES; row++) lines += tmux.ascii_at(row, 0, now.columns);
         for (int i = 1; i <= CABLES; i++)
           if (lines.find("com" + std::to_string(i)) == std::string::npos) return false;
         return lines.find("line 5") != std::string::npos && lines.find('%') != std::string::npos;
       },
       std::chrono::seconds(20), std::chrono::milliseconds(20));
   EXPECT_TRUE(busy) << tmux.capture();
-  EXPECT_EQ(tmux.ascii_at(size.rows - 1, 0, 41), "Ctrl-C stops every cable at a safe point.")
-      << tmux.capture();
   ASSERT_TRUE(tq_test::wait_until([&] { return !tq_test::read_text(dir + "/finished").empty(); },
                                   std::chrono::seconds(30)));
   EXPECT_EQ(tq_test::read_text(dir + "/finished"), "0\n");
