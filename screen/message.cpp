@@ -120,7 +120,12 @@ int message_box(int attribute, const char* line1, int mode, const char* line2) {
 
   int rows = line2 != nullptr ? 8 : 7;
   int prompt_row = line2 != nullptr ? 5 : 4;
-  Window* box = win_new(rows, BOX_COLUMNS, BOX_TOP, BOX_LEFT);
+  // On a screen larger than 80x25 (one that follows the terminal's size)
+  // the box keeps to the middle.
+  const int down = video_state.rows > TERM_ROWS ? (video_state.rows - TERM_ROWS) / 2 : 0;
+  const int across =
+      video_state.columns > TERM_COLUMNS ? (video_state.columns - TERM_COLUMNS) / 2 : 0;
+  Window* box = win_new(rows, BOX_COLUMNS, BOX_TOP + down, BOX_LEFT + across);
   if (box == nullptr) return 0;
   win_copy(video_state.screen_image, video_state.work_screen);
   win_box(box, BOX_FRAME, 0, 0, rows - 1, 0, BOX_COLUMNS - 1);

@@ -44,7 +44,8 @@ int screen_header(Window* window, const char* maker, const char* title, const ch
 int key_bar_draw(Window* window, const char* const* labels);
 
 // Shows a framed message in the middle of the screen (rows 10-16, columns
-// 10-70; rows 10-17 with a line 2) with the prompt of mode, and in MSG_WAIT
+// 10-70; rows 10-17 with a line 2; on a screen larger than 80x25 as far
+// from its middle) with the prompt of mode, and in MSG_WAIT
 // reads one key and drops it. The box stays on the terminal until the next
 // refresh, while the screen image is already back as before. line2 may be
 // null. 1 after the box was shown; 0 when its window cannot be created. In

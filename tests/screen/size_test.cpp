@@ -122,6 +122,8 @@ TEST_F(TerminalSize, AWholeWindowScreenFollowsTheTerminal) {
   win_refresh(w);
   win_delete(w);
   EXPECT_EQ(shown(29, 90, 6), "corner");
+  message_box(MSG_ATTRIBUTE, "In the middle", MSG_STANDBY, nullptr);
+  EXPECT_EQ(shown(2 + 10 + 2, 10 + 10 + 24, 13), "In the middle");
 
   int resizes = 0;
   term_set_resize_hook([](void* count) { ++*static_cast<int*>(count); }, &resizes);
