@@ -42,9 +42,9 @@ bool drawing() { return chosen == TERM_HEADLESS || (chosen == TERM_CURSES && ope
 
 int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
-// What the terminal shows of an image: its rows (the spare row left out
-// when it folds), cut to the terminal, placed at (top, left), the cursor in
-// the terminal's rows and columns.
+// Where an image goes on the terminal when it does not fit whole: without
+// its spare row, cut to the terminal (a whole-window image), or in its place
+// the size the terminal needs. The cursor in the terminal's rows and columns.
 struct View {
   Image shown;
   int top = 0;
@@ -54,12 +54,10 @@ struct View {
 View view_of(const Image& image, int term_rows, int term_columns) {
   View v;
   Image& out = v.shown;
-  const bool fits = image.rows <= term_rows && image.columns <= term_columns;
-  const bool fold = !whole_window && !fits && spare_row >= 0 && spare_row < image.rows &&
+  const bool fold = !whole_window && spare_row >= 0 && spare_row < image.rows &&
                     image.rows - 1 <= term_rows && image.columns <= term_columns;
-  too_small = !whole_window && !fits && !fold;
+  too_small = !whole_window && !fold;
   if (too_small) {
-    // What the terminal needs, in place of a screen that cannot show.
     int need_rows = 0, need_columns = 0;
     term_minimum_size(&need_rows, &need_columns);
     char text[96];
@@ -76,10 +74,7 @@ View view_of(const Image& image, int term_rows, int term_columns) {
   }
   out.rows = clamp(image.rows - (fold ? 1 : 0), 0, term_rows);
   out.columns = clamp(image.columns, 0, term_columns);
-  if (!whole_window) {
-    v.top = (term_rows - out.rows) / 2;
-    v.left = (term_columns - out.columns) / 2;
-  }
+  if (fold) v.left = (term_columns - out.columns) / 2;
   out.cells.reserve(size_t(out.rows) * size_t(out.columns) * 2);
   for (int row = 0, kept = 0; row < image.rows && kept < out.rows; row++) {
     if (fold && row == spare_row) continue;
@@ -89,21 +84,39 @@ View view_of(const Image& image, int term_rows, int term_columns) {
   }
   const int cursor_row =
       fold && image.cursor_row > spare_row ? image.cursor_row - 1 : image.cursor_row;
-  out.cursor_row = v.top + clamp(cursor_row, 0, out.rows - 1);
+  out.cursor_row = clamp(cursor_row, 0, out.rows - 1);
   out.cursor_column = v.left + clamp(image.cursor_column, 0, out.columns - 1);
   return v;
+}
+
+// Draws rows x columns cells at (top, left), the cursor at (cursor_row,
+// cursor_column) of the terminal.
+void draw(const uint8_t* cells, int rows, int columns, int top, int left, int cursor_row,
+          int cursor_column) {
+  if (chosen == TERM_CURSES)
+    curses_draw(cells, rows, columns, top, left, cursor_row, cursor_column);
+  else
+    headless_draw(cells, rows, columns, top, left, cursor_row, cursor_column);
 }
 
 void show_last() {
   if (last.rows == 0 || !drawing()) return;
   int rows = 0, columns = 0;
   term_size(&rows, &columns);
-  const View v = view_of(last, rows, columns);
-  const Image& s = v.shown;
-  if (chosen == TERM_CURSES)
-    curses_draw(s.cells.data(), s.rows, s.columns, v.top, v.left, s.cursor_row, s.cursor_column);
-  else
-    headless_draw(s.cells.data(), s.rows, s.columns, v.top, v.left, s.cursor_row, s.cursor_column);
+  if (last.rows > rows || last.columns > columns) {
+    const View v = view_of(last, rows, columns);
+    const Image& s = v.shown;
+    draw(s.cells.data(), s.rows, s.columns, v.top, v.left, s.cursor_row, s.cursor_column);
+    return;
+  }
+  // The whole image shows: centred, or from the top left corner for a
+  // program that draws at the terminal's size.
+  too_small = false;
+  const int top = whole_window ? 0 : (rows - last.rows) / 2;
+  const int left = whole_window ? 0 : (columns - last.columns) / 2;
+  draw(last.cells.data(), last.rows, last.columns, top, left,
+       top + clamp(last.cursor_row, 0, last.rows - 1),
+       left + clamp(last.cursor_column, 0, last.columns - 1));
 }
 
 }  // namespace

@@ -203,7 +203,7 @@ void headless_size(int* rows, int* columns) {
 void headless_draw(const uint8_t* cells, int rows, int columns, int top, int left, int cursor_row,
                    int cursor_column) {
   ensure_ready();
-  blank(state.rows, state.columns);
+  if (rows != state.rows || columns != state.columns) blank(state.rows, state.columns);
   for (int row = 0; row < rows; row++)
     if (inside(top + row, left) && inside(top + row, left + columns - 1))
       memcpy(cell(top + row, left), cells + 2 * size_t(row) * size_t(columns), size_t(columns) * 2);
