@@ -12,6 +12,7 @@
 #include "platform/cleanup.h"
 #include "platform/clock.h"
 #include "platform/env.h"
+#include "platform/ports.h"
 #include "platform/serial.h"
 
 static_assert(sizeof(CommPort::saved) >= SERIAL_SAVED_SIZE);
@@ -209,8 +210,14 @@ int comm_open_device(CommPort& port, const char* path) {
   char group[64];
   int fd = serial_open(path, port.saved, &error, group, sizeof group);
   if (fd < 0) {
+    // The diagnosis of the system's devices says more where it can: which
+    // process holds it, which group would give it, its new name.
+    char hint[PORTS_TEXT_SIZE];
+    ports_open_hint("", path, error, hint, sizeof hint);
     char reason[160];
-    if (error == SERIAL_PERMISSION && group[0] != '\0')
+    if (hint[0] != '\0')
+      snprintf(reason, sizeof reason, "%.40s: %.100s", path, hint);
+    else if (error == SERIAL_PERMISSION && group[0] != '\0')
       snprintf(reason, sizeof reason, "%.40s: %s, join group %.20s", path, serial_error_text(error),
                group);
     else

@@ -32,6 +32,17 @@ using tq_test::read_text;
 
 using tq_test::RUN_LIMIT_MS;
 
+// What a failed open says of a device this test process holds (Fault::busy):
+// the process by its name and PID.
+inline const char* busy_hint() {
+  static const std::string hint = [] {
+    std::string name = tq_test::read_text("/proc/self/comm");
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    return "port in use by " + name + " (PID " + std::to_string(getpid()) + ")";
+  }();
+  return hint.c_str();
+}
+
 // The log's lines from the last "vanish" on; empty when there is none.
 inline std::string after_vanish(const std::string& log) {
   size_t at = log.rfind("vanish\n");

@@ -138,7 +138,7 @@ TEST_F(RadreadFault, EachFaultEndsCleanly) {
        Fault{.busy = true},
        true,
        KEPT,
-       {open_failed, "port in use by another program", "radread: cannot open COM1"},
+       {open_failed, busy_hint(), "radread: cannot open COM1"},
        0,
        0},
       {"no permission on the device",

@@ -157,7 +157,7 @@ TEST_F(RadwriteFault, EachFaultEndsCleanly) {
        0},
       {"port in use by another program",
        Fault{.busy = true},
-       {open_failed, "port in use by another program", "radwrite: cannot open COM1"},
+       {open_failed, busy_hint(), "radwrite: cannot open COM1"},
        {},
        UNTOUCHED,
        0,
