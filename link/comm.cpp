@@ -171,6 +171,22 @@ int set_line(CommPort* port, int divisor, int stop_code) {
   return effective;
 }
 
+// An adapter whose latency timer could not be shortened is named once a
+// run (a fleet of them once in all), with what sets it for good.
+void say_latency(CommPort& port, const char* path) {
+  static std::atomic<int> said{0};
+  const int slow_ms = serial_latency_slow(port.saved);
+  if (slow_ms <= 0) return;
+  char text[80];
+  snprintf(text, sizeof text, "adapter latency timer %d ms", slow_ms);
+  trace_event(text);
+  if (said.exchange(1) != 0) return;
+  snprintf(text, sizeof text, "The cable's adapter delays each reply up to %d ms.", slow_ms);
+  char detail[96];
+  snprintf(detail, sizeof detail, "For 1 ms: radports --for %.40s", path);
+  link_notice(port.hooks, 0, text, detail);
+}
+
 }  // namespace
 
 int comm_set_device(const char* path) {
@@ -244,6 +260,7 @@ int comm_open_device(CommPort& port, const char* path) {
   char event[COMM_PATH_SIZE + 16];
   snprintf(event, sizeof event, "open %s", path);
   trace_event(event);
+  say_latency(port, path);
   return 1;
 }
 

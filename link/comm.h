@@ -40,7 +40,8 @@ struct CommPort {
   uint16_t rx_capacity = COMM_RX_CAPACITY;  // the index at which both wrap
   uint8_t rx_buffer[COMM_RX_CAPACITY] = {};
   char path[COMM_PATH_SIZE] = {};  // device path while open
-  unsigned char saved[64] = {};    // the device's settings before comm_open
+  unsigned char saved[80] = {};    // the device's settings before comm_open (and its
+                                   // adapter's latency timer), SERIAL_SAVED_SIZE bytes
   int saved_valid = 0;             // 1 when `saved` holds them
   int64_t last_write_ms = 0;       // monotonic time of the last write, milliseconds
   long sent_since_drain = 0;       // characters written since the output queue was seen empty

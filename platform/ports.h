@@ -156,6 +156,13 @@ int ports_stale(const PortsSystem& system, const PortInfo* ports, int count, Por
 // device can be used (and there is one), 1 when not.
 int ports_check_print(FILE* out, const PortsSystem& system, const PortsUser& user);
 
+// The diagnosis of the `count` devices named in `paths` (stable names
+// followed) alone; a name that leads to no device says so, with the name
+// its adapter has now when the diagnosis can tell. Returns 0 when every one
+// can be used, 1 when not.
+int ports_check_print_devices(FILE* out, const PortsSystem& system, const PortsUser& user,
+                              const char* const* paths, int count);
+
 // The reason and hint for a device that would not open with `error` (a
 // SerialError), as the second line of the failure: "busy: minicom (PID
 // 4242)", "join group dialout", "no such device; the adapter is

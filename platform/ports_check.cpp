@@ -375,47 +375,53 @@ int ports_stale(const PortsSystem& system, const PortInfo* ports, int count, Por
   return found;
 }
 
-int ports_check_print(FILE* out, const PortsSystem& system, const PortsUser& user) {
-  static PortInfo ports[PORTS_MAX];
-  static PortsOrphan orphans[PORTS_MAX];
-  static PortsStale stale[PORTS_MAX];
-  const int count = ports_scan_for(system.root, user, ports, PORTS_MAX);
-  int usable = 0;
-  for (int i = 0; i < count; i++) {
-    const PortInfo& port = ports[i];
-    fprintf(out, "%s", port.device);
-    if (port.driver[0] != '\0') fprintf(out, "  %s", port.driver);
-    if (port.usb_id[0] != '\0') fprintf(out, "  USB %s", port.usb_id);
-    if (port.product[0] != '\0') fprintf(out, "  %s", port.product);
-    fprintf(out, "\n");
-    if (port.by_id[0] != '\0') fprintf(out, "    by-id:    %s\n", port.by_id);
-    if (port.by_path[0] != '\0') fprintf(out, "    by-path:  %s\n", port.by_path);
-    if (port.position[0] != '\0') fprintf(out, "    position: %s\n", port.position);
-    fprintf(out, "    access:   group %s, mode %04o: you %s open it\n",
-            port.owner_group[0] != '\0' ? port.owner_group : "?", port.mode,
-            port.may_open ? "may" : "may not");
-    if (port.latency_ms != PORTS_LATENCY_NONE)
-      fprintf(out, "    latency:  %d ms%s\n", port.latency_ms,
-              port.latency_ms > 1 && port.latency_writable ? " (set to 1 ms while a program runs)"
-                                                           : "");
-    PortsProblem problems[PORTS_PROBLEMS_MAX];
-    const int found = ports_diagnose(system, user, port, problems, PORTS_PROBLEMS_MAX);
-    bool blocked = false;
-    for (int p = 0; p < found; p++) {
-      fprintf(out, "    %s %s\n    fix:      %s\n",
-              problems[p].blocks ? "problem: " : "warning: ", problems[p].text, problems[p].fix);
-      blocked = blocked || problems[p].blocks;
-    }
-    fprintf(out, "    %s\n", blocked ? "cannot be used until that is fixed" : "ready to use");
-    if (!blocked) usable++;
+namespace {
+
+// One device's block of the diagnosis. Returns 1 when it can be used.
+int print_port(FILE* out, const PortsSystem& system, const PortsUser& user, const PortInfo& port) {
+  fprintf(out, "%s", port.device);
+  if (port.driver[0] != '\0') fprintf(out, "  %s", port.driver);
+  if (port.usb_id[0] != '\0') fprintf(out, "  USB %s", port.usb_id);
+  if (port.product[0] != '\0') fprintf(out, "  %s", port.product);
+  fprintf(out, "\n");
+  if (port.by_id[0] != '\0') fprintf(out, "    by-id:    %s\n", port.by_id);
+  if (port.by_path[0] != '\0') fprintf(out, "    by-path:  %s\n", port.by_path);
+  if (port.position[0] != '\0') fprintf(out, "    position: %s\n", port.position);
+  fprintf(out, "    access:   group %s, mode %04o: you %s open it\n",
+          port.owner_group[0] != '\0' ? port.owner_group : "?", port.mode,
+          port.may_open ? "may" : "may not");
+  if (port.latency_ms != PORTS_LATENCY_NONE)
+    fprintf(
+        out, "    latency:  %d ms%s\n", port.latency_ms,
+        port.latency_ms > 1 && port.latency_writable ? " (set to 1 ms while a program runs)" : "");
+  PortsProblem problems[PORTS_PROBLEMS_MAX];
+  const int found = ports_diagnose(system, user, port, problems, PORTS_PROBLEMS_MAX);
+  bool blocked = false;
+  for (int p = 0; p < found; p++) {
+    fprintf(out, "    %s %s\n    fix:      %s\n",
+            problems[p].blocks ? "problem: " : "warning: ", problems[p].text, problems[p].fix);
+    blocked = blocked || problems[p].blocks;
   }
-  const int orphan_count = ports_orphans(system, orphans, PORTS_MAX);
+  fprintf(out, "    %s\n", blocked ? "cannot be used until that is fixed" : "ready to use");
+  return blocked ? 0 : 1;
+}
+
+}  // namespace
+
+int ports_check_print(FILE* out, const PortsSystem& system, const PortsUser& user) {
+  std::vector<PortInfo> ports(PORTS_MAX);
+  std::vector<PortsOrphan> orphans(PORTS_MAX);
+  std::vector<PortsStale> stale(PORTS_MAX);
+  const int count = ports_scan_for(system.root, user, ports.data(), PORTS_MAX);
+  int usable = 0;
+  for (int i = 0; i < count; i++) usable += print_port(out, system, user, ports[i]);
+  const int orphan_count = ports_orphans(system, orphans.data(), PORTS_MAX);
   for (int i = 0; i < orphan_count; i++) {
     fprintf(out, "USB %s  %s  at %s\n    problem:  %s\n    fix:      %s\n", orphans[i].usb_id,
             orphans[i].product[0] != '\0' ? orphans[i].product : "(no product text)",
             orphans[i].position, orphans[i].text, orphans[i].fix);
   }
-  const int stale_count = ports_stale(system, ports, count, stale, PORTS_MAX);
+  const int stale_count = ports_stale(system, ports.data(), count, stale.data(), PORTS_MAX);
   for (int i = 0; i < stale_count; i++)
     fprintf(out, "%s\n    warning:  %s\n    fix:      %s\n", stale[i].device, stale[i].text,
             stale[i].fix);
@@ -424,6 +430,32 @@ int ports_check_print(FILE* out, const PortsSystem& system, const PortsUser& use
   else
     fprintf(out, "%d of %d serial devices can be used.\n", usable, count + orphan_count);
   return count > 0 && usable == count && orphan_count == 0 ? 0 : 1;
+}
+
+int ports_check_print_devices(FILE* out, const PortsSystem& system, const PortsUser& user,
+                              const char* const* paths, int count) {
+  std::vector<PortInfo> ports(PORTS_MAX);
+  const int found = ports_scan_for(system.root, user, ports.data(), PORTS_MAX);
+  int status = 0;
+  for (int i = 0; i < count; i++) {
+    char real[PATH_MAX];
+    const bool there = realpath(paths[i], real) != nullptr;
+    const PortInfo* port = nullptr;
+    for (int p = 0; there && p < found && port == nullptr; p++)
+      if (strcmp(ports[p].device, real) == 0) port = &ports[p];
+    if (port != nullptr) {
+      if (!print_port(out, system, user, *port)) status = 1;
+      continue;
+    }
+    status = 1;
+    char hint[PORTS_TEXT_SIZE];
+    ports_open_hint(system.root, paths[i], SERIAL_NO_DEVICE, hint, sizeof hint);
+    fprintf(out, "%s\n    problem:  %s\n", paths[i],
+            there             ? "not a serial device of this machine"
+            : hint[0] != '\0' ? hint
+                              : "no such device (unplugged?)");
+  }
+  return status;
 }
 
 void ports_open_hint(const char* root, const char* path, int error, char* out, size_t size) {

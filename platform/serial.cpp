@@ -2,6 +2,9 @@
 #include "platform/serial.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
@@ -16,7 +19,75 @@
 #include "platform/serial_baud.h"
 #include "platform/tty.h"
 
-static_assert(SERIAL_SAVED_SIZE == TTY_SAVED_SIZE);
+namespace {
+
+// The latency timer as serial_open left it, after the terminal settings in
+// the saved block.
+struct LatencySaved {
+  int fd_plus_one;   // the timer's sysfs file, kept open to put the value back; 0 none
+  int slow_ms;       // the timer when it was long and could not be changed, else 0
+  char old_text[8];  // the value to put back, "16\n"
+};
+static_assert(SERIAL_SAVED_SIZE >= TTY_SAVED_SIZE + static_cast<int>(sizeof(LatencySaved)));
+
+LatencySaved* latency_of(unsigned char* saved) {
+  return reinterpret_cast<LatencySaved*>(saved + TTY_SAVED_SIZE);
+}
+
+char sys_root[256];
+
+constexpr int LATENCY_SHORT_MS = 1;
+
+// Reads the timer beside the tty's device and shortens it when it may.
+void latency_shorten(const char* path, LatencySaved* latency) {
+  *latency = LatencySaved{};
+  char real[PATH_MAX];
+  if (realpath(path, real) == nullptr) return;
+  const char* name = strrchr(real, '/');
+  char file[sizeof sys_root + PATH_MAX + 48];
+  snprintf(file, sizeof file, "%s/sys/class/tty/%s/device/latency_timer", sys_root,
+           name != nullptr ? name + 1 : real);
+  int fd = open(file, O_RDWR | O_CLOEXEC);
+  const bool writable = fd >= 0;
+  if (fd < 0) fd = open(file, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;  // not an adapter with a latency timer
+  char text[16] = {};
+  ssize_t got = pread(fd, text, sizeof text - 1, 0);
+  char* end = nullptr;
+  long ms = got > 0 ? strtol(text, &end, 10) : 0;
+  if (got <= 0 || ms <= LATENCY_SHORT_MS || ms > 255) {
+    close(fd);
+    return;
+  }
+  static const char SHORT[] = "1\n";
+  if (!writable ||
+      pwrite(fd, SHORT, sizeof SHORT - 1, 0) != static_cast<ssize_t>(sizeof SHORT - 1)) {
+    latency->slow_ms = static_cast<int>(ms);
+    close(fd);
+    return;
+  }
+  if (ftruncate(fd, sizeof SHORT - 1) != 0) {
+    // sysfs has no length to cut; a test's file has.
+  }
+  snprintf(latency->old_text, sizeof latency->old_text, "%ld\n", ms);
+  latency->fd_plus_one = fd + 1;
+}
+
+// Puts the old timer back; only async-signal-safe calls.
+void latency_restore(LatencySaved* latency) {
+  if (latency->fd_plus_one <= 0) return;
+  const int fd = latency->fd_plus_one - 1;
+  latency->fd_plus_one = 0;
+  const size_t length = strlen(latency->old_text);
+  if (pwrite(fd, latency->old_text, length, 0) == static_cast<ssize_t>(length)) {
+    if (ftruncate(fd, static_cast<off_t>(length)) != 0) {
+      // As above.
+    }
+  }
+  close(fd);
+}
+
+}  // namespace
 
 namespace {
 
@@ -91,6 +162,7 @@ int serial_open(const char* path, unsigned char* saved, SerialError* error, char
                 size_t group_size) {
   if (group_size > 0) group[0] = '\0';
   *error = SERIAL_OK;
+  *latency_of(saved) = LatencySaved{};
   int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     int code = errno;
@@ -126,13 +198,21 @@ int serial_open(const char* path, unsigned char* saved, SerialError* error, char
   int lines = TIOCM_DTR | TIOCM_RTS;
   ioctl(fd, TIOCMBIS, &lines);
   tcflush(fd, TCIFLUSH);
+  latency_shorten(path, latency_of(saved));
   return fd;
 }
 
-void serial_close(int fd, const unsigned char* saved, int drain_ms) {
+int serial_latency_slow(const unsigned char* saved) {
+  return latency_of(const_cast<unsigned char*>(saved))->slow_ms;
+}
+
+void serial_set_root(const char* root) { snprintf(sys_root, sizeof sys_root, "%s", root); }
+
+void serial_close(int fd, unsigned char* saved, int drain_ms) {
   if (fd < 0) return;
   serial_drain(fd, drain_ms);
   if (saved != nullptr) tty_restore(fd, saved);
+  if (saved != nullptr) latency_restore(latency_of(saved));
   ioctl(fd, TIOCNXCL);
   flock(fd, LOCK_UN);
   close(fd);
@@ -232,7 +312,7 @@ int serial_drain(int fd, int timeout_ms) {
 
 void serial_flush_input(int fd) { tcflush(fd, TCIFLUSH); }
 
-void serial_abandon(int fd, const unsigned char* saved) {
+void serial_abandon(int fd, unsigned char* saved) {
   if (fd < 0) return;
   // What is still queued must not reach the radio after the user stopped
   // the program, and a break in progress ends here; close() would also
@@ -240,6 +320,7 @@ void serial_abandon(int fd, const unsigned char* saved) {
   tcflush(fd, TCIOFLUSH);
   ioctl(fd, TIOCCBRK);
   if (saved != nullptr) tty_restore(fd, saved);
+  if (saved != nullptr) latency_restore(latency_of(saved));
   ioctl(fd, TIOCNXCL);
   close(fd);
 }

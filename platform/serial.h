@@ -6,7 +6,9 @@
 
 #include <cstddef>
 
-constexpr int SERIAL_SAVED_SIZE = 64;  // bytes of a device's saved settings
+// Bytes of a device's saved state: its terminal settings, and the latency
+// timer of its USB adapter when serial_open shortened it.
+constexpr int SERIAL_SAVED_SIZE = 80;
 
 enum SerialError {
   SERIAL_OK = 0,
@@ -34,12 +36,28 @@ const char* serial_error_text(SerialError error);
 // and RTS on, and discards stale input. Returns the descriptor, or -1 with
 // `*error` set (and, for SERIAL_PERMISSION, the group to join as
 // serial_group_hint finds it in `group` of `group_size` bytes, "" when none).
+//
+// An adapter that hands received characters over only every few
+// milliseconds (an FTDI chip's latency timer, 16 ms unless set) makes each
+// short reply that much later. When its timer, read from sysfs, is above
+// 1 ms and this user may write it, serial_open sets 1 ms; closing the
+// device (serial_close, serial_abandon) puts the old value back.
 int serial_open(const char* path, unsigned char* saved, SerialError* error, char* group,
                 size_t group_size);
 
-// Waits up to `drain_ms` for pending output, restores `saved`, releases
-// exclusivity and closes `fd`.
-void serial_close(int fd, const unsigned char* saved, int drain_ms);
+// The latency timer of the device opened into `saved`, in ms, when it is
+// above 1 ms and could not be shortened (this user may not write it); 0
+// when it is short, was shortened, or the adapter has none.
+int serial_latency_slow(const unsigned char* saved);
+
+// The tree whose sys/class/tty serial_open reads the latency timer from:
+// "" (the default) for the machine's own /sys, or a test's.
+void serial_set_root(const char* root);
+
+// Waits up to `drain_ms` for pending output, restores `saved` (the
+// terminal settings and the latency timer), releases exclusivity and
+// closes `fd`.
+void serial_close(int fd, unsigned char* saved, int drain_ms);
 
 // Sets `baud` with 8 data bits, no parity and `stop_bits` (1 or 2). Standard
 // rates use the ordinary codes, others an arbitrary rate. Returns the rate
@@ -71,6 +89,6 @@ int serial_pending_input(int fd);
 // Discards input received and not yet read.
 void serial_flush_input(int fd);
 
-// Puts `saved` back and closes `fd` at once, without waiting; safe inside a
-// signal handler.
-void serial_abandon(int fd, const unsigned char* saved);
+// Puts `saved` back (as serial_close) and closes `fd` at once, without
+// waiting; safe inside a signal handler.
+void serial_abandon(int fd, unsigned char* saved);

@@ -30,6 +30,7 @@ const char* const INSTALLED[] = {
     "bin/radsim",
     "bin/radtext",
     "bin/radfleet",
+    "bin/radports",
     "share/man/man1/radread.1",
     "share/man/man1/radwrite.1",
     "share/man/man1/radprint.1",
@@ -37,6 +38,7 @@ const char* const INSTALLED[] = {
     "share/man/man1/radsim.1",
     "share/man/man1/radtext.1",
     "share/man/man1/radfleet.1",
+    "share/man/man1/radports.1",
     "share/bash-completion/completions/radread",
     "share/bash-completion/completions/radtext",
     "share/zantq/HELP/maint.hlp",
@@ -76,7 +78,7 @@ TEST(Install, IntoAFolderOfOnesOwn) {
   // Every man page renders without a complaint.
   if (have("groff")) {
     for (const char* program :
-         {"radread", "radwrite", "radprint", "radmaint", "radsim", "radtext", "radfleet"}) {
+         {"radread", "radwrite", "radprint", "radmaint", "radsim", "radtext", "radfleet", "radports"}) {
       const std::string warnings =
           shell("groff -man -Tutf8 -ww -z " +
                 shell_quote(prefix + "/share/man/man1/" + program + ".1") + " 2>&1");

@@ -14,7 +14,9 @@
 #include <thread>
 
 #include "link/comm.h"
+#include "platform/serial.h"
 #include "tests/link/fixture.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -340,6 +342,117 @@ TEST_F(CommTest, TraceLogsBothDirectionsAndTimeOuts) {
   EXPECT_NE(log.find("|G2|"), std::string::npos) << log;
   EXPECT_NE(log.find("< 30 31 30 30"), std::string::npos) << log;
   EXPECT_NE(log.find("* timeout 1"), std::string::npos) << log;
+}
+
+// An FTDI adapter's latency timer, in a sysfs of the test's own beside the
+// pseudo-terminal that stands for the adapter's device.
+class LatencyTest : public CommTest {
+ protected:
+  tq_test::TempDir tree{"latency_test."};
+  std::string timer;
+
+  void SetUp() override {
+    CommTest::SetUp();
+    ASSERT_TRUE(tree.ok());
+    const std::string name = peer.slave.substr(peer.slave.rfind('/') + 1);
+    const std::string folder = tree / ("sys/class/tty/" + name + "/device");
+    ASSERT_EQ(tq_test::shell("mkdir -p " + tq_test::shell_quote(folder) + " && echo ok"), "ok\n");
+    timer = folder + "/latency_timer";
+    ASSERT_TRUE(tq_test::write_file(timer, "16\n"));
+    serial_set_root(tree.path().c_str());
+  }
+  void TearDown() override {
+    serial_set_root("");
+    CommTest::TearDown();
+  }
+  std::string value() { return tq_test::read_text(timer); }
+
+  // Runs `body` in a child process (standard error into `err`); returns
+  // its wait status.
+  template <typename Body>
+  int in_child(Body body, std::string* err) {
+    const std::string err_path = tree / "stderr";
+    pid_t child = fork();
+    if (child == 0) {
+      int out = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out, 2);
+      _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    *err = tq_test::read_text(err_path);
+    return status;
+  }
+};
+
+TEST_F(LatencyTest, OneMillisecondForTheRunAndTheOldValueBackAtClose) {
+  ASSERT_NE(comm_open(1), nullptr);
+  EXPECT_EQ(value(), "1\n");
+  EXPECT_EQ(comm_close(comm_ports[0]), 1);
+  EXPECT_EQ(value(), "16\n");
+  // One already short is left as it is.
+  ASSERT_TRUE(tq_test::write_file(timer, "1\n"));
+  ASSERT_NE(comm_open(1), nullptr);
+  EXPECT_EQ(comm_close(comm_ports[0]), 1);
+  EXPECT_EQ(value(), "1\n");
+}
+
+TEST_F(LatencyTest, TheOldValueBackWhenASignalEndsTheProgram) {
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    std::string err;
+    pid_t child = fork();
+    if (child == 0) {
+      close(ready[0]);
+      if (comm_open(1) == nullptr) _exit(3);
+      char byte = 'r';
+      if (write(ready[1], &byte, 1) != 1) _exit(4);
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(value(), "1\n");
+    kill(child, sig);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(value(), "16\n");
+  }
+}
+
+// A timer this user may not write stays as it is, and the program says so
+// once, however often it opens the port.
+TEST_F(LatencyTest, ATimerThatMayNotBeWrittenIsNamedOnce) {
+  const bool root = geteuid() == 0;
+  ASSERT_EQ(chmod(timer.c_str(), root ? 0644 : 0444), 0);
+  if (root) {
+    ASSERT_EQ(chmod(peer.slave.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(tree.path().c_str(), 0755), 0);  // the timer readable to all
+  }
+  std::string err;
+  const int status = in_child(
+      [&] {
+        if (root && (setgid(65534) != 0 || setuid(65534) != 0)) return 3;
+        for (int run = 0; run < 2; run++) {
+          if (comm_open(1) == nullptr) return 4;
+          if (serial_latency_slow(comm_ports[0].saved) != 16) return 5;
+          comm_close(comm_ports[0]);
+        }
+        return 0;
+      },
+      &err);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+  EXPECT_EQ(value(), "16\n");
+  const std::string said = "The cable's adapter delays each reply up to 16 ms.";
+  ASSERT_NE(err.find(said), std::string::npos) << err;
+  EXPECT_EQ(err.find(said, err.find(said) + 1), std::string::npos) << err;
+  EXPECT_NE(err.find("For 1 ms: radports --for " + peer.slave), std::string::npos) << err;
 }
 
 }  // namespace
