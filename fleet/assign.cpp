@@ -11,6 +11,7 @@
 #include "compare/readback.h"
 #include "data/image.h"
 #include "fleet/csv.h"
+#include "platform/ports.h"
 #include "platform/store.h"
 #include "writer/build.h"
 
@@ -53,11 +54,14 @@ std::string known_columns() {
          ", or a key of the text form as section.key (kostar.start_delay_ms, dtmf.phones.1)";
 }
 
-// The device a port leads to: the end of its symbolic links, or the name as
-// written when it leads nowhere (yet).
+// The device a port leads to: the end of its symbolic links (a USB
+// position the device in that socket), or the name as written when it
+// leads nowhere (yet).
 std::string device_of(const std::string& port) {
+  char cable[PATH_MAX];
+  ports_resolve("", port.c_str(), cable, sizeof cable);
   char real[PATH_MAX];
-  return realpath(port.c_str(), real) != nullptr ? std::string(real) : port;
+  return realpath(cable, real) != nullptr ? std::string(real) : port;
 }
 
 bool gives(const Assignment& row, int column) {

@@ -12,6 +12,7 @@
 #include "link/link.h"
 #include "link/notice.h"
 #include "link/transfer.h"
+#include "platform/ports.h"
 #include "platform/store.h"
 #include "writer/build.h"
 
@@ -96,7 +97,8 @@ int open_port(FleetCable& cable) {
   port.hooks.progress = progress;
   port.hooks.progress_context = &cable;
   port.hooks.stop = &cable.shared->stop;
-  return comm_open_device(port, cable.view.device.c_str());
+  return comm_open_device(
+      port, cable.by_position ? cable.device_real.c_str() : cable.view.device.c_str());
 }
 
 void close_port(FleetCable& cable) {
@@ -110,8 +112,11 @@ std::unique_ptr<FleetCable> cable_new(FleetShared* shared, const std::string& de
   std::unique_ptr<FleetCable> cable(new FleetCable());
   cable->shared = shared;
   cable->view.device = device;
+  // A USB position names the device in that socket now.
+  char named[PATH_MAX];
+  cable->by_position = ports_resolve("", device.c_str(), named, sizeof named);
   char real[PATH_MAX];
-  cable->device_real = realpath(device.c_str(), real) != nullptr ? std::string(real) : device;
+  cable->device_real = realpath(named, real) != nullptr ? std::string(real) : device;
   return cable;
 }
 

@@ -66,6 +66,7 @@ struct FleetCable {
   FleetShared* shared = nullptr;
   CableView view;                  // under shared->lock
   std::string device_real;         // the device, symbolic links followed
+  int by_position = 0;             // view.device is a USB position, device_real its device
   std::unique_ptr<CommPort> port;  // open from the read to the end of the cable's run
   std::string notice_detail;       // line 2 of the link's last failure notice (the device and why)
   RadioImage memory;               // what the radio held (its backup)

@@ -175,6 +175,11 @@ void ports_open_hint(const char* root, const char* path, int error, char* out, s
 // `device`, 0 when none or more than one sits there.
 int ports_position_device(const char* root, const char* position, char* device, size_t size);
 
+// The device a cable's name leads to: a USB position (ports_is_position)
+// becomes the device that sits there under `root` (1); any other name, or a
+// position where no single device sits, is copied as it is (0).
+int ports_resolve(const char* root, const char* name, char* out, size_t size);
+
 // 1 when `text` has the form of a USB position (bus-port[.port...] with an
 // optional :config.interface).
 int ports_is_position(const char* text);

@@ -533,3 +533,9 @@ int ports_position_device(const char* root, const char* position, char* device, 
   if (found < 0) return 0;
   return put(device, size, "%s", ports[found].device);
 }
+
+int ports_resolve(const char* root, const char* name, char* out, size_t size) {
+  if (ports_is_position(name) && ports_position_device(root, name, out, size)) return 1;
+  put(out, size, "%s", name);
+  return 0;
+}

@@ -2,6 +2,8 @@
 // pseudo-terminals at once (unpaced: the timing is the benchmark's).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -467,6 +469,38 @@ TEST_F(FleetTest, WithoutPortTheTablesPortsAreTheCables) {
   EXPECT_TRUE(said(r, "1 radio: 1 programmed and verified, 0 refused, 0 failed")) << r.err;
   EXPECT_TRUE(holds_ko_star_id(memory_of(1).data(), 22));
   EXPECT_EQ(radios[0]->stats().wakes, 0) << "a radio on no cable of the table is not spoken to";
+}
+
+// Identical cables are told apart by the USB socket they are in: each is
+// named by its by-path link (here links of the test's own to the radios'
+// pseudo-terminals), and so are the table's rows. An adapter that comes back
+// under another device name between runs is still found by its socket.
+TEST_F(FleetTest, CablesByTheirSocketsFollowTheSocketNotTheDevice) {
+  serve({{"SN-1"}, {"SN-2"}});
+  const std::string by_path = dir + "/serial/by-path";
+  ASSERT_EQ(tq_test::shell("mkdir -p " + tq_test::shell_quote(by_path) + " && echo ok"), "ok\n");
+  const std::string socket[2] = {by_path + "/pci-0000:00:14.0-usb-0:1.1:1.0-port0",
+                                 by_path + "/pci-0000:00:14.0-usb-0:1.2:1.0-port0"};
+  auto plug = [&](int at, int radio) {
+    unlink(socket[at].c_str());
+    ASSERT_EQ(symlink(radios[static_cast<size_t>(radio)]->device(), socket[at].c_str()), 0);
+  };
+  plug(0, 0);
+  plug(1, 1);
+  const std::string csv = "port,ko_star_id\n" + socket[0] + ",101\n" + socket[1] + ",102\n";
+  ProgramRun r = fleet(csv, {"--port", socket[0], "--port", socket[1]}, false);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(said(r, "2 radios: 2 programmed and verified, 0 refused, 0 failed")) << r.err;
+  EXPECT_TRUE(holds_ko_star_id(memory_of(0).data(), 101));
+  EXPECT_TRUE(holds_ko_star_id(memory_of(1).data(), 102));
+
+  // Both adapters re-enumerated: each socket now leads to the other device.
+  plug(0, 1);
+  plug(1, 0);
+  r = fleet(csv, {}, false);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(holds_ko_star_id(memory_of(1).data(), 101));
+  EXPECT_TRUE(holds_ko_star_id(memory_of(0).data(), 102));
 }
 
 TEST_F(FleetTest, DryRunChecksEverythingAndTouchesNoCable) {
