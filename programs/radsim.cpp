@@ -41,7 +41,10 @@ const char USAGE[] =
     "  --noise-at N           send a stray byte (FFh) before the Nth reply character\n"
     "  --vanish-after N       hang up the device after N reply characters\n"
     "  --vanish-at-write N    hang up the device on the Nth \"G1\" frame (not stored)\n"
-    "  --hold-from-prompt N   from the Nth prompt on, take no more characters\n";
+    "  --hold-from-prompt N   from the Nth prompt on, take no more characters\n"
+    "  --latency MS           a USB adapter's latency timer: replies reach the program\n"
+    "                         in packets of 62 characters, the rest when the timer\n"
+    "                         runs out (default 0: at once)\n";
 
 void on_signal(int) {
   char byte = 1;
@@ -103,6 +106,7 @@ enum {
   OPT_VANISH_AFTER,
   OPT_VANISH_AT_WRITE,
   OPT_HOLD_FROM_PROMPT,
+  OPT_LATENCY,
 };
 
 const struct option LONG_OPTIONS[] = {
@@ -124,6 +128,7 @@ const struct option LONG_OPTIONS[] = {
     {"vanish-after", required_argument, nullptr, OPT_VANISH_AFTER},
     {"vanish-at-write", required_argument, nullptr, OPT_VANISH_AT_WRITE},
     {"hold-from-prompt", required_argument, nullptr, OPT_HOLD_FROM_PROMPT},
+    {"latency", required_argument, nullptr, OPT_LATENCY},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, CLI_VERSION},
     {nullptr, 0, nullptr, 0},
@@ -204,6 +209,11 @@ int main(int argc, char** argv) {
         if (!parse_number(value, 0, 4000000, &a))
           return usage_error("--baud needs a rate (0 = unpaced)", value);
         options.baud = static_cast<int>(a);
+        break;
+      case OPT_LATENCY:
+        if (!parse_number(value, 0, 255, &a))
+          return usage_error("--latency needs milliseconds (0-255)", value);
+        options.latency_ms = static_cast<int>(a);
         break;
       case OPT_LOG:
         if (!copy_path(options.log_path, value)) return usage_error("--log needs a file", value);

@@ -118,6 +118,45 @@ int64_t input_time(const InputLine& line, long n, int baud) {
   return line.origin + (n * SIM_BITS_PER_CHAR * 1000 + baud - 1) / baud;
 }
 
+// A USB adapter between the radio and the program: of the `due` characters
+// the line has brought (of `pending`), whole packets go at once, and what
+// is short of one waits for the adapter's next tick unless a packet fills
+// up first. Its timer runs out every `latency_ms` (with nothing to send it
+// sends its status) and starts again with each packet: *tick_origin is when
+// it last did. Cuts *due to what goes now; when nothing does, *timeout
+// becomes the time until something may.
+static void adapter_hold(int latency_ms, long pending, int baud, int64_t pace_origin,
+                         long pace_sent, long* due, int* timeout, int64_t* held_since,
+                         int64_t* tick_origin) {
+  const int64_t now = clock_milliseconds();
+  const long arrived = *due < pending ? *due : pending;
+  if (arrived >= SIM_PACKET_CHARS) {
+    *due = arrived / SIM_PACKET_CHARS * SIM_PACKET_CHARS;
+    *held_since = -1;
+    *tick_origin = now;
+    return;
+  }
+  if (arrived <= 0) return;
+  if (*held_since < 0) *held_since = now;
+  const int64_t tick = *tick_origin + ((*held_since - *tick_origin) / latency_ms + 1) * latency_ms;
+  if (now >= tick) {
+    *held_since = -1;
+    *tick_origin = tick;
+    return;  // the timer ran out: all of it goes
+  }
+  *due = 0;
+  int64_t wake = tick;
+  // On a paced line the packet may fill before the tick.
+  if (baud > 0 && pending >= SIM_PACKET_CHARS) {
+    const int64_t full =
+        pace_origin +
+        ((pace_sent + SIM_PACKET_CHARS - 1) * SIM_BITS_PER_CHAR * 1000 + baud - 1) / baud;
+    if (full < wake) wake = full;
+  }
+  const int wait = static_cast<int>(wake > now ? wake - now : 1);
+  if (*timeout < 0 || wait < *timeout) *timeout = wait;
+}
+
 int sim_server_run(SimServer* server) {
   SimRadio* radio = &server->radio;
   int64_t pace_origin = 0;      // when the current burst of replies began
@@ -126,6 +165,8 @@ int sim_server_run(SimServer* server) {
   InputLine input;              // the program's characters under way
   bool output_blocked = false;  // the last write found no room
   int64_t quiet_since = -1;     // a vanished radio's line quiet since then
+  int64_t held_since = -1;      // the adapter holds characters short of a packet since then
+  int64_t tick_origin = 0;      // the adapter's timer last started then
   int status = 1;
   uint8_t chunk[SIM_READ_CHUNK];
   for (;;) {
@@ -166,6 +207,10 @@ int sim_server_run(SimServer* server) {
         if (timeout < 1) timeout = 1;
       }
     }
+    // Through a USB adapter: whole packets at once, the rest at its tick.
+    if (radio->options.latency_ms > 0 && pending > 0)
+      adapter_hold(radio->options.latency_ms, pending, baud, pace_origin, pace_sent, &due, &timeout,
+                   &held_since, &tick_origin);
     // The program's characters: taken as they arrive, in batches, the
     // last one waiting taken at its own time.
     long arrived = 0;

@@ -23,6 +23,7 @@ constexpr int SIM_COMMAND_SIZE = 2 * 256 + 16;
 constexpr int SIM_DEFAULT_BAUD = 9600;
 constexpr int SIM_TRACKING_ADDRESS = 6111;  // 32 bytes of tracking data
 constexpr int SIM_TRACKING_SIZE = 32;
+constexpr int SIM_PACKET_CHARS = 62;  // characters of a USB adapter's packet to the computer
 
 struct SimOptions {
   int baud;                 // line pacing both ways, 10 bits a character; 0 = unpaced
@@ -49,6 +50,10 @@ struct SimOptions {
                             // no more characters from the program until
                             // sim_server_release (an adapter that stalls with the
                             // port still open); 0 never
+  int latency_ms;           // a USB adapter's latency timer, ms: what the radio sends reaches
+                            // the program in packets of SIM_PACKET_CHARS at once, and
+                            // what is short of a packet when the timer next runs out
+                            // (its ticks latency_ms apart); 0 at once
   uint8_t revision[2];      // the "G2" answer
   char log_path[SIM_PATH_SIZE];   // event log appended to; "" none
   char save_path[SIM_PATH_SIZE];  // memory saved here after "G9" and at exit; "" none

@@ -1,0 +1,143 @@
+// What a USB adapter's latency timer costs a frame-by-frame verify: each
+// "G1" frame is read back with "G4" before the next, as a service screen
+// writes, against radsim at 9600 baud with no adapter, an adapter at 1 ms
+// (what the programs set) and one at 16 ms (an FTDI chip's default). Frames
+// of 32 bytes (a 64-character reply: one whole packet and two characters
+// left over) and of 1 byte (a 2-character reply). Counters: wall_s per
+// iteration, per_frame_ms, and wire_s, the time the characters need on the
+// line.
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "link/comm.h"
+#include "link/link.h"
+#include "link/transfer.h"
+#include "sim/sim.h"
+
+namespace {
+
+constexpr int BENCH_BAUD = 9600;
+constexpr int BENCH_BITS_PER_CHAR = 10;
+constexpr int BENCH_FRAMES = 16;
+
+struct Radsim {
+  pid_t pid = -1;
+  std::string device;
+};
+
+Radsim start_radsim(int latency_ms) {
+  Radsim sim;
+  char image[] = "/tmp/tq_latency_benchXXXXXX";
+  int fd = mkstemp(image);
+  close(fd);
+  unlink(image);  // radsim creates it as a factory radio
+  int out[2];
+  if (pipe(out) != 0) return sim;
+  const std::string baud = std::to_string(BENCH_BAUD), latency = std::to_string(latency_ms);
+  sim.pid = fork();
+  if (sim.pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    execl(TQ_RADSIM_PATH, "radsim", "--factory", "1,3", "--baud", baud.c_str(), "--latency",
+          latency.c_str(), image, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  char line[256] = "";
+  FILE* text = fdopen(out[0], "r");
+  if (fgets(line, sizeof line, text) != nullptr) line[strcspn(line, "\n")] = '\0';
+  fclose(text);
+  sim.device = line;
+  return sim;
+}
+
+void stop_radsim(const Radsim& sim) {
+  if (sim.pid <= 0) return;
+  kill(sim.pid, SIGTERM);
+  waitpid(sim.pid, nullptr, 0);
+}
+
+double now_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// BENCH_FRAMES frames of `bytes` each, every one read back before the next.
+void verify_frames(benchmark::State& state, int latency_ms, int bytes) {
+  Radsim sim = start_radsim(latency_ms);
+  if (sim.device.empty()) {
+    state.SkipWithError("radsim did not start");
+    return;
+  }
+  std::unique_ptr<CommPort> port(new CommPort());
+  uint8_t data[LINK_WRITE_BLOCK];
+  static uint8_t radio[LINK_MEMORY_SIZE];
+  double wall = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!comm_open_device(*port, sim.device.c_str())) {
+      state.SkipWithError("cannot open the radio");
+      break;
+    }
+    link_set_speed(*port, LINK_FAMILY_TQ);
+    if (!link_handshake(*port, LINK_FAMILY_TQ)) {
+      state.SkipWithError("no answer");
+      break;
+    }
+    state.ResumeTiming();
+    const double start = now_seconds();
+    bool ok = true;
+    for (int frame = 0; frame < BENCH_FRAMES && ok; frame++) {
+      const int address = 0x100 + frame * LINK_WRITE_BLOCK;
+      for (int i = 0; i < bytes; i++) data[i] = static_cast<uint8_t>(frame * 7 + i);
+      char text[LINK_FRAME_SIZE];
+      const int length = link_format_write(data, text, sizeof text, bytes, address);
+      ok = length > 0 && comm_put_string(text, *port) == length &&
+           link_read_hex_block(address, radio, bytes, *port, LINK_TIMEOUT_CS) == bytes &&
+           memcmp(radio + address, data, static_cast<size_t>(bytes)) == 0;
+    }
+    wall += now_seconds() - start;
+    state.PauseTiming();
+    link_end(*port);
+    comm_close(*port);
+    state.ResumeTiming();
+    if (!ok) {
+      state.SkipWithError("a frame did not read back");
+      break;
+    }
+  }
+  stop_radsim(sim);
+  const double n = static_cast<double>(state.iterations());
+  if (n <= 0) return;
+  // Each frame: the "G1" frame, the "G4" request, the reply.
+  const double chars = BENCH_FRAMES * ((LINK_FRAME_HEADER + 2.0 * bytes) + LINK_FRAME_HEADER +
+                                       2.0 * bytes);
+  state.counters["wire_s"] = BENCH_BAUD > 0 ? chars * BENCH_BITS_PER_CHAR / BENCH_BAUD : 0;
+  state.counters["wall_s"] = wall / n;
+  state.counters["per_frame_ms"] = wall / n / BENCH_FRAMES * 1000;
+}
+
+void BM_VerifyFrames32(benchmark::State& state) {
+  verify_frames(state, static_cast<int>(state.range(0)), LINK_WRITE_BLOCK);
+}
+void BM_VerifyFrames1(benchmark::State& state) {
+  verify_frames(state, static_cast<int>(state.range(0)), 1);
+}
+
+// The argument is the adapter's latency timer in ms (0: no adapter).
+BENCHMARK(BM_VerifyFrames32)->Arg(0)->Arg(1)->Arg(16)->Iterations(3)->UseRealTime()->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_VerifyFrames1)->Arg(0)->Arg(1)->Arg(16)->Iterations(3)->UseRealTime()->Unit(
+    benchmark::kMillisecond);
+
+}  // namespace
