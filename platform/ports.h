@@ -167,7 +167,7 @@ int ports_check_print_devices(FILE* out, const PortsSystem& system, const PortsU
 // SerialError), as the second line of the failure: "busy: minicom (PID
 // 4242)", "join group dialout", "no such device; the adapter is
 // /dev/ttyUSB1 now". Written into `out` ("" when the diagnosis adds nothing
-// to serial_error_text).
+// to serial_error_text). Safe to call from several threads.
 void ports_open_hint(const char* root, const char* path, int error, char* out, size_t size);
 
 // The device of the USB position `position` ("1-1.2:1.0", or "1-1.2" when

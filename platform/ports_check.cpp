@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -460,6 +461,10 @@ int ports_check_print_devices(FILE* out, const PortsSystem& system, const PortsU
 
 void ports_open_hint(const char* root, const char* path, int error, char* out, size_t size) {
   out[0] = '\0';
+  // Cables of a fleet fail at once on threads of their own; the user and
+  // group lookups below share the C library's buffers.
+  static std::mutex one_at_a_time;
+  std::lock_guard<std::mutex> hold(one_at_a_time);
   PortsUser user;
   if (error == SERIAL_IN_USE) {
     char real[PATH_MAX];
