@@ -218,8 +218,10 @@ int ports_diagnose(const PortsSystem& system, const PortsUser& user, const PortI
     put(problem->fix, sizeof problem->fix, "close %s (or: kill %d)", port.holders[0].name,
         port.holders[0].pid);
   }
-  char group[64];
-  const Access need = access_need(user, port.device, group, sizeof group);
+  char group[64] = "";
+  // An access list may let the user in where the bits do not (may_open).
+  const Access need =
+      port.may_open ? ACCESS_OK : access_need(user, port.device, group, sizeof group);
   const char* name = user.name[0] != '\0' ? user.name : "$USER";
   if (need == ACCESS_JOIN && (problem = add(out, max, &count, PORTS_JOIN_GROUP, 1)) != nullptr) {
     put(problem->text, sizeof problem->text,
