@@ -150,6 +150,9 @@ void access_of(const PortsUser& user, PortInfo* port) {
   struct stat info;
   if (stat(port->device, &info) != 0) return;
   port->mode = info.st_mode & 07777;
+  const struct passwd* owner = getpwuid(info.st_uid);
+  if (owner != nullptr && owner->pw_name != nullptr)
+    put(port->owner, sizeof port->owner, "%s", owner->pw_name);
   const struct group* entry = getgrgid(info.st_gid);
   if (entry != nullptr && entry->gr_name != nullptr)
     put(port->owner_group, sizeof port->owner_group, "%s", entry->gr_name);

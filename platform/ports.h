@@ -39,6 +39,7 @@ struct PortInfo {
   char number[16];       // device number "188:0", "" when unknown
   int may_open;          // 1 when this user may read and write it
   char group[64];        // group to join for access, "" when none would help
+  char owner[64];        // the device's owner, "" when unknown
   char owner_group[64];  // the device's group, "" when unknown
   unsigned mode;         // the device's permission bits (0660)
   int latency_ms;        // FTDI latency timer, PORTS_LATENCY_NONE when it has none

@@ -390,7 +390,8 @@ int print_port(FILE* out, const PortsSystem& system, const PortsUser& user, cons
   if (port.by_id[0] != '\0') fprintf(out, "    by-id:    %s\n", port.by_id);
   if (port.by_path[0] != '\0') fprintf(out, "    by-path:  %s\n", port.by_path);
   if (port.position[0] != '\0') fprintf(out, "    position: %s\n", port.position);
-  fprintf(out, "    access:   group %s, mode %04o: you %s open it\n",
+  fprintf(out, "    access:   owner %s, group %s, mode %04o: you %s open it\n",
+          port.owner[0] != '\0' ? port.owner : "?",
           port.owner_group[0] != '\0' ? port.owner_group : "?", port.mode,
           port.may_open ? "may" : "may not");
   if (port.latency_ms != PORTS_LATENCY_NONE)

@@ -389,7 +389,7 @@ TEST_F(PortsTest, CheckSaysWhetherEveryDeviceCanBeUsed) {
                          dev +
                          "/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0\n"
                          "    position: 1-1:1.0\n"
-                         "    access:   group dialout, mode 0660: you may open it\n"
+                         "    access:   owner root, group dialout, mode 0660: you may open it\n"
                          "    ready to use\n"),
             std::string::npos)
       << listing;
