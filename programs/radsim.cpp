@@ -263,19 +263,20 @@ int main(int argc, char** argv) {
   sigaction(SIGHUP, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  // The new radio's image is made once the device is there, and before the
+  // link: whoever waits for the link finds the image too.
+  if (missing && !sim_save_image(image_path, memory)) {
+    sim_server_close(&server);
+    return 1;
+  }
   if (link_path != nullptr) {
     unlink(link_path);
     if (symlink(server.slave_path, link_path) != 0) {
       fprintf(stderr, "radsim: cannot link %s: %s\n", link_path, strerror(errno));
+      if (missing) unlink(image_path);
       sim_server_close(&server);
       return 1;
     }
-  }
-  // The new radio's image is made once the device is there.
-  if (missing && !sim_save_image(image_path, memory)) {
-    if (link_path != nullptr) unlink(link_path);
-    sim_server_close(&server);
-    return 1;
   }
   printf("%s\n", server.slave_path);
   fflush(stdout);
