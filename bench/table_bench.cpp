@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "fleet/csv.h"
+#include "text/csv.h"
 
 namespace {
 

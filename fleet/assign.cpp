@@ -10,9 +10,9 @@
 
 #include "compare/readback.h"
 #include "data/image.h"
-#include "fleet/csv.h"
 #include "platform/ports.h"
 #include "platform/store.h"
+#include "text/csv.h"
 #include "writer/build.h"
 
 const AssignAlias ASSIGN_ALIASES[] = {

@@ -11,7 +11,7 @@
 #include "data/image.h"
 #include "data/personality.h"
 #include "fleet/assign.h"
-#include "fleet/csv.h"
+#include "text/csv.h"
 #include "fleet/match.h"
 #include "text/text.h"
 #include "text/value.h"

@@ -1,6 +1,6 @@
 // The parsing itself is libcsv's, in its strict mode, fed one byte at a
 // time so that every cell and every fault has its line.
-#include "fleet/csv.h"
+#include "text/csv.h"
 
 #include <csv.h>
 

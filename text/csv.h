@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-constexpr size_t CSV_MAX_SIZE = 4 * 1024 * 1024;  // a larger file is not an assignment table
+constexpr size_t CSV_MAX_SIZE = 4 * 1024 * 1024;  // a larger file is not a table of ours
 
 struct CsvRow {
   int line;  // where the row begins, from 1
