@@ -268,3 +268,10 @@ unsigned guard_code_of_word(uint32_t word, int use_partner) {
   if (!row) return 0;
   return use_partner ? row->partner : row->code;
 }
+
+const uint16_t standard_tones[STANDARD_TONE_COUNT] = {
+    670,  693,  719,  744,  770,  797,  825,  854,  885,  915,  948,  974,  1000,
+    1035, 1072, 1109, 1148, 1188, 1230, 1273, 1318, 1365, 1413, 1462, 1514, 1567,
+    1598, 1622, 1655, 1679, 1713, 1738, 1773, 1799, 1835, 1862, 1899, 1928, 1966,
+    1995, 2035, 2065, 2107, 2181, 2257, 2291, 2336, 2418, 2503, 2541,
+};

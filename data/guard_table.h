@@ -40,3 +40,8 @@ uint32_t guard_word_of_code(unsigned code, int use_partner);
 // word gives its partner code with `use_partner`, else its own code. 0 when
 // no row has the word.
 unsigned guard_code_of_word(uint32_t word, int use_partner);
+
+// The 50 standard tone frequencies of tone channel guard, in tenths of a
+// hertz (670 is 67.0 Hz), lowest first: what a pick list offers.
+constexpr int STANDARD_TONE_COUNT = 50;
+extern const uint16_t standard_tones[STANDARD_TONE_COUNT];

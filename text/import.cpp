@@ -17,6 +17,7 @@
 #include "data/check.h"
 #include "data/encoding.h"
 #include "data/personality.h"
+#include "text/channel.h"
 #include "text/layout.h"
 #include "text/text.h"
 
@@ -351,57 +352,12 @@ int Importer::guard(const toml::node& node, const std::string& name, int transmi
     error(node, name + " must be a guard in quotes (\"None\", \"023\", \"100.0\", \"I023\")");
     return 0;
   }
-  std::string text = s->get();
-  const std::string shown = name + " = " + literal(node);
-  if (text == "None" || text == "none" || text == "NONE" || text.empty()) {
-    *kind = GUARD_NONE;
-    *value = 0;
+  std::string why;
+  if (text_guard_value(range_ < 0 ? 0 : range_, s->get(), transmit, name + " = " + literal(node),
+                       kind, value, &why))
     return 1;
-  }
-  const bool letter_i = text[0] == 'I' || text[0] == 'i';
-  if (letter_i) text.erase(0, 1);
-  const size_t dot = text.find('.');
-  const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return std::isdigit(uint8_t(c)) || c == '.';
-  });
-  if (!digits || std::count(text.begin(), text.end(), '.') > 1 ||
-      (letter_i && dot != std::string::npos)) {
-    error(node,
-          shown + " is not a guard (\"None\", a digital code \"023\", a tone \"100.0\", \"I023\")");
-    return 0;
-  }
-  if (dot == std::string::npos) {
-    if (text.size() > 3 || text.find_first_of("89") != std::string::npos) {
-      error(
-          node,
-          shown +
-              ": a digital code is three octal digits (0 to 7); a tone needs its decimal point (\"" +
-              text + ".0\")");
-      return 0;
-    }
-    *kind = letter_i ? GUARD_DIGITAL_I : GUARD_DIGITAL;
-    *value = unsigned(std::stoul(text));
-    if (!guard_encodable(*kind, *value, transmit, range_ < 0 ? 0 : range_)) {
-      error(node, shown + ": digital code " + text + " is not in the digital channel-guard table");
-      return 0;
-    }
-    return 1;
-  }
-  if (text.size() - dot != 2 || dot == 0 || dot > 3) {
-    error(node, shown + ": a tone is written in Hz with one decimal (\"67.0\" to \"409.5\")");
-    return 0;
-  }
-  *kind = GUARD_TONE;
-  *value = unsigned(std::stoul(text.substr(0, dot))) * 10 + unsigned(text[dot + 1] - '0');
-  if (!guard_encodable(*kind, *value, transmit, range_ < 0 ? 0 : range_)) {
-    error(
-        node,
-        shown + ": the radio cannot be given this tone as it stands (" +
-            std::string(transmit ? "about 1.8" : "about 61.0") +
-            " to 409.5 Hz, where it reads back as itself; the standard tones 67.0 to 254.1 all do)");
-    return 0;
-  }
-  return 1;
+  error(node, why);
+  return 0;
 }
 
 int Importer::frequency(const toml::node& node, const std::string& name, int transmit,
@@ -415,34 +371,12 @@ int Importer::frequency(const toml::node& node, const std::string& name, int tra
     error(node, name + " must be a frequency in MHz (150.00000)");
     return 0;
   }
-  const std::string shown = name + " = " + literal(node);
-  if (range_ < 0 && mhz != 0.0) return 0;  // the range is in error already
-  switch (frequency_code_exact(range_, mhz, transmit, code)) {
-    case FREQ_FITS: return 1;
-    case FREQ_NO_RANGE: return 0;
-    case FREQ_MISSING:
-      error(
-          node,
-          shown +
-              ": every channel needs a receive frequency (a channel without one would end the mode's list)");
-      return 0;
-    case FREQ_OFF_RASTER: {
-      char rule[64];
-      std::snprintf(rule, sizeof rule, " (steps of %g kHz)", freq_step(range_) * 1000.0);
-      error(node, shown + " MHz is off the raster of range " + std::to_string(range_) + rule);
-      return 0;
-    }
-    case FREQ_OUTSIDE_BAND:
-      error(node, shown + " MHz is outside range " + std::to_string(range_) + " (" +
-                      frequency_band_rule(range_, transmit) + ")");
-      return 0;
-    case FREQ_OFF_STEPS:
-      error(
-          node,
-          shown +
-              " MHz is not a frequency the radio's synthesizer makes (multiples of 5 kHz or 6.25 kHz)");
-      return 0;
-  }
+  if (mhz != 0.0 && range_ < 0) return 0;  // the range is in error already
+  std::string why;
+  if (text_frequency_value(range_ < 0 ? 0 : range_, mhz, transmit, name + " = " + literal(node),
+                           code, &why))
+    return 1;
+  error(node, why);
   return 0;
 }
 

@@ -169,3 +169,55 @@ int text_value_set(PersonalityFile& pf, const TextValueName& name, const char* v
   }
   return 1;
 }
+
+std::string text_value_get(const PersonalityFile& pf, const TextValueName& name) {
+  const TextField& field = *name.field;
+  const int i = name.element - 1;
+  const uint8_t* bytes = personality_bytes(pf);
+  char buffer[64];
+  unsigned number = 0;
+  switch (field.kind) {
+    case TK_BOOL: return (bytes[field.offset] >> field.bit) & 1 ? "true" : "false";
+    case TK_MODE_BOOLS: return (bytes[field.offset] >> i) & 1 ? "true" : "false";
+    case TK_HEX:
+    case TK_HEXES:
+      std::snprintf(buffer, sizeof buffer, "%02X", bytes[field.offset + (field.kind == TK_HEX ? 0 : i)]);
+      return buffer;
+    case TK_TEXT:
+    case TK_TEXTS: {
+      const PfText text = field.kind == TK_TEXT ? field.text : text_field_element(field, i);
+      char out[256];
+      if (text.size >= int(sizeof out)) return "";
+      personality_text(pf, text, out);
+      return out;
+    }
+    case TK_BYTE: number = bytes[field.offset]; break;
+    case TK_MODE_BYTES: number = bytes[field.offset + i]; break;
+    case TK_DECIMALS: number = personality_word(pf, field.offset + 2 * i); break;
+    default: number = personality_word(pf, field.offset); break;
+  }
+  if (field.kind == TK_DECIMAL || field.kind == TK_DECIMALS) {
+    const unsigned tenths = number * 10 / field.scale;
+    std::snprintf(buffer, sizeof buffer, "%u.%u", tenths / 10, tenths % 10);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%u", number);
+  }
+  return buffer;
+}
+
+std::string text_value_rule(const TextValueName& name) {
+  const TextField& field = *name.field;
+  switch (field.kind) {
+    case TK_BOOL:
+    case TK_MODE_BOOLS: return "true or false";
+    case TK_HEX:
+    case TK_HEXES: return "00 to FF";
+    case TK_TEXT:
+    case TK_TEXTS: {
+      const PfText text = field.kind == TK_TEXT ? field.text : text_field_element(field, 0);
+      return "at most " + std::to_string(text.max) + " characters, " +
+             text_charset_rule(field.charset);
+    }
+    default: return text_number_rule(field);
+  }
+}

@@ -32,3 +32,12 @@ std::string text_value_name(const TextValueName& name);
 // `pf` is unchanged).
 int text_value_set(PersonalityFile& pf, const TextValueName& name, const char* value,
                    std::string* error);
+
+// The value of a found name as text_value_set takes it back: a flag as
+// true/false, a number in the shown unit ("12.5"), two hexadecimal
+// digits, a text as it stands.
+std::string text_value_get(const PersonalityFile& pf, const TextValueName& name);
+
+// What text_value_set allows for the name: "true or false", "0 to 63",
+// "00 to FF", "at most 12 characters of ...".
+std::string text_value_rule(const TextValueName& name);
