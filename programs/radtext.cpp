@@ -4,6 +4,8 @@
 //   radtext check TEXT                  the import's checks only
 //   radtext new --type T --range R [OUT]  a starting text without a radio
 //   radtext diff A B                    what B changes against A, field by field
+//   radtext export --channels OUT.csv FILE       the channel table as CSV
+//   radtext import --channels TABLE.csv PLAN OUT  a plan with the table's channels
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "data/encoding.h"
 #include "compare/compare.h"
@@ -19,6 +22,8 @@
 #include "data/personality.h"
 #include "platform/cli.h"
 #include "platform/store.h"
+#include "text/csv.h"
+#include "text/table.h"
 #include "text/text.h"
 
 namespace {
@@ -36,9 +41,20 @@ const char USAGE[] =
     "       radtext new --type T --range R [OUT] a starting text for a radio type and range\n"
     "       radtext diff [--porcelain] A B       what B changes against A, one line a field\n"
     "                                            (files, texts or radio images, in any pair)\n"
+    "       radtext export --channels OUT.csv FILE\n"
+    "                                            the channels as a table (CSV) for a spreadsheet\n"
+    "       radtext import --channels TABLE.csv PLAN OUT\n"
+    "                                            PLAN (either form) with the table's modes and\n"
+    "                                            channels -> personality file\n"
     "\n"
-    "  -t, --type T     radio type: 0 to 3 or its name (\"LOM System (16 Key)\")\n"
-    "  -r, --range R    frequency range: 0 to 10 or its name (\"136 - 160\")\n"
+    "  -t, --type T     radio type: 0 to 3 or its name: 0 \"LOM Scan (4 Key)\",\n"
+    "                   1 \"LOM System (16 Key)\", 2 \"RXN Scan (4 Key)\", 3 \"RXN System (16 Key)\"\n"
+    "  -r, --range R    frequency range: 0 to 10 or its name as the text writes it or as\n"
+    "                   radprint prints it: 0 \"136 - 160\" (\"VHF - 136 - 160\"), 1 \"150 - 174\",\n"
+    "                   2 \"403 - 423\" (UHF), 3 \"410 - 430\", 4 \"420 - 440\", 5 \"440 - 460\",\n"
+    "                   6 \"450 - 470\", 7 \"470 - 488\", 8 \"482 - 500\", 9 \"494 - 512\",\n"
+    "                   10 \"806 - 870\" (800)\n"
+    "  -c, --channels TABLE  the channel table (CSV) to write or to read\n"
     "      --porcelain  diff: one tab-separated change a line (name, before, after)\n"
     "      --strict     check: warnings are errors\n"
     "  -h, --help       this text\n"
@@ -194,6 +210,54 @@ int do_check(const char* in, int strict) {
   return EXIT_OK;
 }
 
+// The loaded personality of either form, or 0 after saying why not.
+int load_either(const char* path, PersonalityFile& pf) {
+  PersonalitySource source;
+  if (personality_source_load(path, pf, source)) return 1;
+  if (source.is_text) {
+    print_messages(path, source.result);
+    std::fprintf(stderr, "radtext: %s: %d error(s)\n", path, source.result.errors);
+  } else {
+    std::fprintf(stderr, "radtext: cannot read %s: %s\n", path, std::strerror(errno));
+  }
+  return 0;
+}
+
+int do_export_channels(const char* in, const char* table) {
+  PersonalityFile pf;
+  if (!load_either(in, pf)) return EXIT_FAILED;
+  if (same_file(in, table)) {
+    std::fprintf(stderr, "radtext: %s is the input itself; it is left as it is\n", table);
+    return EXIT_FAILED;
+  }
+  std::string out;
+  text_table_export(pf, out);
+  return write_out(table, out.data(), out.size());
+}
+
+int do_import_channels(const char* table, const char* plan, const char* out) {
+  PersonalityFile pf;
+  if (!load_either(plan, pf)) {
+    std::fprintf(stderr, "radtext: nothing written\n");
+    return EXIT_FAILED;
+  }
+  std::string data;
+  if (!store_read_file(table, CSV_MAX_SIZE, data)) {
+    std::fprintf(stderr, "radtext: cannot read %s: %s; nothing written\n", table,
+                 std::strerror(errno));
+    return EXIT_FAILED;
+  }
+  std::vector<TableFault> faults;
+  if (!text_table_import(data.data(), data.size(), pf, &faults)) {
+    for (const TableFault& fault : faults)
+      std::fprintf(stderr, "%s\n", text_table_fault_line(table, fault).c_str());
+    std::fprintf(stderr, "radtext: %s: %zu fault(s); nothing written\n", table, faults.size());
+    return EXIT_FAILED;
+  }
+  if (same_file(table, out) || !output_allowed(plan, out, 0)) return EXIT_FAILED;
+  return write_out(out, personality_bytes(pf), PERS_SIZE);
+}
+
 int do_new(const char* type_word, const char* range_word, const char* out) {
   const int type = type_word ? text_type_of_name(type_word) : -1;
   const int range = range_word ? text_range_of_name(range_word) : -1;
@@ -239,6 +303,7 @@ int main(int argc, char** argv) {
                             {"range", required_argument, nullptr, 'r'},
                             {"porcelain", no_argument, nullptr, 'P'},
                             {"strict", no_argument, nullptr, 'S'},
+                            {"channels", required_argument, nullptr, 'c'},
                             {"help", no_argument, nullptr, 'h'},
                             {"version", no_argument, nullptr, CLI_VERSION},
                             {nullptr, 0, nullptr, 0}};
@@ -246,16 +311,18 @@ int main(int argc, char** argv) {
   const char* range = nullptr;
   int porcelain = 0;
   int strict = 0;
+  const char* channels = nullptr;
   // Options may stand before or after the command and its files; "--" ends them.
   for (;;) {
     const char* argument = nullptr;
-    const int c = cli_next(argc, argv, "radtext", "t:r:h", options, &argument);
+    const int c = cli_next(argc, argv, "radtext", "t:r:c:h", options, &argument);
     if (c == -1) break;
     switch (c) {
       case 't': type = argument; break;
       case 'r': range = argument; break;
       case 'P': porcelain = 1; break;
       case 'S': strict = 1; break;
+      case 'c': channels = argument; break;
       case 'h': return cli_help(USAGE);
       case CLI_VERSION: return cli_version("radtext");
       default: return usage_error(nullptr);
@@ -267,6 +334,14 @@ int main(int argc, char** argv) {
   const int left = argc - next;
   char** args = argv + next;
   if (command != "new" && (type || range)) return usage_error("--type and --range belong to new");
+  if (channels) {
+    if (command == "export" && left == 1) return do_export_channels(args[0], channels);
+    if (command == "import" && left == 2) return do_import_channels(channels, args[0], args[1]);
+    if (command != "export" && command != "import")
+      return usage_error("--channels belongs to export and import");
+    return usage_error(command == "export" ? "export --channels OUT.csv takes one FILE"
+                                           : "import --channels TABLE.csv takes PLAN and OUT");
+  }
   if (command != "diff" && porcelain) return usage_error("--porcelain belongs to diff");
   if (command != "check" && strict) return usage_error("--strict belongs to check");
   if (command == "diff") {
