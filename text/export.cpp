@@ -13,6 +13,7 @@
 #include "data/encoding.h"
 #include "data/personality.h"
 #include "text/layout.h"
+#include "text/names.h"
 #include "text/text.h"
 
 namespace {
@@ -521,5 +522,7 @@ int text_new(int type, int range, std::string& out) {
   channel_set_rx_code(ch, word_of_frequency(range, band800 ? 860.0 : FREQ_RANGES[range].middle));
   channel_set_name(ch, "CH 1");
   text_export(pf, out);
+  // A text started by hand says what each key means and takes.
+  out = text_with_key_comments(out, range);
   return 1;
 }

@@ -57,7 +57,9 @@ int text_range_of_name(const char* word) {
   const std::string w = folded(word);
   for (int r = 0; r < FREQ_RANGE_COUNT; r++)
     if (w == folded(FREQ_RANGES[r].text) ||
-        w == folded(FREQ_RANGES[r].band) + folded(FREQ_RANGES[r].text))
+        w == folded(FREQ_RANGES[r].band) + folded(FREQ_RANGES[r].text) ||
+        // as the report prints it: "VHF - 150 - 174"
+        w == folded(FREQ_RANGES[r].band) + "-" + folded(FREQ_RANGES[r].text))
       return r;
   return number_of(word, FREQ_RANGE_COUNT);
 }

@@ -65,7 +65,8 @@ int text_new(int type, int range, std::string& out);
 
 // The type (0..3) or range (0..10) that a command-line word names: its
 // number, or its name as the text shows it ("LOM System (16 Key)",
-// "136 - 160", blanks and case aside). -1 when it names none.
+// "136 - 160") or a range as the report prints it ("VHF - 136 - 160"),
+// blanks and case aside. -1 when it names none.
 int text_type_of_name(const char* word);
 int text_range_of_name(const char* word);
 

@@ -59,6 +59,9 @@ TEST_F(RadtextTest, CommandLine) {
       {{"check", "missing.txt"}, 1, "cannot read missing.txt: No such file or directory"},
       {{"check", EXAMPLE}, 1, "is a binary file, not a personality text"},
       {{"export", dir}, 1, "Is a directory"},
+      {{"check", "--channels", "t.csv", "x"}, 2, "--channels belongs to export and import"},
+      {{"import", "--channels", "t.csv", "x"}, 2, "import --channels TABLE.csv takes PLAN and OUT"},
+      {{"new", "--type", "1", "--range", "VHF - 500 - 174"}, 2, "--range names no frequency range"},
   };
   for (const Case& c : cases) {
     const ProgramRun r = run("radtext", c.args);
@@ -164,6 +167,29 @@ TEST_F(RadtextTest, DiffSaysEachChangeAndExitsByTheOutcome) {
   const ProgramRun missing = run("radtext", {"diff", EXAMPLE, "missing.txt"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("missing.txt: No such file"), std::string::npos) << missing.err;
+}
+
+// The channel table out and back; a table with a fault writes nothing and
+// says where the fault is. A range as radprint prints it names the range.
+TEST_F(RadtextTest, ChannelTablesAndRangeNames) {
+  ASSERT_EQ(run("radtext", {"export", "--channels", "t.csv", EXAMPLE}).status, 0);
+  const ProgramRun back = run("radtext", {"import", "--channels", "t.csv", EXAMPLE, "back.tqp"});
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(read_text(dir + "/back.tqp"), read_text(EXAMPLE));
+
+  std::string table = read_text(dir + "/t.csv");
+  table.replace(table.find("154.28000"), 9, "154.28010");  // line 3
+  ASSERT_TRUE(tq_test::write_file(dir + "/bad.csv", table));
+  const ProgramRun bad = run("radtext", {"import", "--channels", "bad.csv", EXAMPLE, "out.tqp"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("bad.csv:3: rx: 154.28010 MHz is off the raster of range 1"),
+            std::string::npos)
+      << bad.err;
+  EXPECT_EQ(access((dir + "/out.tqp").c_str(), F_OK), -1) << "written after a fault";
+
+  const ProgramRun made = run("radtext", {"new", "-t", "LOM Scan (4 Key)", "-r", "UHF - 450 - 470", "n.txt"});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_NE(read_text(dir + "/n.txt").find("name = \"450 - 470\""), std::string::npos);
 }
 
 TEST_F(RadtextTest, ABadTextChangesNothingAnywhere) {

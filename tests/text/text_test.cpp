@@ -17,6 +17,7 @@
 #include "report/report.h"
 #include "tests/writer/generator.h"
 #include "platform/store.h"
+#include "text/names.h"
 #include "text/text.h"
 #include "writer/build.h"
 
@@ -108,7 +109,9 @@ TEST(TextRoundTrip, FilesFromTheRadioAndNewTextsNeedNoRaw) {
       ASSERT_EQ(text_import(text.data(), text.size(), pf, result), 1) << type << "," << range;
       EXPECT_EQ(text.find("[raw]"), std::string::npos);
       EXPECT_EQ(personality_total_channels(pf), 1);
-      EXPECT_EQ(export_of(pf), text);
+      // The canonical text with every key explained over its table.
+      EXPECT_EQ(text_with_key_comments(export_of(pf), range), text);
+      EXPECT_NE(text.find("# t99 "), std::string::npos);
     }
   }
 }
