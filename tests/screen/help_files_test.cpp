@@ -27,7 +27,7 @@ const struct {
     {"pwr_low.hlp", NARROW}, {"tx_mod.hlp", NARROW},   {"sq_op.hlp", NARROW},
     {"sq_cl.hlp", NARROW},   {"track.hlp", WIDE},      {"setup.hlp", WIDE},
     {"radtyp.hlp", NARROW},  {"freq_rng.hlp", NARROW}, {"cal_set.hlp", WIDE},
-    {"cal_rad.hlp", NARROW}, {"cal_rng.hlp", NARROW},
+    {"cal_rad.hlp", NARROW}, {"cal_rng.hlp", NARROW},  {"radedit.hlp", WIDE},
 };
 
 std::string environment(const char* name) {
