@@ -32,7 +32,7 @@ const std::vector<Case>& cases() {
   static const std::vector<Case> all = [] {
     std::vector<Case> list;
     for (const char* p : {"radread", "radwrite", "radprint", "radmaint", "radsim", "radtext",
-                          "radhistory", "radfleet"}) {
+                          "radedit", "radhistory", "radfleet"}) {
       const std::string name = p;
       const std::string usage = "usage: " + name + " ";
       list.push_back({p, {"--help"}, 0, usage, "", "", false});
@@ -131,6 +131,16 @@ const std::vector<Case>& cases() {
          "",
          false},
         {"radfleet", {"a", "b", "c"}, 2, "", "radfleet: too many arguments\n", "", false},
+        {"radedit", {}, 2, "", "radedit: no file given\nusage: radedit ", "", false},
+        {"radedit", {"a.txt", "b.txt"}, 2, "", "radedit: one file at a time\n", "", false},
+        {"radedit", {"missing.txt"}, 1, "", "radedit: cannot read missing.txt: No such file", "", false},
+        {"radedit",
+         {"--type", "1", "--range", "VHF - 999", "n.txt"},
+         2,
+         "",
+         "radedit: --range names no frequency range (0 to 10)\n",
+         "",
+         false},
         {"radfleet", {"--port"}, 2, "", "radfleet: option '--port' needs an argument\n", "", false},
     };
     list.insert(list.end(), own.begin(), own.end());

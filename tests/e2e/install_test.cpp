@@ -31,6 +31,7 @@ const char* const INSTALLED[] = {
     "bin/radtext",
     "bin/radfleet",
     "bin/radports",
+    "bin/radedit",
     "share/man/man1/radread.1",
     "share/man/man1/radwrite.1",
     "share/man/man1/radprint.1",
@@ -39,9 +40,12 @@ const char* const INSTALLED[] = {
     "share/man/man1/radtext.1",
     "share/man/man1/radfleet.1",
     "share/man/man1/radports.1",
+    "share/man/man1/radedit.1",
     "share/bash-completion/completions/radread",
     "share/bash-completion/completions/radtext",
     "share/zantq/HELP/maint.hlp",
+    "share/zantq/HELP/radedit.hlp",
+    "share/bash-completion/completions/radedit",
 };
 
 TEST(Install, IntoAFolderOfOnesOwn) {
@@ -78,7 +82,7 @@ TEST(Install, IntoAFolderOfOnesOwn) {
   // Every man page renders without a complaint.
   if (have("groff")) {
     for (const char* program :
-         {"radread", "radwrite", "radprint", "radmaint", "radsim", "radtext", "radfleet", "radports"}) {
+         {"radread", "radwrite", "radprint", "radmaint", "radsim", "radtext", "radfleet", "radports", "radedit"}) {
       const std::string warnings =
           shell("groff -man -Tutf8 -ww -z " +
                 shell_quote(prefix + "/share/man/man1/" + program + ".1") + " 2>&1");
