@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "compare/readback.h"
 #include "data/check.h"
 #include "data/encoding.h"
 #include "data/guard_table.h"
@@ -101,6 +102,7 @@ constexpr int ATTR_STATUS = 0x07;
 constexpr int ATTR_ERROR = 0x0C;
 constexpr int ATTR_EDIT = 0x70;
 constexpr int ATTR_MARKED = 0x1F;
+constexpr int ATTR_READBACK = 0x0E;  // a value that would not read back as written
 
 Window* body = nullptr;
 
@@ -111,6 +113,27 @@ int grid_rows() { return body_rows() - 3; }
 
 const PersonalityFile& pf_of(const EditScreen& s) { return s.doc.pf; }
 int range_of(const EditScreen& s) { return personality_range(s.doc.pf); }
+
+// ---- What would not read back ----------------------------------------------------
+void refresh_notes(EditScreen* s) {
+  if (s->notes_ready && std::memcmp(&s->noted, &s->doc.pf, sizeof s->noted) == 0) return;
+  s->notes.clear();
+  readback_check(s->doc.pf, 0, s->notes);
+  s->noted = s->doc.pf;
+  s->notes_ready = 1;
+}
+
+// The note on `name` ("mode 2 channel 3 rx_guard", "kostar.id"), or null.
+const ReadbackNote* note_on(const EditScreen& s, const std::string& name) {
+  for (const ReadbackNote& note : s.notes)
+    if (note.name == name) return &note;
+  return nullptr;
+}
+
+std::string cell_note_name(int mode, int channel, int key) {
+  return "mode " + std::to_string(mode) + " channel " + std::to_string(channel) + " " +
+         CHANNEL_KEYS[key];
+}
 
 // ---- Options pages -----------------------------------------------------------
 // The values of the options page of section `section`, lists by element.
@@ -150,7 +173,7 @@ int option_cell(void* context, int row, int column, char* out, size_t size) {
   else
     text = text_value_rule(name);
   std::snprintf(out, size, "%s", text.c_str());
-  return 0;
+  return column == 1 && note_on(*c.s, text_value_name(name)) ? ATTR_READBACK : 0;
 }
 
 // ---- The channel grid -----------------------------------------------------------
@@ -185,6 +208,8 @@ int channel_cell(void* context, int row, int column, char* out, size_t size) {
     block_of(s, &first, &last);
     if (channel >= first && channel <= last) return ATTR_MARKED;
   }
+  if (!s.notes.empty() && key != CK_CH && note_on(s, cell_note_name(s.mode, channel, key)))
+    return ATTR_READBACK;
   return 0;
 }
 
@@ -236,9 +261,23 @@ std::string cell_help(const EditScreen& s) {
          text_channel_rule(range_of(s), key) + ")";
 }
 
+// The note on the value under the cursor, or null.
+const ReadbackNote* cursor_note(const EditScreen& s) {
+  if (s.page > 0) {
+    const std::vector<TextValueName> names = option_names(section_of(s));
+    if (names.empty()) return nullptr;
+    return note_on(s, text_value_name(names[size_t(s.options.row)]));
+  }
+  if (s.grid.row_count == 0 || cursor_key(s) == CK_CH) return nullptr;
+  return note_on(s, cell_note_name(s.mode, cursor_channel(s), cursor_key(s)));
+}
+
 void draw_status(const EditScreen& s) {
+  const ReadbackNote* note = cursor_note(s);
   if (!s.message.empty())
     put_line(status_row(), s.message_is_error ? ATTR_ERROR : ATTR_STATUS, " " + s.message);
+  else if (note)
+    put_line(status_row(), ATTR_READBACK, " from a radio: " + note->text);
   else
     put_line(status_row(), ATTR_STATUS, " " + cell_help(s));
 }
@@ -263,6 +302,7 @@ std::string mode_line(const EditScreen& s) {
 
 void draw_all(EditScreen* s, int cursor_hidden) {
   fit_grid(s);
+  refresh_notes(s);
   screen_header(header_window, "ZAN TQ", "Channel Editor",
                 s->page > 0 ? "Options" : "Channels", "radedit");
   key_bar_draw(key_bar_window, s->page > 0 ? OPTION_KEY_LABELS : CHANNEL_KEY_LABELS);

@@ -2,12 +2,15 @@
 // channels (number and name frozen on the left, the other columns of the
 // text form scrolling), pages of options built from the text layout
 // table, the key bar, help, pick lists, and the edit line where a cell is
-// typed. Every change goes through the document (edit/doc.h).
+// typed. Every change goes through the document (edit/doc.h). A value that
+// would not read back from a radio as written is marked in its cell and said
+// on the line under the grid while the cursor is on it.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "compare/readback.h"
 #include "edit/doc.h"
 #include "screen/grid.h"
 
@@ -29,6 +32,11 @@ struct EditScreen {
   std::string message;                        // the status line until the next key
   int message_is_error = 0;
   int done = 0;  // 1 once the user has chosen to leave
+  // What would not read back from a radio as written (compare/readback.h),
+  // worked out again whenever the file has changed since `noted`.
+  std::vector<ReadbackNote> notes;
+  PersonalityFile noted{};
+  int notes_ready = 0;
 };
 
 // Sets the screen up for `doc` (already opened) and `file`.
