@@ -36,6 +36,8 @@ const char USAGE[] =
     "  --corrupt-at N         make the Nth reply character a non-hex character\n"
     "  --alter-at N           send the Nth reply character as another hex digit (a noisy line)\n"
     "  --alter-each N         send the Nth character of every reply as another hex digit\n"
+    "  --alter-tracking N     send the Nth character of every \"G4\" reply as the same other\n"
+    "                         hex digit each time\n"
     "  --drop-write N         take the Nth \"G1\" frame without storing it\n"
     "  --drop-at N            never send the Nth reply character\n"
     "  --noise-at N           send a stray byte (FFh) before the Nth reply character\n"
@@ -100,6 +102,7 @@ enum {
   OPT_CORRUPT_AT,
   OPT_ALTER_AT,
   OPT_ALTER_EACH,
+  OPT_ALTER_TRACKING,
   OPT_DROP_WRITE,
   OPT_DROP_AT,
   OPT_NOISE_AT,
@@ -122,6 +125,7 @@ const struct option LONG_OPTIONS[] = {
     {"corrupt-at", required_argument, nullptr, OPT_CORRUPT_AT},
     {"alter-at", required_argument, nullptr, OPT_ALTER_AT},
     {"alter-each", required_argument, nullptr, OPT_ALTER_EACH},
+    {"alter-tracking", required_argument, nullptr, OPT_ALTER_TRACKING},
     {"drop-write", required_argument, nullptr, OPT_DROP_WRITE},
     {"drop-at", required_argument, nullptr, OPT_DROP_AT},
     {"noise-at", required_argument, nullptr, OPT_NOISE_AT},
@@ -148,6 +152,7 @@ const CountOption COUNT_OPTIONS[] = {
     {OPT_CORRUPT_AT, &SimOptions::corrupt_at, 1, "--corrupt-at needs a position from 1"},
     {OPT_ALTER_AT, &SimOptions::alter_at, 1, "--alter-at needs a position from 1"},
     {OPT_ALTER_EACH, &SimOptions::alter_each, 1, "--alter-each needs a position from 1"},
+    {OPT_ALTER_TRACKING, &SimOptions::alter_g4_at, 1, "--alter-tracking needs a position from 1"},
     {OPT_DROP_WRITE, &SimOptions::drop_write, 1, "--drop-write needs a frame number from 1"},
     {OPT_DROP_AT, &SimOptions::drop_at, 1, "--drop-at needs a position from 1"},
     {OPT_NOISE_AT, &SimOptions::noise_at, 1, "--noise-at needs a position from 1"},

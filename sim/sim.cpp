@@ -92,8 +92,9 @@ char other_hex_digit(char c, long shift) {
 }
 
 // Starts the reply of a command: the alter-each fault counts from here.
-void begin_reply(SimRadio* radio) {
+void begin_reply(SimRadio* radio, bool g4 = false) {
   radio->reply_position = 0;
+  radio->reply_is_g4 = g4 ? 1 : 0;
   ++radio->replies;
 }
 
@@ -113,6 +114,8 @@ void queue_reply(SimRadio* radio, char c) {
   ++radio->reply_position;
   if (radio->stats.reply_chars == radio->options.alter_at) c = other_hex_digit(c, 1);
   if (radio->reply_position == radio->options.alter_each) c = other_hex_digit(c, radio->replies);
+  if (radio->reply_is_g4 && radio->reply_position == radio->options.alter_g4_at)
+    c = other_hex_digit(c, 1);
   if (radio->stats.reply_chars == radio->options.corrupt_at) c = SIM_CORRUPT_CHAR;
   if (radio->stats.reply_chars == radio->options.noise_at) queue_raw(radio, SIM_NOISE_BYTE);
   if (radio->stats.reply_chars != radio->options.drop_at) queue_raw(radio, static_cast<uint8_t>(c));
@@ -201,7 +204,7 @@ void obey(SimRadio* radio) {
       log_event(radio, text);
       ++radio->stats.reads;
       after_read(radio);
-      begin_reply(radio);
+      begin_reply(radio, true);
       for (int i = 0; i < count; ++i) queue_hex_byte(radio, memory_at(radio, address + i));
       break;
     }

@@ -37,6 +37,9 @@ struct SimOptions {
                             // digit, as a noisy line delivers it; 0 never
   long alter_each;          // this character (from 1) of every reply goes out as another
                             // hex digit, a different one in each reply; 0 never
+  long alter_g4_at;         // this character (from 1) of every "G4" reply goes out as another
+                            // hex digit, the same one each time (a line that garbles that
+                            // place of the reply alike, read after read); 0 never
   long drop_write;          // this "G1" frame (from 1) is taken but not stored; 0 never
   long drop_at;             // this reply character (from 1) is never sent; 0 never
   long noise_at;            // a stray byte (0xFF) goes out before this reply character; 0 never
@@ -81,6 +84,7 @@ struct SimRadio {
   int command_length;   // characters of the command being received
   long reply_position;  // characters of the reply being queued
   long replies;         // "G2", "G4" and "G7" replies begun
+  int reply_is_g4;      // the reply being queued answers "G4"
   uint8_t output[SIM_OUTPUT_SIZE];
   int output_start;  // first pending reply character
   int output_end;    // one past the last
