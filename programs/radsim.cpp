@@ -43,6 +43,8 @@ const char USAGE[] =
     "  --noise-at N           send a stray byte (FFh) before the Nth reply character\n"
     "  --vanish-after N       hang up the device after N reply characters\n"
     "  --vanish-at-write N    hang up the device on the Nth \"G1\" frame (not stored)\n"
+    "  --silent-at-write N    from the Nth \"G1\" frame on, store and answer nothing (the\n"
+    "                         line still takes every character)\n"
     "  --hold-from-prompt N   from the Nth prompt on, take no more characters\n"
     "  --latency MS           a USB adapter's latency timer: replies reach the program\n"
     "                         in packets of 62 characters, the rest when the timer\n"
@@ -108,6 +110,7 @@ enum {
   OPT_NOISE_AT,
   OPT_VANISH_AFTER,
   OPT_VANISH_AT_WRITE,
+  OPT_SILENT_AT_WRITE,
   OPT_HOLD_FROM_PROMPT,
   OPT_LATENCY,
 };
@@ -131,6 +134,7 @@ const struct option LONG_OPTIONS[] = {
     {"noise-at", required_argument, nullptr, OPT_NOISE_AT},
     {"vanish-after", required_argument, nullptr, OPT_VANISH_AFTER},
     {"vanish-at-write", required_argument, nullptr, OPT_VANISH_AT_WRITE},
+    {"silent-at-write", required_argument, nullptr, OPT_SILENT_AT_WRITE},
     {"hold-from-prompt", required_argument, nullptr, OPT_HOLD_FROM_PROMPT},
     {"latency", required_argument, nullptr, OPT_LATENCY},
     {"help", no_argument, nullptr, 'h'},
@@ -159,6 +163,8 @@ const CountOption COUNT_OPTIONS[] = {
     {OPT_VANISH_AFTER, &SimOptions::vanish_after, 0, "--vanish-after needs a count"},
     {OPT_VANISH_AT_WRITE, &SimOptions::vanish_at_write, 1,
      "--vanish-at-write needs a position from 1"},
+    {OPT_SILENT_AT_WRITE, &SimOptions::silent_at_write, 1,
+     "--silent-at-write needs a frame number from 1"},
     {OPT_HOLD_FROM_PROMPT, &SimOptions::hold_from_prompt, 1,
      "--hold-from-prompt needs a position from 1"},
 };

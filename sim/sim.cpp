@@ -179,6 +179,11 @@ void obey(SimRadio* radio) {
       if (radio->stats.writes == radio->options.drop_write) bytes = 0;
       bool vanishing = radio->stats.writes == radio->options.vanish_at_write;
       if (vanishing) bytes = 0;
+      const bool silencing = radio->stats.writes == radio->options.silent_at_write;
+      if (silencing) {
+        bytes = 0;
+        radio->options.silent = 1;
+      }
       for (int i = 0; i < bytes; ++i) {
         int at = address + i;
         if (at < SIM_MEMORY_SIZE)
@@ -189,6 +194,7 @@ void obey(SimRadio* radio) {
                radio->command_length);
       log_event(radio, text);
       if (vanishing) vanish(radio);
+      if (silencing) log_event(radio, "silent");
       break;
     }
     case '2':

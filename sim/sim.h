@@ -45,6 +45,9 @@ struct SimOptions {
   long noise_at;            // a stray byte (0xFF) goes out before this reply character; 0 never
   long vanish_after;        // hangs up the line after this many reply characters; -1 never
   long vanish_at_write;     // hangs up the line on this "G1" frame (not stored); 0 never
+  long silent_at_write;     // from this "G1" frame (from 1) on, stores and answers nothing,
+                            // the line still taking every character (a radio switched off
+                            // behind its cable's adapter); 0 never
   long hold_from_prompt;    // from this prompt (from 1) on, the line takes no more
                             // characters from the program (a stalled adapter); 0 never
   long silent_after_reads;  // falls silent once this "G4" or "G7" (from 1) is obeyed; its
