@@ -111,6 +111,7 @@ std::string record_end_state(const OperationRecord& record, RecordEnd end) {
     case RECORD_DIFFERS: return "does not read back as written" + restore;
     case RECORD_UNREAD: return "written, not verified (the read-back failed)" + restore;
     case RECORD_UNVERIFIED: return "written, not read back";
+    case RECORD_MAYBE_PARTLY: return "may be partly written" + restore;
   }
   return "";
 }

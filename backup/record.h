@@ -50,6 +50,7 @@ enum RecordEnd {
   RECORD_DIFFERS,     // written; the read-back differed
   RECORD_UNREAD,      // written; the read-back failed
   RECORD_UNVERIFIED,  // written; the verify was skipped
+  RECORD_MAYBE_PARTLY,  // the frames went out; the radio stopped answering (nothing proves them)
 };
 
 // The state words of the history for an operation that ended so
