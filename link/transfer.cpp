@@ -106,6 +106,7 @@ int read_until_agreed(CommPort& port, int family, bool flush_first, ReadCopies& 
   (void)family;
   *kept = 0;
   bool broke = false;
+  long heard = 0;  // characters of every read so far
   for (int k = 0; k < LINK_READS_MAX; ++k) {
     if (k > 0 && link_stopped(port.hooks)) {
       result->stopped = 1;
@@ -117,14 +118,15 @@ int read_until_agreed(CommPort& port, int family, bool flush_first, ReadCopies& 
     const int got =
         link_read_hex_all_reply(copies.copy[n], LINK_MEMORY_SIZE, port, LINK_TIMEOUT_CS, &reply);
     result->check.reads = k + 1;
+    heard += reply.chars;
     broke = got != LINK_MEMORY_SIZE;
     if (broke) {
-      result->check.silent = reply.chars == 0 ? 1 : 0;
+      // A radio that has stopped answering gets no more reads.
+      result->check.silent = heard == 0 ? 1 : 0;
       if (reply.chars == 0) break;
       drain_reply(port);
       continue;
     }
-    result->check.silent = 0;
     *kept = n + 1;
     *accepted = take(n, copies.copy[n], context);
     if (*accepted) return n;

@@ -49,7 +49,7 @@ int link_read_image(uint8_t* buffer, int length, CommPort& port, int family);
 struct TransferCheck {
   int reads;         // whole reads (or tracking reads) made by the checked read
   int corrupt;       // 1: no two of three reads agreed; nothing was taken
-  int silent;        // 1: the last read had no answer at all (the radio stopped answering)
+  int silent;        // 1: the radio answered none of the reads, not one character
   ImageCheck areas;  // whole reads: the areas that fail in what was taken
 };
 

@@ -260,12 +260,13 @@ TEST_F(TransferTest, ABrokenReplyIsReadAgainAndAStoppedRadioFails) {
     long noise_at;
     bool read;  // the memory is read (else the read fails with its message)
     long reads;  // "G7" the radio obeyed
+    int silent = 0;  // not one character of the memory came
   };
   // 8 reply characters go to "G2", read twice, before the memory; a broken
   // reply's rest is drained before the next "G7".
   const Case cases[] = {
       {"stall in the memory", 8 + 5000, 0, 0, 0, false, 2},
-      {"stall before the memory", 8, 0, 0, 0, false, 1},
+      {"stall before the memory", 8, 0, 0, 0, false, 1, 1},
       {"corrupt high digit", -1, 8 + 3001, 0, 0, true, 2},
       {"corrupt low digit", -1, 8 + 12288, 0, 0, true, 2},
       {"the first character lost", -1, 0, 8 + 1, 0, true, 2},
@@ -288,9 +289,8 @@ TEST_F(TransferTest, ABrokenReplyIsReadAgainAndAStoppedRadioFails) {
     EXPECT_EQ(shown.find("Read failed. Check Connection.") != std::string::npos, !c.read) << shown;
     if (c.read) {
       EXPECT_EQ(memcmp(buffer, memory, SIM_MEMORY_SIZE), 0);
-    } else {
-      EXPECT_EQ(result.check.silent, 1) << "the radio stopped answering";
     }
+    EXPECT_EQ(result.check.silent, c.silent);
     SimStats stats;
     sim_server_snapshot(&server, nullptr, &stats);
     EXPECT_EQ(stats.reads, c.reads);
