@@ -193,6 +193,21 @@ int program_radio(CommPort& port, BuildContext& ctx, char* outcome, size_t size)
     return CLI_EXIT_INTERRUPTED;
   }
 
+  // The type and tracking data read twice alike must be as the whole memory
+  // read moments before: a line that garbles a place of each "G4" reply
+  // alike gives two reads that agree and are wrong.
+  const OperationRecord& kept = keep.record;
+  if (!restore && kept.have_before &&
+      (image_buffer.bytes[IMAGE_TYPE_RANGE] != kept.before[IMAGE_TYPE_RANGE] ||
+       std::memcmp(image_buffer.bytes + IMAGE_TRACKING, kept.before + IMAGE_TRACKING,
+                   IMAGE_TRACKING_SIZE) != 0)) {
+    std::snprintf(outcome, size,
+                  "the radio's type and tracking data read alike twice, and not as its whole "
+                  "memory read just before (the line garbles them); nothing written");
+    link_end(port);
+    return CLI_EXIT_INTERRUPTED;
+  }
+
   const char* why = nullptr;
   if (!restore && !radio_check(&why)) {
     std::snprintf(outcome, size, "refused: %s; nothing written", why);

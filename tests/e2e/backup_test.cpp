@@ -279,6 +279,24 @@ TEST_F(KeepTest, AWriteCutOffMidWayIsRestoredFromItsBackup) {
   EXPECT_EQ(read_text(second["backup"]), cut);
 }
 
+TEST_F(KeepTest, TrackingDataReadWrongTwiceAlikeIsNeverWrittenBack) {
+  // A line that garbles the same digit of each "G4" tracking reply: the two
+  // reads agree with each other, and not with the whole memory read moments
+  // before for the backup. Byte 6112 (0x60) is the reply's 2nd byte.
+  tq_test::SimRadio radio;
+  serve(radio, memory, [](SimOptions& o) { o.alter_g4_at = 3; });
+  const ProgramRun r = run("radwrite", {"--backup-dir", backups, "--status", "radio.tqp"}, radio);
+  EXPECT_EQ(r.status, 6) << r.err;
+  EXPECT_EQ(last_line(r.err),
+            "radwrite: radio.tqp: the radio's type and tracking data read alike twice, and not as "
+            "its whole memory read just before (the line garbles them); nothing written")
+      << r.err;
+  EXPECT_EQ(radio.stats().writes, 0) << "no frame went to the radio";
+  EXPECT_TRUE(memory_of(radio) == as_text(memory)) << "the radio holds what it held";
+  const std::map<std::string, std::string> f = row(1);
+  EXPECT_EQ(f.at("radio state"), "unchanged");
+}
+
 TEST_F(KeepTest, RestoreRefusesOrAsks) {
   // A backup of another radio, with its name block checksum broken.
   uint8_t other[SIM_MEMORY_SIZE];
