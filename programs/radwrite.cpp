@@ -260,6 +260,21 @@ int program_radio(CommPort& port, BuildContext& ctx, char* outcome, size_t size)
     run_end = same == 1 ? KEEP_VERIFIED : same == 0 ? KEEP_DIFFERS : KEEP_UNREAD;
     if (same == 1) {
       std::snprintf(outcome, size, "written to the radio and verified");
+    } else if (!verify.stopped && verify.check.silent) {
+      // No answer at all to the read-back: the radio may have stopped at any
+      // frame, a device (a USB adapter's buffer) takes them all either way.
+      message_box(MSG_ATTRIBUTE, TEXT_VERIFY_FAILED, MSG_WAIT, nullptr);
+      run_end = KEEP_MAYBE_PARTLY;
+      const char* backup = keep.record.saved.path;
+      const std::string restore_with =
+          backup[0] != '\0'
+              ? "restore with radwrite -p " + keep.record.row.port + " --image " + backup
+              : std::string("no backup taken: write the file again");
+      std::snprintf(outcome, size,
+                    "may be partly written: the radio stopped answering after the frames were "
+                    "sent; %s",
+                    restore_with.c_str());
+      result = CLI_EXIT_INTERRUPTED;
     } else {
       message_box(MSG_ATTRIBUTE, TEXT_VERIFY_FAILED, MSG_WAIT, nullptr);
       const bool tracking_changed =

@@ -17,6 +17,7 @@ enum KeepEnd {
   KEEP_DIFFERS = RECORD_DIFFERS,        // written; the read-back differed
   KEEP_UNREAD = RECORD_UNREAD,          // written; the read-back failed
   KEEP_UNVERIFIED = RECORD_UNVERIFIED,  // written; the verify was skipped
+  KEEP_MAYBE_PARTLY = RECORD_MAYBE_PARTLY,  // the frames went out; the radio stopped answering
 };
 
 struct KeepRun {

@@ -238,11 +238,8 @@ TEST_F(KeepTest, AWriteCutOffMidWayIsRestoredFromItsBackup) {
     serve(radio, memory, [](SimOptions& o) { o.vanish_at_write = 100; });
     const ProgramRun r = run("radwrite", {"--backup-dir", backups, "radio.tqp"}, radio);
     // The device may take every frame before it goes: then the read-back
-    // finds the radio gone.
-    EXPECT_TRUE(r.err.find("partly written") != std::string::npos ||
-                r.err.find("verify failed") != std::string::npos ||
-                r.err.find("not verified") != std::string::npos)
-        << r.err;
+    // finds the radio gone, and the radio may be partly written.
+    EXPECT_NE(r.err.find("partly written"), std::string::npos) << r.err;
     cut = memory_of(radio);
   }
   ASSERT_NE(cut, as_text(memory)) << "the radio holds part of the new memory";
@@ -277,6 +274,38 @@ TEST_F(KeepTest, AWriteCutOffMidWayIsRestoredFromItsBackup) {
   // The restore kept the cut-off memory too.
   ASSERT_NE(second["backup"], backup);
   EXPECT_EQ(read_text(second["backup"]), cut);
+}
+
+TEST_F(KeepTest, ARadioThatStopsAnsweringDuringTheWriteMayBePartlyWritten) {
+  // The radio goes at frame N while its cable's adapter takes every frame:
+  // only the read-back's silence shows that it stopped, nothing proves the
+  // frames arrived.
+  static long frame;
+  int id = 0;
+  for (const long at : {50L, 150L}) {
+    SCOPED_TRACE("frame " + std::to_string(at));
+    frame = at;
+    tq_test::SimRadio radio;
+    serve(radio, memory, [](SimOptions& o) { o.silent_at_write = frame; });
+    const ProgramRun r = run("radwrite", {"--backup-dir", backups, "--status", "radio.tqp"}, radio);
+    EXPECT_EQ(r.status, 6) << r.err;
+    const std::map<std::string, std::string> f = row(++id);
+    const std::string backup = f.count("backup") ? f.at("backup") : "";
+    ASSERT_FALSE(backup.empty()) << history({"--show", "1"});
+    EXPECT_EQ(read_text(backup), as_text(memory));
+    const std::string said =
+        "radwrite: radio.tqp: may be partly written: the radio stopped answering after the "
+        "frames were sent; restore with radwrite -p " +
+        std::string(radio.device()) + " --image " + backup;
+    EXPECT_EQ(last_line(r.err), said) << r.err;
+    EXPECT_EQ(f.at("radio state"), "may be partly written: restore from " + backup);
+    EXPECT_EQ(f.at("sha256 after"), "-") << "unknown";
+    // What the radio holds: the frames before N of the new memory.
+    const std::string held = memory_of(radio);
+    const size_t untouched = size_t(32 * (frame - 1));
+    EXPECT_TRUE(held.substr(untouched) == as_text(memory).substr(untouched));
+    EXPECT_TRUE(held != as_text(memory)) << "the frames before it reached the radio";
+  }
 }
 
 TEST_F(KeepTest, TrackingDataReadWrongTwiceAlikeIsNeverWrittenBack) {

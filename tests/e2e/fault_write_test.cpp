@@ -70,6 +70,11 @@ TEST_F(RadwriteFault, EachFaultEndsCleanly) {
   const char* verify_failed = "radwrite: radio.tqp: written, not verified: the read-back failed";
   const char* incomplete =
       "radwrite: radio.tqp: partly written: the line stopped taking frames after frame";
+  // The device took every frame and the radio never answered the read-back:
+  // nothing proves the frames arrived.
+  const char* maybe_partly =
+      "radwrite: radio.tqp: may be partly written: the radio stopped answering after the frames "
+      "were sent; no backup taken: write the file again";
   const Case cases[] = {
       {"a stall in the tracking read",
        Fault{.stall_after = PREPARE_TRACKING},
@@ -94,7 +99,7 @@ TEST_F(RadwriteFault, EachFaultEndsCleanly) {
        0},
       {"unplugged after the tracking read",
        Fault{.vanish_after = 8 + 2 * (2 + 64)},
-       {"Writing personality to radio", read_failed, "Verify Failed", verify_failed},
+       {"Writing personality to radio", read_failed, "Verify Failed", maybe_partly},
        {"Writing personality to radio", "Write failed. Check Connection.", incomplete},
        UNTOUCHED,
        0,
@@ -125,7 +130,7 @@ TEST_F(RadwriteFault, EachFaultEndsCleanly) {
       // handed over before it goes, or the rest of them fails.
       {"unplugged in the middle of the write",
        Fault{.vanish_at_write = 100},
-       {"Verifying write", read_failed, "Verify Failed", verify_failed},
+       {"Verifying write", read_failed, "Verify Failed", maybe_partly},
        {"Write failed. Check Connection.", incomplete},
        PARTIAL,
        100,
@@ -258,12 +263,13 @@ TEST_F(RadwriteFault, StatusTellsEachOutcome) {
        3,
        {10},
        "written, not verified"},
-      // Written but not read back (10) when the device took every frame.
+      // Partly written, or, when the device took every frame, may be partly
+      // written (6 either way): nothing proves the frames arrived.
       {"unplugged in the middle of the write",
        Fault{.vanish_at_write = 100},
        3,
-       {6, 10},
-       "radwrite: radio.tqp: "},
+       {6},
+       "partly written"},
       {"the tracking read broke off",
        Fault{.stall_after = PREPARE_TRACKING},
        3,
