@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "backup/record.h"
 #include "compare/compare.h"
 #include "compare/readback.h"
+#include "data/encoding.h"
 #include "data/image.h"
 #include "data/personality.h"
 #include "data/settings.h"
@@ -61,10 +63,28 @@ void status(const char* text) { message_box(MSG_ATTRIBUTE, text, MSG_STANDBY, nu
 
 // Shows a question about overwriting the radio and reads one key: 1 for
 // 'Y' or 'y', 0 for any other key.
-int overwrite_confirmed(const char* question) {
-  message_box(MSG_ATTRIBUTE, question, MSG_CHOICE, nullptr);
+int overwrite_confirmed(const char* question, const char* detail) {
+  message_box(MSG_ATTRIBUTE, question, MSG_CHOICE, detail);
   int key = key_read();
   return key == 'Y' || key == 'y';
+}
+
+// A type and range in few words: "RXN System 150-174".
+std::string briefly_named(int type, int range) {
+  std::string type_name = type >= 0 && type < RADIO_TYPE_COUNT ? RADIO_TYPE_NAMES[type] : "type ?";
+  type_name = type_name.substr(0, type_name.find(" ("));
+  std::string range_name = range >= 0 && range < FREQ_RANGE_COUNT ? FREQ_RANGES[range].text : "?";
+  for (size_t at; (at = range_name.find(' ')) != std::string::npos;) range_name.erase(at, 1);
+  return type_name + " " + range_name;
+}
+
+// The second line of the question about another type or range, in the
+// width of a message box: "radio RXN System 150-174, file LOM Scan 136-160".
+std::string question_detail() {
+  const uint8_t type_range = image_buffer.bytes[IMAGE_TYPE_RANGE];
+  return "radio " + briefly_named((type_range >> 4) - 1, type_range & 0x0F) + ", file " +
+         briefly_named(int(personality_byte(personality_buffer, PF_RADIO_TYPE)),
+                       personality_range(personality_buffer));
 }
 
 // The radio check on the prepared image. Returns 1 to go on; 0 with the
@@ -77,10 +97,10 @@ int radio_check(const char** why) {
       return 0;
     case BUILD_RADIO_OTHER_TYPE:
       *why = "the radio is of another type";
-      return overwrite_confirmed(BUILD_TEXT_OTHER_TYPE);
+      return overwrite_confirmed(BUILD_TEXT_OTHER_TYPE, question_detail().c_str());
     case BUILD_RADIO_OTHER_RANGE:
       *why = "the radio is on another frequency range";
-      return overwrite_confirmed(BUILD_TEXT_OTHER_RANGE);
+      return overwrite_confirmed(BUILD_TEXT_OTHER_RANGE, question_detail().c_str());
     default: return 1;
   }
 }

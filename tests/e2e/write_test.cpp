@@ -286,12 +286,16 @@ TEST_F(RadwriteTest, TypeAndRangeQuestions) {
     int radio_type, range;  // of the radio
     const char* keys;
     bool type_asked, range_asked, written;
+    const char* second = "";  // the question's second line: the radio's and the file's
   } cases[] = {
-      {"other type and range, y", 3, 7, "y", true, false, true},
-      {"other type, Y", 0, 1, "Y", true, false, true},
+      {"other type and range, y", 3, 7, "y", true, false, true,
+       "radio RXN System 470-488, file LOM System 150-174"},
+      {"other type, Y", 0, 1, "Y", true, false, true,
+       "radio LOM Scan 150-174, file LOM System 150-174"},
       {"other type, n", 3, 1, "n", true, false, false},
       {"other type, end of input", 3, 1, "", true, false, false},
-      {"same type, other range, Y", 1, 5, "Y", false, true, true},
+      {"same type, other range, Y", 1, 5, "Y", false, true, true,
+       "radio LOM System 440-460, file LOM System 150-174"},
       {"same type, other range, x", 1, 5, "x", false, true, false},
   };
   // An accepted overwrite writes what a radio of the file's own type and
@@ -310,6 +314,12 @@ TEST_F(RadwriteTest, TypeAndRangeQuestions) {
     EXPECT_EQ(count_text(r.err, "Incorrect Frequency Range - Press 'Y' to Overwrite"),
               c.range_asked ? 1 : 0)
         << c.what;
+    if (c.second[0] != '\0') {
+      EXPECT_NE(r.err.find(std::string("Overwrite  ") + c.second + "  Please enter choice."),
+                std::string::npos)
+          << c.what << "\n"
+          << r.err;
+    }
     const SimStats s = stats();
     EXPECT_EQ(s.ends, 1) << c.what;
     if (c.written) {
