@@ -86,10 +86,10 @@ int fleet_sheet_save(FleetRun& run, const std::string& plan, const std::string& 
                      const std::string& path, std::string* message) {
   FleetSheet sheet = fleet_sheet(run, plan, table);
   std::string page;
-  const bool csv = path.size() >= 4 && path.compare(path.size() - 4, 4, ".csv") == 0;
-  if (csv)
+  const SheetKind kind = sheet_kind_of(path);
+  if (kind == SHEET_CSV)
     sheet_fleet_csv(page, sheet);
   else
     sheet_fleet_html(page, sheet);
-  return sheet_save(path, page, message);
+  return sheet_save(path, kind, page, message);
 }

@@ -21,11 +21,11 @@
 #include "fleet/report.h"
 #include "fleet/run.h"
 #include "fleet/sheet.h"
+#include "sheet/save.h"
 #include "platform/cleanup.h"
 #include "platform/cli.h"
 #include "platform/env.h"
 #include "platform/ports.h"
-#include "platform/store.h"
 #include "platform/term.h"
 #include "screen/message.h"
 #include "screen/table.h"
@@ -249,9 +249,9 @@ int main(int argc, char** argv) {
   run.shared.table = realpath(line.table, full) != nullptr ? full : line.table;
   run.shared.pst_set = pst_set();
   // A sheet that could not be written is known before any radio is.
-  if (line.sheet && !store_check(line.sheet)) {
-    say(std::string("cannot write the sheet ") + line.sheet + ": " + std::strerror(errno) +
-        "; no cable touched");
+  std::string sheet_problem;
+  if (line.sheet && !sheet_check(line.sheet, sheet_kind_of(line.sheet), &sheet_problem)) {
+    say("the delivery sheet: " + sheet_problem + "; no cable touched");
     return FLEET_EXIT_FILE;
   }
   fleet_prepare(run, plan, set, devices);

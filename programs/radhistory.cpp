@@ -174,7 +174,7 @@ int job_sheet(const std::string& folder, long long id, const char* output) {
   if (localtime_r(&now, &local)) strftime(printed, sizeof printed, "%Y-%m-%d", &local);
   std::string page, message;
   sheet_job(page, row, printed);
-  if (!sheet_save(output, page, &message)) {
+  if (!sheet_save(output, SHEET_PAGE, page, &message)) {
     std::fprintf(stderr, "radhistory: %s\n", message.c_str());
     return EXIT_FAILED;
   }

@@ -82,12 +82,12 @@ int service_page(const char* image_path, const char* before_path, const char* pa
   ReportDate date;
   report_today(&date);
   char printed[48];
-  std::snprintf(printed, sizeof printed, "%04d-%02d-%02d", 1900 + date.years_since_1900,
-                date.month, date.day);
+  std::snprintf(printed, sizeof printed, "%04d-%02d-%02d", 1900 + date.years_since_1900, date.month,
+                date.day);
   std::string page, message;
   sheet_service(page, ServiceSheet{&image, image_path, before_path ? &before : nullptr,
                                    before_path ? before_path : "", printed});
-  if (!sheet_save(page_path, page, &message)) {
+  if (!sheet_save(page_path, SHEET_PAGE, page, &message)) {
     std::fprintf(err, "radprint: %s\n", message.c_str());
     return 1;
   }

@@ -60,12 +60,16 @@ void sheet_fleet_html(std::string& out, const FleetSheet& sheet) {
   html_end(out);
 }
 
-void sheet_fleet_csv(std::string& out, const FleetSheet& sheet) {
+void sheet_fleet_csv_header(std::string& out) {
   for (int k = 0; k < HEAD_COUNT; ++k) {
     if (k) out += ',';
     out += sheet_csv_cell(HEADS[k]);
   }
   out += "\r\n";
+}
+
+void sheet_fleet_csv(std::string& out, const FleetSheet& sheet) {
+  sheet_fleet_csv_header(out);
   for (const FleetSheetRadio& r : sheet.radios) {
     std::vector<std::string> row = cells(r);
     for (size_t k = 0; k < row.size(); ++k) {

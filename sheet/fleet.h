@@ -35,6 +35,9 @@ void sheet_fleet_html(std::string& out, const FleetSheet& sheet);
 // line ends as spreadsheets write them.
 void sheet_fleet_csv(std::string& out, const FleetSheet& sheet);
 
+// The CSV's header row with its line end.
+void sheet_fleet_csv_header(std::string& out);
+
 // One CSV cell: quoted when it holds a comma, semicolon, quote or line
 // break; one that starts with = + - @, a tab or a carriage return gets a
 // leading apostrophe, so that a spreadsheet keeps it as text.

@@ -98,7 +98,9 @@ std::string html_escape(std::string_view text) {
 
 void html_begin(std::string& out, std::string_view title, std::string_view subtitle,
                 int landscape) {
-  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
+  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+  out += HTML_SHEET_MARK;
+  out += "\n<title>";
   out += html_escape(title);
   out += "</title>\n<style>";
   out += PAGE_STYLE;

@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+// The mark every page of ours carries in its head: a file with it is a
+// sheet that a new one may replace.
+inline constexpr const char* HTML_SHEET_MARK = "<meta name=\"generator\" content=\"zantq-sheet\">";
+
 // `text` with & < > " ' as entities; a control character or a byte that is
 // not part of valid UTF-8 becomes \xHH, so that a page is valid UTF-8
 // whatever a radio holds.

@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "compare/compare.h"
 #include "sheet/html.h"
 
 namespace {
@@ -41,7 +42,16 @@ void sheet_job(std::string& out, const HistoryRow& row, const std::string& print
                    {"Source", row.source}});
 
   html_heading(out, "What changed");
-  if (row.sha256_before.empty() && row.sha256_after.empty()) {
+  const std::vector<Change> changes = compare_parse_change_list(row.changes);
+  if (!changes.empty()) {
+    HtmlTable t;
+    t.caption = std::to_string(changes.size()) + (changes.size() == 1 ? " change" : " changes") +
+                " in the radio, field by field";
+    t.heads = {"Field", "Before", "After"};
+    for (const Change& change : changes)
+      t.rows.push_back({change.name, change.before, change.after});
+    html_table(out, t);
+  } else if (row.sha256_before.empty() && row.sha256_after.empty()) {
     html_paragraph(out, "Nothing of the radio's memory is known.");
   } else if (!row.sha256_after.empty() && row.sha256_after == row.sha256_before) {
     html_paragraph(out, "The radio's memory is the same before and after.");
@@ -51,7 +61,7 @@ void sheet_job(std::string& out, const HistoryRow& row, const std::string& print
                     row.sha256_after.empty() ? std::string("not known") : row.sha256_after}});
 
   html_heading(out, "Outcome");
-  html_facts(out, {{"Outcome", row.outcome}, {"The radio holds", row.radio_state}});
+  html_facts(out, {{"Outcome", row.outcome}, {"Radio state", row.radio_state}});
 
   html_heading(out, "Backup");
   if (row.backup.empty()) {

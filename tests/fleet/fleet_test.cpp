@@ -443,9 +443,16 @@ TEST_F(FleetTest, DeliverySheetHasALinePerRadioFromWhatEachCableKnows) {
   EXPECT_NE(page.find("<td class=\"k\">OLD-1</td>"), std::string::npos) << page;
   EXPECT_NE(page.find("1 of 1 programmed and verified."), std::string::npos);
   serve({{"OLD-1"}});
-  r = fleet("radio_serial,ko_star_id\nOLD-1,8\n", {"--sheet", dir + "/no/such/folder/s.csv"});
-  EXPECT_EQ(r.status, 7) << r.err;
-  EXPECT_EQ(radios[0]->stats().writes, 0) << "no radio touched";
+  ASSERT_TRUE(tq_test::write_file(dir + "/notes.html", "<p>the customer's own page</p>\n"));
+  for (const std::string& sheet :
+       {dir + "/no/such/folder/s.csv", dir + "/fleet.csv", dir + "/notes.html"}) {
+    r = fleet("radio_serial,ko_star_id\nOLD-1,8\n", {"--sheet", sheet});
+    EXPECT_EQ(r.status, 7) << r.err;
+    EXPECT_NE(r.err.find("radfleet: the delivery sheet: "), std::string::npos) << r.err;
+    EXPECT_EQ(radios[0]->stats().writes, 0) << "no radio touched: " << sheet;
+  }
+  EXPECT_EQ(read_text(dir + "/fleet.csv"), "radio_serial,ko_star_id\nOLD-1,8\n");
+  EXPECT_EQ(read_text(dir + "/notes.html"), "<p>the customer's own page</p>\n");
 }
 
 TEST_F(FleetTest, ACableThatCannotBeOpenedIsItsOwnFailure) {
@@ -529,8 +536,9 @@ TEST_F(FleetTest, DryRunChecksEverythingAndTouchesNoCable) {
   // any cable, and so is what the plan itself would not read back.
   r = fleet("radio_serial,radio.channel_count\nSN-1,21\n", {"--dry-run"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(said(r, "fleet.csv: warning: line 2: radio.channel_count: channel_count 21 does not "
-                      "match the 19 channels"))
+  EXPECT_TRUE(said(r,
+                   "fleet.csv: warning: line 2: radio.channel_count: channel_count 21 does not "
+                   "match the 19 channels"))
       << r.err;
   EXPECT_NE(r.err.find(plan + ": warning: radio text is kept in the file only\n"),
             std::string::npos)

@@ -28,6 +28,7 @@ class SheetPrograms : public ::testing::Test {
     ASSERT_TRUE(tq_test::write_file(dir + "/after.img", image.bytes, sizeof image.bytes));
     ASSERT_TRUE(tq_test::write_file(dir + "/short.img", std::string(100, 'x')));
     ASSERT_TRUE(tq_test::write_file(dir + "/radio.tqp", std::string(14060, '\0')));
+    ASSERT_TRUE(tq_test::write_file(dir + "/notes.txt", "Customer: wants channel 3 louder\n"));
   }
 
   tq_test::ProgramRun run(const std::string& program, std::vector<std::string> args) {
@@ -52,17 +53,27 @@ TEST_F(SheetPrograms, RadprintWritesTheServiceReportAndRefusesWhatIsNotAnImage) 
     int status;
     std::string said;
   } cases[] = {
-      {{"--service", "short.img", "-o", "x.html"}, 1,
+      {{"--service", "short.img", "-o", "x.html"},
+       1,
        "radprint: short.img is not a 6144-byte radio image"},
-      {{"--service", "none.img", "-o", "x.html"}, 1,
+      {{"--service", "none.img", "-o", "x.html"},
+       1,
        "radprint: cannot read radio image none.img: No such file or directory"},
-      {{"--service", "after.img", "-o", "radio.tqp"}, 1,
-       "radprint: radio.tqp holds binary data, not a sheet; it is left as it is"},
-      {{"--service", "after.img", "-o", "no/such/x.html"}, 1,
-       "radprint: cannot write no/such/x.html: No such file or directory; the file is as it was"},
-      {{"--service", "after.img", "--before", "before.img"}, 2,
+      {{"--service", "after.img", "-o", "radio.tqp"},
+       1,
+       "radprint: radio.tqp is not a sheet of this suite; it is left as it is"},
+      {{"--service", "after.img", "-o", "notes.txt"},
+       1,
+       "radprint: notes.txt is not a sheet of this suite; it is left as it is"},
+      {{"--service", "after.img", "-o", "report.html"}, 0, ""},  // a sheet of ours is replaced
+      {{"--service", "after.img", "-o", "no/such/x.html"},
+       1,
+       "radprint: cannot write no/such/x.html: No such file or directory"},
+      {{"--service", "after.img", "--before", "before.img"},
+       2,
        "--before goes with a page: give -o PAGE.html"},
-      {{"--service", "after.img", "out.txt", "-o", "x.html"}, 2,
+      {{"--service", "after.img", "out.txt", "-o", "x.html"},
+       2,
        "-o writes the page: no output-file beside it"},
       {{"radio.tqp", "-o", "x.html"}, 2, "--before and -o go with --service"},
   };
@@ -72,6 +83,7 @@ TEST_F(SheetPrograms, RadprintWritesTheServiceReportAndRefusesWhatIsNotAnImage) 
     EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
   }
   EXPECT_EQ(read_text(dir + "/radio.tqp"), std::string(14060, '\0'));
+  EXPECT_EQ(read_text(dir + "/notes.txt"), "Customer: wants channel 3 louder\n");
 }
 
 TEST_F(SheetPrograms, RadhistoryWritesTheJobSheetOfARow) {

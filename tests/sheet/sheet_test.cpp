@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "backup/history.h"
+#include "compare/compare.h"
 #include "sheet/fleet.h"
 #include "sheet/html.h"
 #include "sheet/job.h"
@@ -210,10 +211,17 @@ TEST(SheetJob, NamesTheRadioTheJobAndTheBackupThatRestoresIt) {
   row.source = "plan.txt, fleet.csv line 2";
   row.outcome = "written to the radio and verified";
   row.backup = "/home/tech/backups/417 RXN.img";
+  RadioImage before, after;
+  ASSERT_TRUE(sheet_fixture::small_radio(before, "417RXN2093"));
+  after = before;
+  after.bytes[6119] = 0x84;
+  row.changes = compare_change_list(before, after);
   std::string page;
   sheet_job(page, row, "2026-12-31");
+  EXPECT_NE(page.find("1 change in the radio, field by field"), std::string::npos) << page;
+  EXPECT_NE(page.find("<td>80</td><td>84</td>"), std::string::npos) << page;
   for (const char* text : {"History row 17", "&lt;b&gt;E12", "plan.txt, fleet.csv line 2",
-                           "written to the radio and verified", "not known",
+                           "written to the radio and verified",
                            "radwrite --image &#39;/home/tech/backups/417 RXN.img&#39;"})
     EXPECT_NE(page.find(text), std::string::npos) << text;
 }
