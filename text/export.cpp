@@ -521,6 +521,11 @@ int text_new(int type, int range, std::string& out) {
   channel_set_tx_code(ch, word_of_frequency(range, band800 ? 815.0 : FREQ_RANGES[range].middle));
   channel_set_rx_code(ch, word_of_frequency(range, band800 ? 860.0 : FREQ_RANGES[range].middle));
   channel_set_name(ch, "CH 1");
+  // The flags a read gives back from the last channel record, which the
+  // builder sets there whatever the file says: a new text holds what the
+  // radio will read back.
+  personality_set_bits(pf, PF_LAST_RECORD_BIT1, 1);
+  personality_set_bits(pf, PF_LAST_RECORD_BIT0, range == 0 || range == 1);
   text_export(pf, out);
   // A text started by hand says what each key means and takes.
   out = text_with_key_comments(out, range);

@@ -231,6 +231,23 @@ TEST(Readback, EachValueThatWouldNotComeBackSaysWhy) {
                  }));
 }
 
+// A new text as radtext new starts it reads back as written, on every type
+// and range.
+TEST(Readback, ANewTextReadsBackAsWritten) {
+  for (int type = 0; type < 4; type++)
+    for (int range = 0; range < 11; range++) {
+      std::string text;
+      ASSERT_EQ(text_new(type, range, text), 1);
+      PersonalityFile pf;
+      TextResult result;
+      ASSERT_EQ(text_import(text.data(), text.size(), pf, result), 1);
+      std::vector<ReadbackNote> notes;
+      ASSERT_TRUE(readback_check(pf, 0, notes));
+      for (const ReadbackNote& n : notes)
+        ADD_FAILURE() << "type " << type << " range " << range << ": " << n.name << ": " << n.text;
+    }
+}
+
 TEST(Readback, NearestStandardTone) {
   const struct {
     unsigned tenths, nearest;
