@@ -154,7 +154,7 @@ int report_main(int argc, char** argv, FILE* err) {
   if (source.is_text) {
     for (const TextMessage& m : source.result.messages)
       std::fprintf(err, "%s\n", text_message_line(input, m).c_str());
-  } else if (source.size != PERS_SIZE) {
+  } else if (!service && source.size != PERS_SIZE) {
     if (source.size < PERS_SIZE)
       std::fprintf(err,
                    "radprint: %s holds %ld bytes, not %d; the missing bytes are printed as zero\n",

@@ -455,6 +455,7 @@ TEST_F(Program, ServiceDataOfAnImage) {
 
   const std::string out = path("service.txt");
   ASSERT_EQ(run({"--service", img.c_str(), out.c_str()}), 0) << err_;
+  EXPECT_EQ(err_, "") << "an image of its right size needs no word";
   const std::string report = read_all(out);
   const size_t service = report.find("\f\nSERVICE DATA");
   ASSERT_NE(service, std::string::npos) << report;
