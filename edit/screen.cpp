@@ -105,6 +105,7 @@ constexpr int ATTR_MARKED = 0x1F;
 constexpr int ATTR_READBACK = 0x0E;  // a value that would not read back as written
 
 Window* body = nullptr;
+Window* keys = nullptr;  // the key bar, on the screen's last three rows
 
 int body_rows() { return std::max(6, int(video_state.rows) - HEADER_ROWS - KEY_BAR_ROWS); }
 int body_columns() { return std::max(80, int(video_state.columns)); }
@@ -305,7 +306,7 @@ void draw_all(EditScreen* s, int cursor_hidden) {
   refresh_notes(s);
   screen_header(header_window, "ZAN TQ", "Channel Editor",
                 s->page > 0 ? "Options" : "Channels", "radedit");
-  key_bar_draw(key_bar_window, s->page > 0 ? OPTION_KEY_LABELS : CHANNEL_KEY_LABELS);
+  key_bar_draw(keys, s->page > 0 ? OPTION_KEY_LABELS : CHANNEL_KEY_LABELS);
   put_line(BODY_MODE_LINE, ATTR_MODE_LINE, mode_line(*s));
   int cursor_row = status_row(), cursor_column = 0;
   if (s->page > 0) {
@@ -843,7 +844,7 @@ void edit_screen_init(EditScreen* s) {
 }
 
 void edit_screen_draw(EditScreen* s) {
-  if (body == nullptr) return;
+  if (!edit_screen_open()) return;
   draw_all(s, 0);
 }
 
@@ -875,25 +876,42 @@ void edit_screen_key(EditScreen* s, int key) {
 }
 
 int edit_screen_open(void) {
+  // A terminal that has changed its size: the windows are made again for it.
+  display_fit();
+  if (body != nullptr && (body->rows != body_rows() || body->columns != body_columns()))
+    edit_screen_close();
+  if (keys != nullptr && keys->top != video_state.rows - KEY_BAR_ROWS) edit_screen_close();
   if (body == nullptr) body = win_new(body_rows(), body_columns(), HEADER_ROWS, 0);
-  return body != nullptr;
+  if (keys == nullptr) keys = win_new(KEY_BAR_ROWS, 80, video_state.rows - KEY_BAR_ROWS, 0);
+  return body != nullptr && keys != nullptr;
 }
 
 void edit_screen_close(void) {
   win_delete(body);
   body = nullptr;
+  win_delete(keys);
+  keys = nullptr;
 }
 
 int edit_screen_run(EditScreen* s) {
   if (!screen_start()) return 1;
+  display_fit();
+  if (video_state.rows < 25 || video_state.columns < 80) {
+    screen_end();
+    return 2;
+  }
   if (!edit_screen_open()) {
     screen_end();
     return 1;
   }
+  // A terminal resized while a key is awaited is drawn again at once.
+  term_set_resize_hook([](void* context) { edit_screen_draw(static_cast<EditScreen*>(context)); },
+                       s);
   while (!s->done) {
     edit_screen_draw(s);
     edit_screen_key(s, term_read_key());
   }
+  term_set_resize_hook(nullptr, nullptr);
   edit_screen_close();
   screen_end();
   return 0;

@@ -42,8 +42,9 @@ struct EditScreen {
 // Sets the screen up for `doc` (already opened) and `file`.
 void edit_screen_init(EditScreen* s);
 
-// The editor's window below the header, between screen_start and
-// screen_end (edit_screen_run opens and closes it itself). 1 when open.
+// The editor's windows below the header, between screen_start and
+// screen_end, made again for a terminal that changed its size
+// (edit_screen_run opens and closes them itself). 1 when open.
 int edit_screen_open(void);
 void edit_screen_close(void);
 
@@ -55,9 +56,10 @@ void edit_screen_draw(EditScreen* s);
 // question) read them from the terminal themselves.
 void edit_screen_key(EditScreen* s, int key);
 
-// Runs the screen from screen_start to the user's way out. Returns the exit
-// status: 0 (left with everything saved or dropped on purpose), 1 when the
-// screen could not start.
+// Runs the screen from screen_start to the user's way out, at the
+// terminal's own size when the program asked for it (term_whole_window).
+// Returns 0 (left with everything saved or dropped on purpose), 1 when the
+// screen could not start, 2 when the terminal is smaller than 80 x 25.
 int edit_screen_run(EditScreen* s);
 
 // Saves the document to its file in its own form (atomic; the text as the

@@ -123,9 +123,15 @@ int main(int argc, char** argv) {
   }
   cleanup_signals_install();
   term_select(TERM_CURSES);
-  term_small_policy(TERM_SMALL_RESIZE);
+  // A larger terminal shows more rows and columns of the grid.
+  term_whole_window(1);
   edit_screen_init(&screen);
   const int status = edit_screen_run(&screen);
+  if (status == 2) {
+    std::fprintf(stderr, "radedit: the terminal is smaller than 80 x 25; %s is as it was\n",
+                 argv[next]);
+    return CLI_EXIT_FAILED;
+  }
   if (status != 0) return CLI_EXIT_FAILED;
   if (edit_modified(screen.doc)) std::fprintf(stderr, "radedit: left without saving; %s is as it was\n", argv[next]);
   return CLI_EXIT_OK;

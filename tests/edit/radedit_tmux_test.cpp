@@ -53,6 +53,8 @@ class RadeditInTmux : public ::testing::TestWithParam<Size> {
 };
 
 TEST_P(RadeditInTmux, EditsSavedAreExactlyTheChangesMade) {
+  // A terminal of 132 columns shows every column at once, down to ra.
+  EXPECT_EQ(tmux_.shows("%ra"), GetParam().columns >= 132) << tmux_.capture();
   keys("F3 Down Down Right");  // mode 2, channel 3, rx
   ASSERT_TRUE(shows_soon("Mode 2 of 4: EMS")) << tmux_.capture();
   tmux_.type("155.19");
