@@ -34,7 +34,25 @@ int xdg_path(const char* name, const char* fallback, const char* rest, char* out
 
 // Reads the [backup] table of one settings file. Returns 1 when the file
 // was there (read or not: a warning says what was wrong), 0 when it is not.
-int read_settings(const char* path, char* folder, int* skip, BackupPlace* place) {
+int read_history_settings(const char* path, const toml::table& root, char* url,
+                          BackupPlace* place) {
+  const toml::node* history = root.get("history");
+  if (history == nullptr) return 1;
+  const toml::table* table = history->as_table();
+  const toml::node* url_node = table != nullptr ? table->get("url") : nullptr;
+  if (table == nullptr || (url_node != nullptr && !url_node->is_string()) ||
+      (url_node != nullptr && !backup_history_url_valid(url_node->as_string()->get().c_str()))) {
+    std::snprintf(
+        place->warning, sizeof place->warning,
+        "%s: [history] takes url = \"postgresql://...\"; its backup settings are not used", path);
+    return 0;
+  }
+  if (url_node != nullptr)
+    std::snprintf(url, BACKUP_PATH_SIZE, "%s", url_node->as_string()->get().c_str());
+  return 1;
+}
+
+int read_settings(const char* path, char* folder, int* skip, char* url, BackupPlace* place) {
   if (access(path, F_OK) != 0) return 0;
   std::snprintf(place->settings, sizeof place->settings, "%s", path);
   toml::parse_result parsed = toml::parse_file(path);
@@ -47,6 +65,7 @@ int read_settings(const char* path, char* folder, int* skip, BackupPlace* place)
     return 1;
   }
   const toml::table& root = parsed.table();
+  if (!read_history_settings(path, root, url, place)) return 1;
   const toml::node* backup = root.get("backup");
   if (backup == nullptr) return 1;
   const toml::table* table = backup->as_table();
@@ -134,21 +153,38 @@ int backup_place(const BackupOptions& options, const char* program_directory, Ba
   place->folder[0] = '\0';
   place->settings[0] = '\0';
   place->warning[0] = '\0';
+  place->history_url[0] = '\0';
   char folder[BACKUP_PATH_SIZE] = "";
+  char url[BACKUP_PATH_SIZE] = "";
   int skip = 0;
   char path[BACKUP_PATH_SIZE];
   char rest[64];
   std::snprintf(rest, sizeof rest, "zantq/%s", BACKUP_SETTINGS_NAME);
   int found = xdg_path("XDG_CONFIG_HOME", ".config", rest, path, sizeof path) &&
-              read_settings(path, folder, &skip, place);
+              read_settings(path, folder, &skip, url, place);
   if (!found && program_directory != nullptr && program_directory[0] != '\0' &&
       fits(std::snprintf(path, sizeof path, "%s/%s", program_directory, BACKUP_SETTINGS_NAME),
            sizeof path))
-    read_settings(path, folder, &skip, place);
+    read_settings(path, folder, &skip, url, place);
   if (place->warning[0] != '\0') {  // a broken file changes nothing
     folder[0] = '\0';
     skip = 0;
+    url[0] = '\0';
   }
+  // The environment names the server before the settings do.
+  const char* from_environment = env_lookup("ZANTQ_HISTORY_URL");
+  if (from_environment != nullptr && from_environment[0] != '\0') {
+    const int taken = backup_history_url_valid(from_environment) &&
+                      fits(std::snprintf(url, sizeof url, "%s", from_environment), sizeof url);
+    if (!taken) {
+      url[0] = '\0';
+      if (place->warning[0] == '\0')
+        std::snprintf(place->warning, sizeof place->warning,
+                      "ZANTQ_HISTORY_URL is not a postgresql:// url; the history stays in the "
+                      "backup folder");
+    }
+  }
+  std::snprintf(place->history_url, sizeof place->history_url, "%s", url);
   place->enabled = !(options.no_backup || skip);
   int named = 1;
   if (options.folder != nullptr && options.folder[0] != '\0')
@@ -175,6 +211,11 @@ int backup_place(const BackupOptions& options, const char* program_directory, Ba
                   "no backup folder: HOME is not set or the path is too long (give --backup-dir)");
   }
   return named;
+}
+
+int backup_history_url_valid(const char* url) {
+  return url[0] == '\0' || std::strncmp(url, "postgresql://", 13) == 0 ||
+         std::strncmp(url, "postgres://", 11) == 0;
 }
 
 void backup_serial_name(const uint8_t* image, char* out) {

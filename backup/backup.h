@@ -32,10 +32,11 @@ int backup_take_options(int* argc, char** argv, BackupOptions* options, char* me
 
 // Where the backups go and whether they are taken at all.
 struct BackupPlace {
-  char folder[BACKUP_PATH_SIZE];      // the backup folder; history.sqlite lies in it
-  int enabled;                        // 0 after --no-backup or "skip = true" in the settings
-  char settings[BACKUP_PATH_SIZE];    // the settings file that was read, or ""
-  char warning[BACKUP_MESSAGE_SIZE];  // a settings file that could not be used, or ""
+  char folder[BACKUP_PATH_SIZE];       // the backup folder; history.sqlite lies in it
+  int enabled;                         // 0 after --no-backup or "skip = true" in the settings
+  char history_url[BACKUP_PATH_SIZE];  // the history's server ("postgresql://..."), or ""
+  char settings[BACKUP_PATH_SIZE];     // the settings file that was read, or ""
+  char warning[BACKUP_MESSAGE_SIZE];   // a settings file that could not be used, or ""
 };
 
 // The settings file: $XDG_CONFIG_HOME/zantq/zantq.toml (~/.config/...), else
@@ -43,10 +44,16 @@ struct BackupPlace {
 // hold folder = "DIR" and skip = true. The folder is --backup-dir, else the
 // settings' folder, else $XDG_DATA_HOME/zantq/backups (~/.local/share/...),
 // made absolute from the current directory when it is relative.
+// The [history] table may hold url = "postgresql://..." (a server the
+// benches share; the environment's ZANTQ_HISTORY_URL before it); without it
+// the history is history.sqlite in the folder.
 // A settings file that cannot be read or parsed is ignored with a warning
 // (backups stay on). Returns 1, or 0 with `warning` set when no folder can
 // be named (no HOME, or a path too long).
 int backup_place(const BackupOptions& options, const char* program_directory, BackupPlace* place);
+
+// A history url the settings take: "" or "postgresql://..." ("postgres://").
+int backup_history_url_valid(const char* url);
 
 // The radio's serial number from the image's identity texts, safe as one
 // file-name component: letters, digits, '-' and '_' as they are, '.' except

@@ -1,5 +1,6 @@
 // The pending-row files: one "name=value" line a column, values with "\\"
-// and "\n" escaped, and "finished=1" for a row that only waits to be added.
+// and "\n" escaped, an "image=SHA256:HEX" line an image, and "finished=1"
+// for a row that only waits to be added.
 #include "backup/history_pending.h"
 
 #include <dirent.h>
@@ -51,8 +52,40 @@ std::string unescaped(const std::string& text) {
   return out;
 }
 
-std::string file_text(const HistoryRow& row, int finished) {
+constexpr const char* IMAGE_KEY = "image";
+constexpr size_t MAX_FILE_SIZE = 1 << 20;
+
+std::string hex_of(const std::string& bytes) {
+  static const char DIGITS[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : bytes) {
+    hex += DIGITS[c >> 4];
+    hex += DIGITS[c & 15];
+  }
+  return hex;
+}
+
+int bytes_of(const std::string& hex, std::string* bytes) {
+  if (hex.size() % 2 != 0) return 0;
+  bytes->clear();
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    int value = 0;
+    for (size_t j = i; j < i + 2; ++j) {
+      const char c = hex[j];
+      const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (digit < 0) return 0;
+      value = value * 16 + digit;
+    }
+    *bytes += static_cast<char>(value);
+  }
+  return 1;
+}
+
+std::string file_text(const HistoryRow& row, const std::vector<HistoryImage>& images,
+                      int finished) {
   std::string text;
+  for (const HistoryImage& image : images)
+    text += std::string(IMAGE_KEY) + "=" + image.sha256 + ":" + hex_of(image.bytes) + "\n";
   for (int i = 0; i < HISTORY_COLUMN_COUNT; ++i)
     text +=
         std::string(HISTORY_COLUMNS[i].name) + "=" + escaped(row.*HISTORY_COLUMNS[i].field) + "\n";
@@ -60,10 +93,12 @@ std::string file_text(const HistoryRow& row, int finished) {
   return text;
 }
 
-// The row of a pending file and whether it is finished; 0 when it is not one.
-int read_file(const std::string& path, HistoryRow* row, int* finished) {
+// The row of a pending file, its images and whether it is finished; 0 when
+// it is not one.
+int read_file(const std::string& path, HistoryPending* pending, int* finished) {
+  HistoryRow* row = &pending->row;
   std::string text;
-  if (!store_read_file(path.c_str(), 1 << 20, text)) return 0;
+  if (!store_read_file(path.c_str(), MAX_FILE_SIZE, text)) return 0;
   *finished = 0;
   size_t start = 0;
   while (start < text.size()) {
@@ -75,6 +110,14 @@ int read_file(const std::string& path, HistoryRow* row, int* finished) {
     const size_t equals = line.find('=');
     if (equals == std::string::npos) continue;
     const std::string name = line.substr(0, equals);
+    if (name == IMAGE_KEY) {
+      const size_t colon = line.find(':', equals);
+      HistoryImage image;
+      if (colon == std::string::npos || !bytes_of(line.substr(colon + 1), &image.bytes)) return 0;
+      image.sha256 = line.substr(equals + 1, colon - equals - 1);
+      pending->images.push_back(image);
+      continue;
+    }
     for (int i = 0; i < HISTORY_COLUMN_COUNT; ++i)
       if (name == HISTORY_COLUMNS[i].name)
         (*row).*HISTORY_COLUMNS[i].field = unescaped(line.substr(equals + 1));
@@ -130,12 +173,14 @@ int save_new(const std::string& folder, const std::string& text, std::string* pa
 
 }  // namespace
 
-int history_pending_save(const std::string& folder, const HistoryRow& row, std::string* path) {
-  return save_new(folder, file_text(row, 0), path);
+int history_pending_save(const std::string& folder, const HistoryRow& row,
+                         const std::vector<HistoryImage>& images, std::string* path) {
+  return save_new(folder, file_text(row, images, 0), path);
 }
 
-int history_pending_keep(const std::string& folder, const HistoryRow& row, std::string* path) {
-  const std::string text = file_text(row, 1);
+int history_pending_keep(const std::string& folder, const HistoryRow& row,
+                         const std::vector<HistoryImage>& images, std::string* path) {
+  const std::string text = file_text(row, images, 1);
   if (!path->empty()) return store_file(path->c_str(), text.data(), text.size());
   return save_new(folder, text, path);
 }
@@ -150,7 +195,7 @@ std::vector<HistoryPending> history_pending_ready(const std::string& folder) {
     HistoryPending pending;
     pending.path = pending_folder(folder) + "/" + name;
     int finished = 0;
-    if (!read_file(pending.path, &pending.row, &finished)) continue;
+    if (!read_file(pending.path, &pending, &finished)) continue;
     if (!finished && process_running(name)) continue;
     ready.push_back(pending);
   }

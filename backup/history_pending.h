@@ -11,16 +11,19 @@
 #include <vector>
 
 #include "backup/history_row.h"
+#include "backup/history_store.h"
 
-// Keeps the row of a running operation. Returns 1 with the file's path in
-// `path`, or 0 (nothing kept, `path` empty).
-int history_pending_save(const std::string& folder, const HistoryRow& row, std::string* path);
+// Keeps the row of a running operation, with the images it names. Returns
+// 1 with the file's path in `path`, or 0 (nothing kept, `path` empty).
+int history_pending_save(const std::string& folder, const HistoryRow& row,
+                         const std::vector<HistoryImage>& images, std::string* path);
 
 // Keeps a finished row that could not be added: in place of the running
 // operation's file when `path` names one, else in a new file. It may be
 // added at once by any program. Returns 1 with the file in `path`, or 0
 // (a file `path` named is left as it was).
-int history_pending_keep(const std::string& folder, const HistoryRow& row, std::string* path);
+int history_pending_keep(const std::string& folder, const HistoryRow& row,
+                         const std::vector<HistoryImage>& images, std::string* path);
 
 // Removes a pending row (its operation added its own).
 void history_pending_drop(const std::string& path);
@@ -29,6 +32,7 @@ void history_pending_drop(const std::string& path);
 struct HistoryPending {
   std::string path;
   HistoryRow row;
+  std::vector<HistoryImage> images;
 };
 
 // The rows that may be added now, oldest first: every finished row and the

@@ -1,5 +1,8 @@
-// The history row's columns and the values it takes from a radio.
+// The history row's columns, its hash and the values it takes from a radio.
 #include "backup/history_row.h"
+
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -7,8 +10,14 @@
 #include <openssl/rand.h>
 
 #include "backup/backup.h"
+#include "backup/digest.h"
+#include "backup/history_store.h"
 #include "data/encoding.h"
 #include "data/image.h"
+
+#ifndef TQ_VERSION
+#define TQ_VERSION "unknown"
+#endif
 
 const HistoryColumn HISTORY_COLUMNS[] = {
     {"time", &HistoryRow::time, 1},
@@ -26,6 +35,13 @@ const HistoryColumn HISTORY_COLUMNS[] = {
     {"radio_state", &HistoryRow::radio_state, 0},
     {"uid", &HistoryRow::uid, 0},
     {"changes", &HistoryRow::changes, 0},
+    {"serial_after", &HistoryRow::serial_after, 0},
+    {"before_check", &HistoryRow::before_check, 0},
+    {"login", &HistoryRow::login, 0},
+    {"host", &HistoryRow::host, 0},
+    {"version", &HistoryRow::version, 0},
+    {"prev_hash", &HistoryRow::prev_hash, 0},
+    {"hash", &HistoryRow::hash, 0},
 };
 const int HISTORY_COLUMN_COUNT = sizeof HISTORY_COLUMNS / sizeof HISTORY_COLUMNS[0];
 
@@ -49,13 +65,35 @@ std::string history_new_uid() {
   return hex;
 }
 
-void history_describe_radio(const uint8_t* image, HistoryRow* row) {
+std::string history_row_hash(const HistoryRow& row) {
+  std::string text;
+  for (int i = 0; i < HISTORY_COLUMN_COUNT; ++i) {
+    const std::string& value = row.*HISTORY_COLUMNS[i].field;
+    if (HISTORY_COLUMNS[i].field == &HistoryRow::hash || value.empty()) continue;
+    text += HISTORY_COLUMNS[i].name;
+    text += '=';
+    for (char c : value) {
+      if (c == '\\' || c == '\n') text += '\\';
+      text += c == '\n' ? 'n' : c;
+    }
+    text += '\n';
+  }
+  char hex[DIGEST_HEX_SIZE];
+  digest_sha256_hex(reinterpret_cast<const uint8_t*>(text.data()), text.size(), hex);
+  return hex;
+}
+
+std::string history_serial_text(const uint8_t* image) {
   char serial[4 * BACKUP_SERIAL_SIZE + 1];
   backup_serial_text(image, serial, sizeof serial);
-  row->serial = serial;
+  return serial;
+}
+
+void history_describe_radio(const uint8_t* image, HistoryRow* row) {
+  row->serial = history_serial_text(image);
   const int type = image_radio_type(image[IMAGE_TYPE_RANGE]);
   const int range = image_frequency_range(image[IMAGE_TYPE_RANGE]);
-  char text[64];
+  char text[128];
   if (type >= 0 && type < 4)
     row->radio_type = RADIO_TYPE_NAMES[type];
   else {
@@ -70,4 +108,34 @@ void history_describe_radio(const uint8_t* image, HistoryRow* row) {
     std::snprintf(text, sizeof text, "unknown (%d)", range);
     row->freq_range = text;
   }
+  const ImageCheck check = image_check(*reinterpret_cast<const RadioImage*>(image));
+  if (check.fails == 0) {
+    row->before_check = HISTORY_CHECKS_HOLD;
+  } else {
+    image_check_text(check, text, sizeof text);
+    row->before_check = std::string("fail in: ") + text;
+  }
+}
+
+void history_describe_bench(HistoryRow* row) {
+  char buffer[4096];
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+    row->login = found->pw_name;
+  else
+    row->login = std::to_string(static_cast<long>(geteuid()));
+  char host[256] = "";
+  if (gethostname(host, sizeof host - 1) == 0) row->host = host;
+  row->version = TQ_VERSION;
+}
+
+std::string history_table_sql(const char* id) {
+  std::string sql = std::string("CREATE TABLE IF NOT EXISTS operations (id ") + id;
+  for (int i = 0; i < HISTORY_COLUMN_COUNT; ++i) {
+    sql += ", ";
+    sql += HISTORY_COLUMNS[i].name;
+    sql += HISTORY_COLUMNS[i].required ? " TEXT NOT NULL" : " TEXT";
+  }
+  return sql + ");";
 }

@@ -5,6 +5,20 @@
 
 #include "backup/digest.h"
 
+namespace {
+
+HistoryPlace history_place(const OperationRecord& record) {
+  return HistoryPlace(record.place.folder, record.place.history_url);
+}
+
+HistoryImage image_of(const uint8_t* image) {
+  char hex[DIGEST_HEX_SIZE];
+  digest_sha256_hex(image, BACKUP_IMAGE_SIZE, hex);
+  return {hex, std::string(reinterpret_cast<const char*>(image), BACKUP_IMAGE_SIZE)};
+}
+
+}  // namespace
+
 void record_begin(OperationRecord* record, const BackupPlace& place, const char* program,
                   const char* operation, const char* port, const char* source) {
   record->place = place;
@@ -21,6 +35,7 @@ void record_begin(OperationRecord* record, const BackupPlace& place, const char*
   record->row.operation = operation;
   record->row.port = port != nullptr ? port : "";
   record->row.source = source != nullptr ? source : "";
+  history_describe_bench(&record->row);
 }
 
 int record_backup(OperationRecord* record, const uint8_t* image) {
@@ -43,7 +58,9 @@ void record_pending(OperationRecord* record, const std::string& state) {
   HistoryRow row = record->row;
   row.outcome = "interrupted before its outcome was known";
   row.radio_state = state;
-  history_pending_save(record->place.folder, row, &record->pending);
+  std::vector<HistoryImage> images;
+  if (record->have_before) images.push_back(image_of(record->before));
+  history_pending_save(record->place.folder, row, images, &record->pending);
 }
 
 void record_pending_write(OperationRecord* record) {
@@ -71,10 +88,13 @@ int record_finish(OperationRecord* record, const uint8_t* after, const char* out
   record->row.radio_state = state;
   record->row.sha256_after.clear();
   record->row.changes.clear();
+  record->row.serial_after.clear();
+  std::vector<HistoryImage> images;
+  if (record->have_before) images.push_back(image_of(record->before));
   if (after != nullptr) {
-    char hex[DIGEST_HEX_SIZE];
-    digest_sha256_hex(after, BACKUP_IMAGE_SIZE, hex);
-    record->row.sha256_after = hex;
+    images.push_back(image_of(after));
+    record->row.sha256_after = images.back().sha256;
+    record->row.serial_after = history_serial_text(after);
     if (change_list != nullptr && record->have_before)
       record->row.changes = change_list(record->before, after);
   }
@@ -82,7 +102,7 @@ int record_finish(OperationRecord* record, const uint8_t* after, const char* out
     *message = "no backup folder for the history";
     return 0;
   }
-  if (history_add(record->place.folder, record->row, message)) {
+  if (history_add(history_place(*record), record->row, images, message)) {
     history_pending_drop(record->pending);
     record->pending.clear();
     return 1;
@@ -90,7 +110,7 @@ int record_finish(OperationRecord* record, const uint8_t* after, const char* out
   // Kept on this disk in place of the running operation's row, to be added
   // at the next use of the history.
   std::string kept = record->pending;
-  if (history_pending_keep(record->place.folder, record->row, &kept))
+  if (history_pending_keep(record->place.folder, record->row, images, &kept))
     *message += "; the row waits in " + kept + " and is added at the next use of the history";
   else if (!record->pending.empty())
     *message += "; only the row of an interrupted operation waits in " + record->pending;

@@ -8,12 +8,12 @@ function(tq_program name)
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()
 
-# tq_test(NAME SOURCES... LIBS ... [LABELS ...]) - one GoogleTest binary; every
+# tq_test(NAME [PG] SOURCES... LIBS ... [LABELS ...]) - one GoogleTest binary; every
 # test case becomes a CTest test. The tests find the programs and fixtures
 # through the environment variable TQ_BIN_DIR (build's bin/) and the compile
 # definitions TQ_TEST_BIN_DIR, TQ_TEST_SOURCE_DIR and TQ_TEST_BUILD_DIR.
 function(tq_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "PG" "" "SOURCES;LIBS;LABELS" ${ARGN})
   # Every test binary keeps what its programs save in a home of its own.
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/test_home.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
@@ -29,13 +29,19 @@ function(tq_test name)
   string(JOIN "," T_LABELS ${T_LABELS})
   # Test discovery flattens list-valued properties, so the environment holds
   # one variable only.
+  # PG: the run's PostgreSQL server is started before the binary's tests.
+  set(fixtures "")
+  if(T_PG)
+    set(fixtures FIXTURES_REQUIRED pg)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       LABELS "${T_LABELS}"
       ENVIRONMENT "TQ_BIN_DIR=${TQ_BIN_DIR}"
-      TIMEOUT 120)
+      TIMEOUT 120
+      ${fixtures})
 endfunction()
 
 # tq_forbid_links(TARGET FORBIDDEN...) - stops the configuration when TARGET

@@ -1,6 +1,6 @@
-// radhistory [--serial S] [--since DATE] [--show N] [--backup-dir DIR]: the
-// shop's service history, newest first; radhistory diff ID [ID2]: what an
-// operation changed, or what two operations' backups differ in.
+// radhistory: the shop's service history. Lists it newest first, shows one
+// operation, exports it for audits, checks its chain and restores a radio
+// from its last good backup.
 #include <getopt.h>
 #include <unistd.h>
 
@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "backup/backup.h"
-#include "compare/compare.h"
-#include "platform/store.h"
 #include "platform/cli.h"
 #include "backup/history.h"
+#include "data/image.h"
+#include "backup/history_text.h"
+#include "compare/compare.h"
 #include "platform/progdir.h"
+#include "programs/radhistory_restore.h"
 #include "sheet/job.h"
 #include "sheet/save.h"
 
@@ -25,23 +27,34 @@ namespace {
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;
-constexpr int EXIT_USAGE = 2;
 
 const char USAGE[] =
-    "usage: radhistory [--serial S] [--since DATE] [--backup-dir DIR]\n"
+    "usage: radhistory [--serial S] [--since DATE] [--until DATE] [--backup-dir DIR]\n"
     "       radhistory --show N [--backup-dir DIR]\n"
+    "       radhistory export --csv [--serial S] [--since DATE] [--until DATE] [--backup-dir DIR]\n"
+    "       radhistory verify [--head HASH] [--backup-dir DIR]\n"
+    "       radhistory restore SERIAL|ID [--yes] [-p DEVICE] [--backup-dir DIR]\n"
     "       radhistory sheet N -o OUT.html [--backup-dir DIR]\n"
     "       radhistory diff ID [ID2] [--backup-dir DIR]\n"
     "Lists the operations on radios kept in the service history, newest first.\n"
-    "  --serial S        only the radio with serial number S\n"
+    "  --serial S        only the radio with serial number S, before or after the operation\n"
     "  --since DATE      only from DATE on (UTC: YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)\n"
+    "  --until DATE      only up to the end of DATE\n"
     "  --show N          every field of operation N\n"
-    "  sheet N -o F      the job sheet of operation N as a page to print (HTML)\n"
     "  --backup-dir DIR  the history beside the backups in DIR\n"
-    "diff ID prints what operation ID changed in the radio, field by field; diff ID\n"
-    "ID2 compares the radio as the two operations found it (their backups), and\n"
-    "exits 0 when they are the same, 1 when they differ, 2 when they cannot be\n"
-    "compared or for a wrong command line.\n";
+    "export --csv        every field of every operation, one a line, for a spreadsheet\n"
+    "verify              checks that no row was changed or removed; prints the head to keep\n"
+    "  --head HASH       ...and that the chain still holds the head kept earlier\n"
+    "restore SERIAL|ID   writes back the radio's last good backup (or operation ID's)\n"
+    "  --yes             without asking first\n"
+    "  -p DEVICE         the serial device of the radio (as radwrite takes it)\n"
+    "sheet N -o F        the job sheet of operation N as a page to print (HTML)\n"
+    "diff ID             what operation ID changed in the radio, field by field\n"
+    "diff ID ID2         the radio as the two operations found it (their backups):\n"
+    "                    exit 0 the same, 1 they differ, 2 they cannot be compared\n"
+    "The settings file's [history] url = \"postgresql://...\" (or ZANTQ_HISTORY_URL)\n"
+    "names a server that the benches share; without it the history is history.sqlite\n"
+    "in the backup folder.\n";
 
 // The columns of the listing, in order.
 struct ListColumn {
@@ -55,6 +68,7 @@ const ListColumn LIST_COLUMNS[] = {
     {"OPERATION", &HistoryRow::operation},
     {"SERIAL", &HistoryRow::serial},
     {"PORT", &HistoryRow::port},
+    {"BENCH", &HistoryRow::host},
     {"OUTCOME", &HistoryRow::outcome},
 };
 constexpr int LIST_COLUMN_COUNT = sizeof LIST_COLUMNS / sizeof LIST_COLUMNS[0];
@@ -70,20 +84,33 @@ const ShowField SHOW_FIELDS[] = {
     {"operation", &HistoryRow::operation},
     {"port", &HistoryRow::port},
     {"serial", &HistoryRow::serial},
+    {"serial after", &HistoryRow::serial_after},
     {"radio type", &HistoryRow::radio_type},
     {"range", &HistoryRow::freq_range},
     {"sha256 before", &HistoryRow::sha256_before},
+    {"its checksums", &HistoryRow::before_check},
     {"sha256 after", &HistoryRow::sha256_after},
     {"backup", &HistoryRow::backup},
     {"source", &HistoryRow::source},
     {"outcome", &HistoryRow::outcome},
     {"radio state", &HistoryRow::radio_state},
+    {"login", &HistoryRow::login},
+    {"bench", &HistoryRow::host},
+    {"version", &HistoryRow::version},
+    {"operation id", &HistoryRow::uid},
+    {"row before", &HistoryRow::prev_hash},
+    {"row hash", &HistoryRow::hash},
 };
 
+// A cell of the listing: a serial number that the operation changed as
+// "BEFORE -> AFTER"; control characters escaped.
 std::string cell(const HistoryRow& row, const ListColumn& column) {
   if (column.field == nullptr) return std::to_string(row.id);
-  const std::string& text = row.*column.field;
-  return text.empty() ? "-" : text;
+  std::string text = row.*column.field;
+  if (column.field == &HistoryRow::serial && !row.serial_after.empty() &&
+      row.serial_after != row.serial)
+    text = (text.empty() ? "-" : text) + " -> " + row.serial_after;
+  return text.empty() ? "-" : history_tsv_cell(text);
 }
 
 // Tab-separated rows to a pipe; a title line and aligned columns on a
@@ -117,7 +144,7 @@ void print_row(const HistoryRow& row) {
   std::printf("%-14s %lld\n", "id", static_cast<long long>(row.id));
   for (const ShowField& f : SHOW_FIELDS) {
     const std::string& text = row.*f.field;
-    std::printf("%-14s %s\n", f.label, text.empty() ? "-" : text.c_str());
+    std::printf("%-14s %s\n", f.label, text.empty() ? "-" : history_tsv_cell(text).c_str());
   }
   const std::vector<Change> changes = compare_parse_change_list(row.changes);
   std::printf("%-14s %s\n", "changes",
@@ -153,21 +180,22 @@ long long operation_number(const char* text) {
   return errno != 0 || end == text || *end != '\0' || n < 1 ? -1 : n;
 }
 
-// The row with `id` of the history in `folder`, or 0 after saying why.
-int get_row(const std::string& folder, long long id, HistoryRow* row) {
+// The row with `id`, or 0 after saying why.
+int get_row(const HistoryPlace& where, long long id, HistoryRow* row) {
   std::string error;
-  if (history_get(folder, id, row, &error)) return 1;
+  if (history_get(where, id, row, &error)) return 1;
   if (error.empty())
-    std::fprintf(stderr, "radhistory: no operation %lld in %s\n", id, history_path(folder).c_str());
+    std::fprintf(stderr, "radhistory: no operation %lld in %s\n", id,
+                 history_location(where).c_str());
   else
     std::fprintf(stderr, "radhistory: %s\n", error.c_str());
   return 0;
 }
 
 // radhistory sheet N -o F: the job sheet of one row.
-int job_sheet(const std::string& folder, long long id, const char* output) {
+int job_sheet(const HistoryPlace& where, long long id, const char* output) {
   HistoryRow row;
-  if (!get_row(folder, id, &row)) return EXIT_FAILED;
+  if (!get_row(where, id, &row)) return EXIT_FAILED;
   time_t now = time(nullptr);
   char printed[16] = "";
   struct tm local;
@@ -181,28 +209,26 @@ int job_sheet(const std::string& folder, long long id, const char* output) {
   return EXIT_OK;
 }
 
-int usage_error(const char* what, const char* value) {
-  const std::string reason =
-      std::string(what) + (value ? std::string(": ") + value : std::string());
-  return cli_usage_error("radhistory", USAGE, reason.c_str());
-}
-
 constexpr int EXIT_DIFFERENT = 1;
 constexpr int EXIT_TROUBLE = 2;
 
-// The memory an operation found: its backup, 6144 bytes.
-int backup_of(const HistoryRow& row, RadioImage* image) {
-  std::string bytes;
-  if (row.backup.empty()) {
-    std::fprintf(stderr, "radhistory: operation %lld kept no backup\n",
-                 static_cast<long long>(row.id));
+// The memory an operation found (its backup): from the history, else from
+// the backup file on this disk.
+int backup_of(const HistoryPlace& where, const HistoryRow& row, RadioImage* image) {
+  const long long id = static_cast<long long>(row.id);
+  std::string bytes, error;
+  if (row.sha256_before.empty() && row.backup.empty()) {
+    std::fprintf(stderr, "radhistory: operation %lld kept no backup\n", id);
     return 0;
   }
-  if (!store_read_file(row.backup.c_str(), IMAGE_SIZE, bytes) || bytes.size() != size_t(IMAGE_SIZE)) {
-    std::fprintf(stderr, "radhistory: cannot read the backup of operation %lld, %s: %s\n",
-                 static_cast<long long>(row.id), row.backup.c_str(),
-                 bytes.size() != size_t(IMAGE_SIZE) && errno == 0 ? "not a 6144-byte image"
-                                                                  : std::strerror(errno));
+  if (!history_image(where, row.sha256_before, &bytes, &error) || bytes.size() != IMAGE_SIZE) {
+    if (!error.empty())
+      std::fprintf(stderr, "radhistory: %s\n", error.c_str());
+    else
+      std::fprintf(stderr,
+                   "radhistory: the backup of operation %lld is neither in the history nor on "
+                   "this disk (%s)\n",
+                   id, row.backup.empty() ? "-" : row.backup.c_str());
     return 0;
   }
   std::memcpy(image->bytes, bytes.data(), IMAGE_SIZE);
@@ -211,9 +237,9 @@ int backup_of(const HistoryRow& row, RadioImage* image) {
 
 // diff ID: the change list the operation's row keeps. diff ID ID2: the
 // backups of the two compared.
-int do_diff(const std::string& folder, long long first, long long second) {
+int do_diff(const HistoryPlace& where, long long first, long long second) {
   HistoryRow a;
-  if (!get_row(folder, first, &a)) return EXIT_TROUBLE;
+  if (!get_row(where, first, &a)) return EXIT_TROUBLE;
   if (second <= 0) {
     if (a.changes.empty()) {
       std::printf("operation %lld: %s\n", first,
@@ -228,10 +254,9 @@ int do_diff(const std::string& folder, long long first, long long second) {
     return EXIT_OK;
   }
   HistoryRow b;
-  if (!get_row(folder, second, &b)) return EXIT_TROUBLE;
+  if (!get_row(where, second, &b)) return EXIT_TROUBLE;
   static RadioImage before, after;
-  errno = 0;
-  if (!backup_of(a, &before) || !backup_of(b, &after)) return EXIT_TROUBLE;
+  if (!backup_of(where, a, &before) || !backup_of(where, b, &after)) return EXIT_TROUBLE;
   CompareInput in_a, in_b;
   compare_input_of_image(before, in_a);
   compare_input_of_image(after, in_b);
@@ -241,6 +266,197 @@ int do_diff(const std::string& folder, long long first, long long second) {
   return changes.empty() ? EXIT_OK : EXIT_DIFFERENT;
 }
 
+int usage_error(const char* what, const char* value) {
+  const std::string reason =
+      std::string(what) + (value ? std::string(": ") + value : std::string());
+  return cli_usage_error("radhistory", USAGE, reason.c_str());
+}
+
+// What the command line asks for.
+struct Request {
+  std::string command;  // "", "export", "verify", "restore"
+  HistoryFilter filter;
+  long long show = -1;
+  int csv = 0;
+  std::string head;
+  HistoryRestore restore;
+  long long sheet = -1;
+  const char* output = nullptr;
+  long long diff[2] = {0, 0};
+};
+
+enum { OPTION_UNTIL = CLI_OPTION, OPTION_CSV, OPTION_HEAD, OPTION_YES };
+
+// Parses the command line; -1 to go on, else the status to end with.
+int parse(int argc, char** argv, Request* request) {
+  static const option LONG_OPTIONS[] = {{"serial", required_argument, nullptr, 's'},
+                                        {"since", required_argument, nullptr, 'd'},
+                                        {"until", required_argument, nullptr, OPTION_UNTIL},
+                                        {"show", required_argument, nullptr, 'n'},
+                                        {"csv", no_argument, nullptr, OPTION_CSV},
+                                        {"head", required_argument, nullptr, OPTION_HEAD},
+                                        {"yes", no_argument, nullptr, OPTION_YES},
+      {"output", required_argument, nullptr, 'o'},
+                                        {"port", required_argument, nullptr, 'p'},
+                                        {"help", no_argument, nullptr, 'h'},
+                                        {"version", no_argument, nullptr, CLI_VERSION},
+                                        {nullptr, 0, nullptr, 0}};
+  HistoryFilter& filter = request->filter;
+  int c;
+  const char* argument = nullptr;
+  int serial_given = 0;
+  while ((c = cli_next(argc, argv, "radhistory", "hp:o:", LONG_OPTIONS, &argument)) != -1) {
+    switch (c) {
+      case 's':
+        filter.serial = argument;
+        serial_given = 1;
+        break;
+      case 'd':
+        if (!since_prefix(argument, &filter.since))
+          return usage_error("not a date (YYYY-MM-DD)", argument);
+        break;
+      case OPTION_UNTIL:
+        if (!since_prefix(argument, &filter.until))
+          return usage_error("not a date (YYYY-MM-DD)", argument);
+        break;
+      case 'n':
+        request->show = operation_number(argument);
+        if (request->show < 0) return usage_error("--show takes an operation number", argument);
+        break;
+      case OPTION_CSV: request->csv = 1; break;
+      case OPTION_HEAD: request->head = argument; break;
+      case OPTION_YES: request->restore.yes = 1; break;
+      case 'p': request->restore.device = argument; break;
+      case 'o': request->output = argument; break;
+      case 'h': return cli_help(USAGE);
+      case CLI_VERSION: return cli_version("radhistory");
+      default:  // reported by cli_next
+        return cli_usage_error("radhistory", USAGE, nullptr);
+    }
+  }
+  int next = cli_operands();
+  if (next < argc) request->command = argv[next++];
+  const std::string& command = request->command;
+  if (command == "restore") {
+    if (serial_given && next == argc) {
+      request->restore.target = filter.serial;
+      request->restore.is_serial = 1;
+    } else if (next < argc && !serial_given) {
+      request->restore.target = argv[next++];
+    } else {
+      return usage_error("restore takes one serial number or operation number", nullptr);
+    }
+  } else if (command == "diff") {
+    const int ids = argc - next;
+    if (ids < 1 || ids > 2) return usage_error("diff takes one or two operation numbers", nullptr);
+    for (int i = 0; i < ids; i++) {
+      request->diff[i] = operation_number(argv[next + i]);
+      if (request->diff[i] < 0) return usage_error("not an operation number", argv[next + i]);
+    }
+    next += ids;
+  } else if (command == "sheet") {
+    if (argc - next != 1) return usage_error("sheet takes one operation number", nullptr);
+    request->sheet = operation_number(argv[next]);
+    if (request->sheet < 0) return usage_error("sheet takes an operation number", argv[next]);
+    ++next;
+    if (request->output == nullptr)
+      return usage_error("sheet writes a page: give -o OUT.html", nullptr);
+  } else if (!command.empty() && command != "export" && command != "verify") {
+    return usage_error("unknown command", command.c_str());
+  }
+  if (next != argc) return usage_error("unexpected argument", argv[next]);
+  if (request->output != nullptr && command != "sheet")
+    return usage_error("-o goes with sheet", nullptr);
+  const int listing = command.empty() || command == "export";
+  if (request->csv != (command == "export"))
+    return usage_error(request->csv ? "--csv goes with export" : "export takes --csv", nullptr);
+  if (!request->head.empty() && command != "verify")
+    return usage_error("--head goes with verify", nullptr);
+  if ((request->restore.yes || request->restore.device != nullptr) && command != "restore")
+    return usage_error("--yes and -p go with restore", nullptr);
+  if (command == "diff" && (request->show > 0 || serial_given || !filter.since.empty() ||
+                            !filter.until.empty()))
+    return usage_error("diff takes no --show, --serial, --since or --until", nullptr);
+  if (!listing &&
+      (!filter.since.empty() || !filter.until.empty() || (serial_given && command != "restore")))
+    return usage_error("--serial, --since and --until go with a listing or export", nullptr);
+  if (request->show > 0 && !command.empty()) return usage_error("--show goes alone", nullptr);
+  return -1;
+}
+
+int print_verdict(const HistoryVerdict& verdict, const std::string& name, const std::string& kept) {
+  if (verdict.rows == 0) {
+    std::fprintf(stderr, "radhistory: no history in %s\n", name.c_str());
+    return EXIT_FAILED;
+  }
+  if (verdict.unchained > 0)
+    std::printf("%lld rows from before rows were chained are not checked\n",
+                static_cast<long long>(verdict.unchained));
+  if (verdict.bad_id != 0 || !verdict.why.empty()) {
+    if (verdict.bad_id != 0)
+      std::printf("row %lld does not fit: %s\n", static_cast<long long>(verdict.bad_id),
+                  verdict.why.c_str());
+    else
+      std::printf("%s\n", verdict.why.c_str());
+    std::fprintf(stderr, "radhistory: the history in %s has been changed\n", name.c_str());
+    return EXIT_FAILED;
+  }
+  std::printf("%lld rows: every row fits the one before it\n",
+              static_cast<long long>(verdict.rows - verdict.unchained));
+  if (!kept.empty()) {
+    if (verdict.kept_at == 0) {
+      std::printf("the kept head %s is not in the chain: rows were removed or changed\n",
+                  kept.c_str());
+      std::fprintf(stderr, "radhistory: the history in %s has been changed\n", name.c_str());
+      return EXIT_FAILED;
+    }
+    std::printf("the kept head is row %lld; %lld rows were added since\n",
+                static_cast<long long>(verdict.kept_at),
+                static_cast<long long>(verdict.head_id - verdict.kept_at));
+  }
+  std::printf("head: %s (row %lld)\n", verdict.head.c_str(),
+              static_cast<long long>(verdict.head_id));
+  return EXIT_OK;
+}
+
+// How many rows wait on this disk, when any do.
+void say_waiting(const BackupPlace& place) {
+  const int waiting = history_pending_count(place.folder);
+  if (waiting > 0)
+    std::fprintf(stderr, "radhistory: %d %s in %s/pending to be added to the history\n", waiting,
+                 waiting == 1 ? "row waits" : "rows wait", place.folder);
+}
+
+int list(const HistoryPlace& where, const Request& request) {
+  std::string error;
+  const std::string name = history_location(where);
+  if (request.show > 0) {
+    HistoryRow row;
+    if (!get_row(where, request.show, &row)) return EXIT_FAILED;
+    print_row(row);
+    return EXIT_OK;
+  }
+  std::vector<HistoryRow> rows;
+  if (!history_list(where, request.filter, &rows, &error)) {
+    std::fprintf(stderr, "radhistory: %s\n", error.c_str());
+    return EXIT_FAILED;
+  }
+  if (rows.empty()) {
+    std::vector<HistoryRow> any;
+    const int empty = history_list(where, HistoryFilter(), &any, &error) && any.empty();
+    if (empty)
+      std::fprintf(stderr, "radhistory: no history in %s\n", name.c_str());
+    else
+      std::fprintf(stderr, "radhistory: no operation in %s fits\n", name.c_str());
+    return EXIT_FAILED;
+  }
+  if (request.command == "export")
+    std::fputs(history_csv(rows).c_str(), stdout);
+  else
+    print_list(rows, isatty(STDOUT_FILENO));
+  return EXIT_OK;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -248,60 +464,9 @@ int main(int argc, char** argv) {
   char message[BACKUP_MESSAGE_SIZE] = "";
   if (!backup_take_options(&argc, argv, &options, message, sizeof message))
     return usage_error(message, nullptr);
-
-  static const option LONG_OPTIONS[] = {{"serial", required_argument, nullptr, 's'},
-                                        {"since", required_argument, nullptr, 'd'},
-                                        {"show", required_argument, nullptr, 'n'},
-                                        {"output", required_argument, nullptr, 'o'},
-                                        {"help", no_argument, nullptr, 'h'},
-                                        {"version", no_argument, nullptr, CLI_VERSION},
-                                        {nullptr, 0, nullptr, 0}};
-  HistoryFilter filter;
-  long long show = -1;
-  const char* output = nullptr;
-  int c;
-  const char* argument = nullptr;
-  while ((c = cli_next(argc, argv, "radhistory", "ho:", LONG_OPTIONS, &argument)) != -1) {
-    switch (c) {
-      case 's': filter.serial = argument; break;
-      case 'd':
-        if (!since_prefix(argument, &filter.since))
-          return usage_error("not a date (YYYY-MM-DD)", argument);
-        break;
-      case 'n':
-        show = operation_number(argument);
-        if (show < 0) return usage_error("--show takes an operation number", argument);
-        break;
-      case 'o': output = argument; break;
-      case 'h': return cli_help(USAGE);
-      case CLI_VERSION: return cli_version("radhistory");
-      default:  // reported by cli_next
-        return cli_usage_error("radhistory", USAGE, nullptr);
-    }
-  }
-  long long sheet = -1;
-  const int first = cli_operands();
-  const bool diff = first < argc && std::strcmp(argv[first], "diff") == 0;
-  long long diff_ids[2] = {0, 0};
-  if (diff) {
-    const int ids = argc - first - 1;
-    if (ids < 1 || ids > 2) return usage_error("diff takes one or two operation numbers", nullptr);
-    for (int i = 0; i < ids; i++) {
-      diff_ids[i] = operation_number(argv[first + 1 + i]);
-      if (diff_ids[i] < 0) return usage_error("not an operation number", argv[first + 1 + i]);
-    }
-    if (show > 0 || output || !filter.serial.empty() || !filter.since.empty())
-      return usage_error("diff takes no --show, -o, --serial or --since", nullptr);
-  } else if (first < argc && std::strcmp(argv[first], "sheet") == 0) {
-    if (argc - first != 2) return usage_error("sheet takes one operation number", nullptr);
-    sheet = operation_number(argv[first + 1]);
-    if (sheet < 0) return usage_error("sheet takes an operation number", argv[first + 1]);
-    if (!output) return usage_error("sheet writes a page: give -o OUT.html", nullptr);
-  } else if (first != argc) {
-    return usage_error("unexpected argument", argv[first]);
-  } else if (output) {
-    return usage_error("-o goes with sheet", nullptr);
-  }
+  Request request;
+  const int parsed = parse(argc, argv, &request);
+  if (parsed >= 0) return parsed;
 
   char directory[BACKUP_PATH_SIZE];
   if (!program_directory(directory, sizeof directory)) directory[0] = '\0';
@@ -309,21 +474,27 @@ int main(int argc, char** argv) {
   const int named = backup_place(options, directory, &place);
   if (place.warning[0] != '\0') std::fprintf(stderr, "radhistory: %s\n", place.warning);
   if (!named) return EXIT_FAILED;
+  const HistoryPlace where(place.folder, place.history_url);
 
-  if (sheet > 0) return job_sheet(place.folder, sheet, output);
-  if (diff) return do_diff(place.folder, diff_ids[0], diff_ids[1]);
-  std::string error;
-  if (show > 0) {
-    HistoryRow row;
-    if (!get_row(place.folder, show, &row)) return EXIT_FAILED;
-    print_row(row);
-    return EXIT_OK;
+  int status;
+  if (request.command == "verify") {
+    HistoryVerdict verdict;
+    std::string error;
+    if (!history_verify(where, request.head, &verdict, &error)) {
+      std::fprintf(stderr, "radhistory: %s\n", error.c_str());
+      status = EXIT_FAILED;
+    } else {
+      status = print_verdict(verdict, history_location(where), request.head);
+    }
+  } else if (request.command == "diff") {
+    status = do_diff(where, request.diff[0], request.diff[1]);
+  } else if (request.command == "sheet") {
+    status = job_sheet(where, request.sheet, request.output);
+  } else if (request.command == "restore") {
+    status = history_restore_run(place, directory, request.restore);
+  } else {
+    status = list(where, request);
   }
-  std::vector<HistoryRow> rows;
-  if (!history_list(place.folder, filter, &rows, &error)) {
-    std::fprintf(stderr, "radhistory: %s\n", error.c_str());
-    return EXIT_FAILED;
-  }
-  print_list(rows, isatty(STDOUT_FILENO));
-  return EXIT_OK;
+  say_waiting(place);
+  return status;
 }

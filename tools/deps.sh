@@ -3,8 +3,8 @@
 # apt-get line and stops.
 # The programs alone need TQ_BUILD_PACKAGES; the tests, benchmarks and fuzz
 # targets TQ_TEST_PACKAGES too.
-TQ_BUILD_PACKAGES="cmake ninja-build g++ libncurses-dev libtomlplusplus-dev libsqlite3-dev libssl-dev libcsv-dev"
-TQ_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-dev chromium poppler-utils python3"
+TQ_BUILD_PACKAGES="cmake ninja-build g++ libncurses-dev libtomlplusplus-dev libsqlite3-dev libpq-dev libssl-dev libcsv-dev"
+TQ_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-dev chromium poppler-utils python3 postgresql"
 TQ_PACKAGES="$TQ_BUILD_PACKAGES $TQ_TEST_PACKAGES"
 
 # tq_missing_packages PACKAGES...: those not installed.

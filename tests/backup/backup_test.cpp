@@ -202,6 +202,48 @@ TEST(BackupPlace, CommandLineThenSettingsThenTheDataFolder) {
   }
 }
 
+TEST(BackupPlace, TheHistoryServerFromTheSettingsOrTheEnvironment) {
+  TempDir tmp("backup_place.");
+  ASSERT_TRUE(tmp.ok());
+  const std::string config = tmp / "config";
+  mkdir(config.c_str(), 0700);
+  mkdir((config + "/zantq").c_str(), 0700);
+  const std::string settings = config + "/zantq/zantq.toml";
+  struct Case {
+    const char* label;
+    const char* file;         // nullptr: none
+    const char* environment;  // ZANTQ_HISTORY_URL, nullptr unset
+    const char* url;
+    bool warned;
+  } cases[] = {
+      {"none: the file", nullptr, nullptr, "", false},
+      {"settings", "[history]\nurl = \"postgresql://bench@db/shop\"\n", nullptr,
+       "postgresql://bench@db/shop", false},
+      {"environment first", "[history]\nurl = \"postgresql://db/a\"\n", "postgresql://db/b",
+       "postgresql://db/b", false},
+      {"not a server", "[history]\nurl = \"/some/file\"\n", nullptr, "", true},
+      {"environment not a server", nullptr, "mysql://db", "", true},
+  };
+  ScopedEnv config_home("XDG_CONFIG_HOME", config);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    unlink(settings.c_str());
+    if (c.file) {
+      ASSERT_TRUE(tq_test::write_file(settings, c.file));
+    }
+    if (c.environment)
+      setenv("ZANTQ_HISTORY_URL", c.environment, 1);
+    else
+      unsetenv("ZANTQ_HISTORY_URL");
+    BackupOptions options = {"/b", 0};
+    BackupPlace place;
+    ASSERT_EQ(backup_place(options, nullptr, &place), 1);
+    EXPECT_STREQ(place.history_url, c.url);
+    EXPECT_EQ(place.warning[0] != '\0', c.warned) << place.warning;
+  }
+  unsetenv("ZANTQ_HISTORY_URL");
+}
+
 class BackupSave : public ::testing::Test {
  protected:
   TempDir tmp{"backup_save."};

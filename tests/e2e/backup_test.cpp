@@ -488,12 +488,18 @@ TEST_F(KeepTest, RadhistoryCommandLine) {
       {{"--show", "0"}, 2, "radhistory: --show takes an operation number: 0"},
       {{"--show", "9"}, 1, "radhistory: no operation 9 in "},
       {{"--bogus"}, 2, "radhistory: unknown option '--bogus'"},
-      {{"extra"}, 2, "radhistory: unexpected argument: extra"},
       {{"diff"}, 2, "radhistory: diff takes one or two operation numbers"},
       {{"diff", "1", "2", "3"}, 2, "radhistory: diff takes one or two operation numbers"},
       {{"diff", "x"}, 2, "radhistory: not an operation number: x"},
       {{"diff", "9"}, 2, "radhistory: no operation 9 in "},
-      {{"--since", "2026-12-01"}, 0, ""},
+      {{"extra"}, 2, "radhistory: unknown command: extra"},
+      {{"export"}, 2, "radhistory: export takes --csv"},
+      {{"restore"}, 2, "radhistory: restore takes one serial number or operation number"},
+      {{"verify", "--serial", "X"}, 2, "radhistory: --serial, --since and --until go with"},
+      {{"--since", "2026-12-01"}, 1, "radhistory: no history in "},
+      {{"--backup-dir", "/no/such/folder"},
+       1,
+       "radhistory: no history in /no/such/folder/history.sqlite"},
   };
   for (const Case& c : cases) {
     std::string command = tq_test::shell_quote(dir + "/radhistory") + " --backup-dir " +

@@ -115,7 +115,7 @@ const std::vector<Case>& cases() {
          "",
          false},
         {"radtext", {"check", "--", "-v"}, 1, "", "radtext: cannot read -v", "", false},
-        {"radhistory", {"extra"}, 2, "", "radhistory: unexpected argument: extra\n", "", false},
+        {"radhistory", {"extra"}, 2, "", "radhistory: unknown command: extra\n", "", false},
         {"radhistory",
          {"--show"},
          2,

@@ -32,6 +32,7 @@ class TestHome {
     mkdir(config.c_str(), 0700);
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    unsetenv("ZANTQ_HISTORY_URL");  // the history a test names, never the user's server
     owner_ = getpid();
   }
   ~TestHome() {
