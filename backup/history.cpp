@@ -189,6 +189,14 @@ int history_serials_of(const HistoryPlace& place, const std::string& serial,
   return 1;
 }
 
+int history_same_radio(const HistoryPlace& place, const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return 0;
+  std::vector<std::string> serials;
+  std::string ignored;
+  if (!history_serials_of(place, a, &serials, &ignored)) return 0;
+  return std::find(serials.begin(), serials.end(), b) != serials.end();
+}
+
 int history_last_good(const HistoryPlace& place, const std::string& serial, HistoryRow* row,
                       std::string* sha256, std::string* bytes, std::string* message) {
   message->clear();

@@ -85,6 +85,10 @@ int history_verify(const HistoryPlace& place, const std::string& kept_head, Hist
 int history_serials_of(const HistoryPlace& place, const std::string& serial,
                        std::vector<std::string>* serials, std::string* message);
 
+// 1 when the history links the serial numbers `a` and `b` (neither empty)
+// as one radio's; 0 when it does not or cannot say.
+int history_same_radio(const HistoryPlace& place, const std::string& a, const std::string& b);
+
 // The backup a restore of the radio with `serial` puts back: the newest
 // image of the radio (under any of its serials) that was read whole with
 // its checksums holding, or written and read back equal, and never the read

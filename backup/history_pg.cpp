@@ -128,8 +128,7 @@ class PostgresHistory : public HistoryStore {
       return fail(message, "cannot reach the server: ");
     if (!exec("SET client_min_messages = warning")) return fail(message);
     if (create) {
-      if (!exec("BEGIN") || !exec(CHAIN_LOCK) || !exec(schema()) || !exec("COMMIT"))
-        return fail(message);
+      if (!set_up()) return fail(message);
       present_ = 1;
       return 1;
     }
@@ -239,6 +238,19 @@ class PostgresHistory : public HistoryStore {
   }
 
  private:
+  // The tables as this version has them; made or completed only when they
+  // are not (the DDL takes locks every bench would wait on).
+  int set_up() {
+    Result have(PQexec(conn_,
+                       "SELECT (SELECT count(*) FROM information_schema.columns WHERE "
+                       "table_schema = current_schema() AND table_name = 'operations'), "
+                       "to_regclass('images') IS NOT NULL"));
+    if (have.ok() && std::atoi(PQgetvalue(have.get(), 0, 0)) == HISTORY_COLUMN_COUNT + 1 &&
+        std::strcmp(PQgetvalue(have.get(), 0, 1), "t") == 0)
+      return 1;
+    return exec("BEGIN") && exec(CHAIN_LOCK) && exec(schema()) && exec("COMMIT");
+  }
+
   int exec(const std::string& sql) {
     Result result(PQexec(conn_, sql.c_str()));
     return result.ok();

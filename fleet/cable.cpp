@@ -64,6 +64,8 @@ void finish(FleetCable& cable, CableOutcome outcome, const std::string& reason, 
                      line.c_str(), record_end_state(cable.record, end), &message))
     update(cable, [&](CableView& v) {
       v.reason += " (not added to the service history: " + message + ")";
+      v.notice = "not added to the service history: " + message;
+      ++v.notices;
     });
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "backup/history.h"
 #include "data/image.h"
 #include "link/link.h"
 #include "platform/term.h"
@@ -142,8 +143,12 @@ int keep_before_write(CommPort& port, LinkProgressHook hook, void* context, char
 
 int keep_restore_confirmed(const uint8_t* image, char* outcome, size_t size) {
   const uint8_t* radio = radio_memory.bytes;
+  // A write that gave the radio another serial number is in the history:
+  // a backup from before it is still this radio's.
+  const HistoryPlace history(keep.record.place.folder, keep.record.place.history_url);
   if (std::memcmp(image + IMAGE_SERIAL_NUMBER, radio + IMAGE_SERIAL_NUMBER,
                   IMAGE_SERIAL_NUMBER_SIZE) != 0 &&
+      !history_same_radio(history, history_serial_text(image), history_serial_text(radio)) &&
       !confirmed(DOUBT_SERIAL, outcome, size))
     return 0;
   if (image[IMAGE_TYPE_RANGE] != radio[IMAGE_TYPE_RANGE] && !confirmed(DOUBT_TYPE, outcome, size))
