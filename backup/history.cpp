@@ -244,3 +244,30 @@ int history_last_good(const HistoryPlace& place, const std::string& serial, Hist
   }
   return 0;
 }
+
+int history_last_known(const HistoryPlace& place, const std::string& serial, HistoryRow* row,
+                       std::string* sha256, std::string* message) {
+  message->clear();
+  std::vector<std::string> serials;
+  if (!history_serials_of(place, serial, &serials, message)) return 0;
+  std::unique_ptr<HistoryStore> store;
+  if (!open_to_read(place, &store, message)) return 0;
+  HistoryRow newest;
+  for (const std::string& s : serials) {
+    HistoryFilter filter;
+    filter.serial = s;
+    std::vector<HistoryRow> rows;
+    if (!store->select(filter, &rows, message)) return 0;
+    for (const HistoryRow& r : rows)
+      if (r.id > newest.id) newest = r;
+  }
+  if (newest.id == 0) return 0;
+  *row = newest;
+  if (newest.radio_state == "holds the image written")
+    *sha256 = newest.sha256_after;
+  else if (newest.radio_state.rfind("unchanged", 0) == 0)
+    *sha256 = newest.sha256_before;
+  else
+    sha256->clear();  // left in doubt
+  return 1;
+}

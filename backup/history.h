@@ -97,3 +97,10 @@ int history_same_radio(const HistoryPlace& place, const std::string& a, const st
 // reason.
 int history_last_good(const HistoryPlace& place, const std::string& serial, HistoryRow* row,
                       std::string* sha256, std::string* bytes, std::string* message);
+
+// The newest row of the radio with `serial` (under any of its serials) and
+// the image it left the radio holding ("" when it left it in doubt).
+// Returns 1, 0 when the history has no row of it (message empty), or 0 with
+// the reason.
+int history_last_known(const HistoryPlace& place, const std::string& serial, HistoryRow* row,
+                       std::string* sha256, std::string* message);

@@ -7,13 +7,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "backup/history.h"
+#include "compare/compare.h"
+#include "data/image.h"
 #include "platform/cli.h"
 #include "platform/store.h"
 
 namespace {
+
+constexpr size_t CHANGES_SHOWN = 20;
 
 int all_digits(const std::string& text) {
   if (text.empty() || text.size() > 18) return 0;
@@ -85,6 +90,38 @@ int pick(const HistoryPlace& where, const HistoryRestore& restore, HistoryRow* r
   return CLI_EXIT_FAILED;
 }
 
+// What the image changes in the radio's memory as the history last knew it
+// (the compare's list, the first CHANGES_SHOWN of it).
+void show_changes(const HistoryPlace& where, const HistoryRow& picked, const std::string& bytes) {
+  HistoryRow last;
+  std::string sha256, held, error;
+  if (!history_last_known(where, picked.serial, &last, &sha256, &error)) return;
+  const long long id = static_cast<long long>(last.id);
+  if (sha256.empty()) {
+    std::printf("What the radio holds since operation %lld is not known (%s).\n", id,
+                last.radio_state.c_str());
+    return;
+  }
+  if (!history_image(where, sha256, &held, &error) || held.size() != IMAGE_SIZE) return;
+  if (held == bytes) {
+    std::printf("The radio held this memory after operation %lld: it changes nothing.\n", id);
+    return;
+  }
+  RadioImage image;
+  CompareInput now, back;
+  std::memcpy(image.bytes, held.data(), IMAGE_SIZE);
+  compare_input_of_image(image, now);
+  std::memcpy(image.bytes, bytes.data(), IMAGE_SIZE);
+  compare_input_of_image(image, back);
+  std::vector<Change> changes;
+  compare_inputs(now, back, changes);
+  std::printf("Against the radio's memory after operation %lld it changes:\n", id);
+  for (size_t i = 0; i < changes.size() && i < CHANGES_SHOWN; ++i)
+    std::printf("  %s\n", compare_line(changes[i]).c_str());
+  if (changes.size() > CHANGES_SHOWN)
+    std::printf("  ... and %zu more\n", changes.size() - CHANGES_SHOWN);
+}
+
 void show(const HistoryRow& row, const std::string& sha256) {
   const int written = sha256 == row.sha256_after && sha256 != row.sha256_before;
   std::printf("The memory of radio %s as operation %lld %s it:\n",
@@ -103,11 +140,10 @@ void show(const HistoryRow& row, const std::string& sha256) {
 int asked_yes() {
   std::fprintf(stderr, "Write it to the radio? [y/N] ");
   char answer[16] = "";
-  if (std::fgets(answer, sizeof answer, stdin) == nullptr) {
-    std::fprintf(stderr, "\n");
-    return 0;
-  }
-  return answer[0] == 'y' || answer[0] == 'Y';
+  const int given = std::fgets(answer, sizeof answer, stdin) != nullptr;
+  // An answer from a file or a pipe was not echoed: the line ends here.
+  if (!given || !isatty(STDIN_FILENO)) std::fprintf(stderr, "\n");
+  return given && (answer[0] == 'y' || answer[0] == 'Y');
 }
 
 // radwrite --image FILE, beside this program; its exit status.
@@ -147,6 +183,8 @@ int history_restore_run(const BackupPlace& place, const char* program_directory,
   const int none = pick(where, restore, &row, &sha256, &bytes);
   if (none >= 0) return none;
   show(row, sha256);
+  show_changes(where, row, bytes);
+  std::fflush(stdout);
   if (!restore.yes && !asked_yes()) {
     std::fprintf(stderr, "radhistory: nothing written\n");
     return CLI_EXIT_REFUSED;

@@ -478,6 +478,49 @@ TEST_F(KeepTest, ARowTheHistoryCannotTakeNowWaitsAndIsAddedLater) {
   EXPECT_TRUE(files_under(backups + "/pending").empty());
 }
 
+TEST_F(KeepTest, RadhistoryRestoreShowsAsksAndPutsTheBackupBack) {
+  tq_test::SimRadio radio;
+  serve(radio, memory);
+  ASSERT_EQ(last_line(run("radwrite", {"--backup-dir", backups, "radio.tqp"}, radio).err),
+            "radwrite: radio.tqp: written to the radio and verified");
+  const std::string written = memory_of(radio);
+  ASSERT_NE(written, as_text(memory));
+
+  struct Case {
+    std::vector<std::string> args;
+    const char* keys;
+    int status;
+    const char* said;  // the last line of standard error
+    bool restored;     // the radio holds its memory from before the write again
+  } cases[] = {
+      {{"restore", "1"}, "n\n", 3, "radhistory: nothing written", false},
+      {{"restore", "1"}, "", 3, "radhistory: nothing written", false},
+      {{"restore", "9"}, "", 1, "radhistory: no operation 9 in ", false},
+      {{"restore", "NOSUCH"}, "", 1, "radhistory: no backup of a radio with serial NOSUCH", false},
+      {{"restore", "1"}, "y\n", 0, "radwrite: ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.keys);
+    std::vector<std::string> args = {"--backup-dir", backups, "-p", radio.device()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramRun r = run("radhistory", args, radio, c.keys);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_EQ(last_line(r.err).rfind(c.said, 0), 0u) << r.err;
+    EXPECT_EQ(memory_of(radio) == as_text(memory), c.restored);
+    if (c.status != 1) {
+      EXPECT_NE(r.out.find("The memory of radio SN-0042 as operation 1 read it:"),
+                std::string::npos)
+          << r.out;
+    }
+  }
+  // The last good backup now: what the restore wrote and read back.
+  const ProgramRun again =
+      run("radhistory", {"--backup-dir", backups, "restore", SERIAL, "--yes"}, radio);
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find("as operation 2 wrote and verified it"), std::string::npos) << again.out;
+  EXPECT_TRUE(memory_of(radio) == as_text(memory));
+}
+
 TEST_F(KeepTest, RadhistoryCommandLine) {
   struct Case {
     std::vector<std::string> args;
