@@ -362,6 +362,13 @@ TEST_P(History, ARestorePicksTheLastImageReadWholeFromAKnownRadio) {
   std::vector<std::string> serials;
   ASSERT_EQ(history_serials_of(place, "SN1", &serials, &message), 1);
   EXPECT_EQ(serials, (std::vector<std::string>{"NEW", "SN1"}));
+  EXPECT_TRUE(history_same_radio(place, "NEW", "SN1"));
+  EXPECT_FALSE(history_same_radio(place, "SN1", "SN2"));
+  EXPECT_FALSE(history_same_radio(place, "SN1", ""));
+  HistoryRow last;
+  ASSERT_EQ(history_last_known(place, "SN1", &last, &sha, &message), 1) << message;
+  EXPECT_EQ(last.id, 5);
+  EXPECT_EQ(sha, damaged.sha256) << "what the radio was last read holding";
 
   // A read of the radio once it is known again counts.
   row("NEW", after_failure, "hold", "unchanged (read only)");
