@@ -30,13 +30,19 @@ void sheet_job(std::string& out, const HistoryRow& row, const std::string& print
   html_begin(out, "Job sheet", subtitle);
 
   html_heading(out, "Radio");
-  html_facts(out, {{"Serial number", row.serial},
-                   {"Radio type", row.radio_type},
-                   {"Frequency range", row.freq_range}});
+  HtmlFacts radio = {{"Serial number", row.serial}};
+  if (!row.serial_after.empty() && row.serial_after != row.serial)
+    radio.push_back({"Serial number after", row.serial_after});
+  radio.push_back({"Radio type", row.radio_type});
+  radio.push_back({"Frequency range", row.freq_range});
+  if (!row.before_check.empty()) radio.push_back({"Its own checksums before", row.before_check});
+  html_facts(out, radio);
 
   html_heading(out, "The job");
   html_facts(out, {{"When (UTC)", row.time},
-                   {"Program", row.program},
+                   {"Who", row.login},
+                   {"Where (bench)", row.host},
+                   {"Program", row.version.empty() ? row.program : row.program + " " + row.version},
                    {"Operation", row.operation},
                    {"Cable", row.port},
                    {"Source", row.source}});
@@ -68,7 +74,8 @@ void sheet_job(std::string& out, const HistoryRow& row, const std::string& print
     html_paragraph(out, "No backup was taken in this job.");
   } else {
     html_facts(out, {{"Backup of the memory before", row.backup},
-                     {"To put it back", "radwrite --image " + shell_word(row.backup)}});
+                     {"To put it back", "radhistory restore " + std::to_string(row.id)},
+                     {"or on this bench", "radwrite --image " + shell_word(row.backup)}});
   }
   html_signatures(out, {"Technician (name, date)", "Checked by (name, date)"});
   html_end(out);

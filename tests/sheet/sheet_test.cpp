@@ -211,6 +211,10 @@ TEST(SheetJob, NamesTheRadioTheJobAndTheBackupThatRestoresIt) {
   row.source = "plan.txt, fleet.csv line 2";
   row.outcome = "written to the radio and verified";
   row.backup = "/home/tech/backups/417 RXN.img";
+  row.serial_after = "LCF-E12";
+  row.login = "tech1";
+  row.host = "bench-b";
+  row.version = "0.2.0";
   RadioImage before, after;
   ASSERT_TRUE(sheet_fixture::small_radio(before, "417RXN2093"));
   after = before;
@@ -221,7 +225,8 @@ TEST(SheetJob, NamesTheRadioTheJobAndTheBackupThatRestoresIt) {
   EXPECT_NE(page.find("1 change in the radio, field by field"), std::string::npos) << page;
   EXPECT_NE(page.find("<td>80</td><td>84</td>"), std::string::npos) << page;
   for (const char* text : {"History row 17", "&lt;b&gt;E12", "plan.txt, fleet.csv line 2",
-                           "written to the radio and verified",
+                           "written to the radio and verified", "<dd>tech1</dd>", "<dd>bench-b</dd>",
+                           "<dd>radfleet 0.2.0</dd>", "<dd>LCF-E12</dd>", "radhistory restore 17",
                            "radwrite --image &#39;/home/tech/backups/417 RXN.img&#39;"})
     EXPECT_NE(page.find(text), std::string::npos) << text;
 }
