@@ -40,7 +40,9 @@ function(tq_test name)
     PROPERTIES
       LABELS "${T_LABELS}"
       ENVIRONMENT "TQ_BIN_DIR=${TQ_BIN_DIR}"
-      TIMEOUT 120
+      # A test that waits out a radio's time-outs runs 100 s or more of
+      # wall time, whatever the machine; the limit leaves a slow one room.
+      TIMEOUT 300
       ${fixtures})
 endfunction()
 
