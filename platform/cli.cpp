@@ -147,3 +147,16 @@ int cli_radio_command_line(int argc, char** argv, const char* program, const cha
     return cli_usage_error(program, usage, "the personality-file name is empty");
   return -1;
 }
+
+std::string cli_shell_word(const std::string& word) {
+  bool plain = !word.empty();
+  for (char c : word)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+          c == '.' || c == '_' || c == '-' || c == '+' || c == ':' || c == ',' || c == '@' ||
+          c == '%'))
+      plain = false;
+  if (plain && word[0] != '-') return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}

@@ -75,3 +75,10 @@ enum CliRadioOperands { CLI_RADIO_NONE, CLI_RADIO_FILE, CLI_RADIO_FILE_OPTIONAL 
 
 int cli_radio_command_line(int argc, char** argv, const char* program, const char* usage,
                            CliRadioOperands takes, CliRadioLine* line);
+
+#include <string>
+
+// `word` as one word of a command line a person copies into a shell: as it
+// is when it holds only characters no shell gives a meaning, else in single
+// quotes (a backup path with a blank, a serial such as "=2+5 A").
+std::string cli_shell_word(const std::string& word);

@@ -263,9 +263,13 @@ int main(int argc, char** argv) {
     // Two reads agreed: this is what the radio holds, checksums and all.
     char areas[128];
     image_check_text(read.check.areas, areas, sizeof areas);
+    // What puts the radio back: its last memory that was read whole and
+    // passed its checks, from whichever bench took it.
+    const std::string serial = history_serial_text(image_buffer.bytes);
     std::fprintf(stderr,
-                 "radread: warning: the radio's own checksums fail in: %s (read twice alike)\n",
-                 areas);
+                 "radread: warning: the radio's own checksums fail in: %s (read twice alike); "
+                 "its last good memory: radhistory restore %s\n",
+                 areas, serial.empty() ? "SERIAL" : cli_shell_word(serial).c_str());
   }
   return finish(CLI_EXIT_OK);
 }

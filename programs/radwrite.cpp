@@ -182,6 +182,15 @@ void print_text_messages(const char* path) {
     std::fprintf(stderr, "%s\n", text_message_line(path, m).c_str());
 }
 
+// The command that puts back what the radio held before this write: its
+// backup through this cable, ready to copy into a shell.
+std::string restore_command(const KeepRun& run) {
+  const char* backup = run.record.saved.path;
+  if (backup[0] == '\0') return "no backup taken: write the file again";
+  return "restore with radwrite -p " + cli_shell_word(run.record.row.port) + " --image " +
+         cli_shell_word(backup);
+}
+
 // Everything from the open port to "G9"; the port is open on entry and is
 // closed by the caller. Returns the outcome (a CliStatus) with its line in
 // `outcome`.
@@ -285,11 +294,7 @@ int program_radio(CommPort& port, BuildContext& ctx, char* outcome, size_t size)
       // frame, a device (a USB adapter's buffer) takes them all either way.
       message_box(MSG_ATTRIBUTE, TEXT_VERIFY_FAILED, MSG_WAIT, nullptr);
       run_end = KEEP_MAYBE_PARTLY;
-      const char* backup = keep.record.saved.path;
-      const std::string restore_with =
-          backup[0] != '\0'
-              ? "restore with radwrite -p " + keep.record.row.port + " --image " + backup
-              : std::string("no backup taken: write the file again");
+      const std::string restore_with = restore_command(keep);
       std::snprintf(outcome, size,
                     "may be partly written: the radio stopped answering after the frames were "
                     "sent; %s",
@@ -301,14 +306,15 @@ int program_radio(CommPort& port, BuildContext& ctx, char* outcome, size_t size)
           same == 0 && std::memcmp(readback_buffer.bytes + IMAGE_TRACKING,
                                    image_buffer.bytes + IMAGE_TRACKING, IMAGE_TRACKING_SIZE) != 0;
       std::snprintf(
-          outcome, size, "%s",
+          outcome, size, "%s; %s",
           same != 0          ? (verify.check.corrupt
                                     ? "written, not verified: the read-back differed each time (the line "
                                       "corrupts data)"
                                     : "written, not verified: the read-back failed (the radio stopped "
                                       "answering, or the line garbled a character)")
           : tracking_changed ? "verify failed: the radio's tracking data reads back changed"
-                             : "verify failed: the radio's memory does not read back as written");
+                             : "verify failed: the radio's memory does not read back as written",
+          restore_command(keep).c_str());
       // A difference proved by the read-back, or a write left unproved.
       result = same == 0 ? CLI_EXIT_VERIFY : CLI_EXIT_UNREAD;
     }

@@ -1,28 +1,9 @@
 // The job sheet of a history row.
 #include "sheet/job.h"
 
-#include <cctype>
-
 #include "compare/compare.h"
+#include "platform/cli.h"
 #include "sheet/html.h"
-
-namespace {
-
-// `word` as one word of a shell command line: as it is when it holds only
-// characters no shell gives a meaning, else in single quotes.
-std::string shell_word(const std::string& word) {
-  bool plain = !word.empty();
-  for (char c : word)
-    if (!(isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '.' || c == '_' || c == '-' ||
-          c == '+' || c == ':' || c == ','))
-      plain = false;
-  if (plain) return word;
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-}  // namespace
 
 void sheet_job(std::string& out, const HistoryRow& row, const std::string& printed) {
   std::string subtitle = "History row " + std::to_string(row.id);
@@ -75,7 +56,7 @@ void sheet_job(std::string& out, const HistoryRow& row, const std::string& print
   } else {
     html_facts(out, {{"Backup of the memory before", row.backup},
                      {"To put it back", "radhistory restore " + std::to_string(row.id)},
-                     {"or on this bench", "radwrite --image " + shell_word(row.backup)}});
+                     {"or on this bench", "radwrite --image " + cli_shell_word(row.backup)}});
   }
   html_signatures(out, {"Technician (name, date)", "Checked by (name, date)"});
   html_end(out);

@@ -105,7 +105,8 @@ TEST_F(Integrity, RadreadStoresOnlyWhatTwoReadsAgreeOn) {
       // The radio itself holds areas that do not add up: two reads agree.
       {"a radio whose areas fail", nullptr, false, true, 2,
        "radread: warning: the radio's own checksums fail in: options block, name block, 2 channel "
-       "records (the first: 1) (read twice alike)",
+       "records (the first: 1) (read twice alike); its last good memory: radhistory restore "
+       "TQ4711",
        "31"},
   };
   for (const Case& c : cases) {

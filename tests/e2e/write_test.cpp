@@ -377,6 +377,13 @@ TEST_F(RadwriteTest, VerifyFailures) {
     const ProgramRun r = run({"radio.tqp"});
     EXPECT_EQ(r.status, 1);
     expect_in_order(r.err, {"Verifying write", "Verify Failed", c.outcome});
+    // The outcome line ends with what puts the radio back (these runs keep
+    // no backup).
+    const size_t line = r.err.find(c.outcome);
+    EXPECT_EQ(r.err.substr(line, r.err.find('\n', line) - line).rfind(
+                  "; no backup taken: write the file again"),
+              r.err.find('\n', line) - line - std::strlen("; no backup taken: write the file again"))
+        << r.err;
     EXPECT_EQ(r.err.find("Read failed. Check Connection.") != std::string::npos, c.read_error)
         << c.what << "\n"
         << r.err;
