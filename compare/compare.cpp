@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "data/encoding.h"
+#include "data/radio_model.h"
 #include "data/service.h"
 #include "platform/store.h"
 #include "reader/convert.h"
@@ -158,7 +159,8 @@ void compare_personalities(const PersonalityFile& a, const PersonalityFile& b, i
   const unsigned type_a = personality_byte(a, PF_RADIO_TYPE);
   const unsigned type_b = personality_byte(b, PF_RADIO_TYPE);
   auto type_name = [](unsigned type) {
-    return type < RADIO_TYPE_COUNT ? std::string(RADIO_TYPE_NAMES[type]) : std::to_string(type);
+    const RadioModel* model = radio_model(int(type));
+    return model ? std::string(model->name) : std::to_string(type);
   };
   auto range_name = [](int range) {
     return freq_range_valid(range) ? std::string(FREQ_RANGES[range].text) : std::to_string(range);

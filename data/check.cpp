@@ -12,8 +12,9 @@ int personality_check(const PersonalityFile& pf, char* message, size_t size) {
 
 int personality_check(const PersonalityFile& pf, char* message, size_t size, int* mode_channels) {
   const int radio_type = int(personality_byte(pf, PF_RADIO_TYPE));
-  if (radio_type > 3) {
-    std::snprintf(message, size, "Radio type %d in the file is not one of 0 to 3", radio_type);
+  if (!radio_model(radio_type)) {
+    std::snprintf(message, size, "Radio type %d in the file is not one of 0 to %d", radio_type,
+                  RADIO_MODEL_COUNT - 1);
     return 0;
   }
   const int range = personality_range(pf);

@@ -137,7 +137,8 @@ void image_check_text(const ImageCheck& check, char* out, size_t size);
 // Type/range byte.
 constexpr BitField IMAGE_TYPE_NIBBLE = {0, 4, 4};   // radio type + 1
 constexpr BitField IMAGE_RANGE_NIBBLE = {0, 0, 4};  // frequency range 0..10
-// Radio type 0..3 and range 0..15 as the type/range byte.
+// Radio type (a model's code, data/radio_model.h) and range 0..15 as the
+// type/range byte.
 uint8_t image_type_range_byte(int radio_type, int range);
 // Radio type (high nibble - 1; -1 when the nibble is 0) and range of a byte.
 int image_radio_type(uint8_t type_range);

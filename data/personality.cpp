@@ -68,6 +68,3 @@ int personality_load(const char* path, PersonalityFile& pf, long* bytes_read) {
 int personality_store(const char* path, const PersonalityFile& pf) {
   return store_write_in_place(path, personality_bytes(pf), sizeof pf);
 }
-
-const char* const RADIO_TYPE_NAMES[RADIO_TYPE_COUNT] = {"LOM Scan (4 Key)", "LOM System (16 Key)",
-                                                        "RXN Scan (4 Key)", "RXN System (16 Key)"};

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "data/bits.h"
+#include "data/radio_model.h"
 
 constexpr int PERS_SIZE = 14060;
 constexpr int PERS_MODES = 8;
@@ -214,7 +215,7 @@ constexpr int PF_HOME_MODE = 11739;
 constexpr int PF_HOME_CHANNELS = 11740;  // 8 bytes; element 0 radio-wide
 constexpr int PF_RADIO_FLAGS = 11748;
 constexpr int PF_RANGE = 11749;            // 0..10
-constexpr int PF_RADIO_TYPE = 11750;       // bit 0 system radio, bit 1 RXN model
+constexpr int PF_RADIO_TYPE = 11750;       // the model's code (data/radio_model.h)
 constexpr int PF_PROGRAMMED_DATE = 11751;  // char[11]
 constexpr int PF_REVISION = 11762;         // char[4]
 constexpr int PF_RADIO_TEXT = 11766;       // 7 x char[35]
@@ -253,11 +254,6 @@ constexpr BitField PF_POWERUP_BEEP = {PF_RADIO_FLAGS, 4, 1};
 constexpr BitField PF_TX_BUSY_DISABLED = {PF_RADIO_FLAGS, 5, 1};
 constexpr BitField PF_POWERUP_PROGRAMMED = {PF_RADIO_FLAGS, 6, 1};  // 0 = selected
 constexpr BitField PF_TOP_BUTTON_DISABLED = {PF_RADIO_FLAGS, 7, 1};
-constexpr BitField PF_SYSTEM_RADIO = {PF_RADIO_TYPE, 0, 1};
-constexpr int RADIO_TYPE_COUNT = 4;  // types 0..3
-// "LOM Scan (4 Key)", "LOM System (16 Key)", "RXN Scan (4 Key)", "RXN System (16 Key)".
-extern const char* const RADIO_TYPE_NAMES[RADIO_TYPE_COUNT];
-constexpr BitField PF_RXN_MODEL = {PF_RADIO_TYPE, 1, 1};
 
 // A text field: where it lies, how many bytes it has and how many characters
 // it holds at most.
@@ -337,9 +333,9 @@ inline void personality_set_text(PersonalityFile& pf, const PfText& field, const
   pers_put_text(personality_bytes(pf) + field.offset, field.size, field.max, text);
 }
 
-// radio type bit 0
+// 1 for a system radio (its model's; radio_model_as_built)
 inline int personality_is_system(const PersonalityFile& pf) {
-  return int(personality_bits(pf, PF_SYSTEM_RADIO));
+  return radio_model_as_built(int(personality_byte(pf, PF_RADIO_TYPE))).system;
 }
 // the frequency-range byte
 inline int personality_range(const PersonalityFile& pf) {

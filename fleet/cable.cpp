@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "data/encoding.h"
+#include "data/radio_model.h"
 #include "fleet/report.h"
 #include "link/comm.h"
 #include "link/link.h"
@@ -195,8 +196,7 @@ void cable_refuse(FleetCable& cable, const std::string& reason) {
 namespace {
 
 std::string radio_named(int type, int range) {
-  const char* type_name =
-      type >= 0 && type < RADIO_TYPE_COUNT ? RADIO_TYPE_NAMES[type] : "an unknown type";
+  const char* type_name = radio_model_name(type, "an unknown type");
   const char* range_name =
       range >= 0 && range < FREQ_RANGE_COUNT ? FREQ_RANGES[range].text : "an unknown range";
   return std::string(type_name) + ", " + range_name + " MHz";
@@ -204,7 +204,7 @@ std::string radio_named(int type, int range) {
 
 // Why the radio as prepared must not get the personality, or "".
 std::string radio_refusal(const RadioImage& prepared, const PersonalityFile& personality) {
-  const int radio_type = (prepared.bytes[IMAGE_TYPE_RANGE] >> 4) - 1;
+  const int radio_type = image_radio_type(prepared.bytes[IMAGE_TYPE_RANGE]);
   const int radio_range = prepared.bytes[IMAGE_TYPE_RANGE] & 0x0F;
   const std::string both = " (the radio: " + radio_named(radio_type, radio_range) + "; the plan: " +
                            radio_named(int(personality_byte(personality, PF_RADIO_TYPE)),

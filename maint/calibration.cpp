@@ -1,8 +1,10 @@
 // The Calibration screen: the warning form, the setup form for a radio whose
 // type/range byte cannot be trusted, and the write of the whole image.
+#include <array>
 #include <cstring>
 
 #include "data/image.h"
+#include "data/radio_model.h"
 #include "data/settings.h"
 #include "link/comm.h"
 #include "link/link.h"
@@ -22,14 +24,20 @@
 namespace {
 constexpr const char* CALIBRATION_VERIFYING = "Reading the calibration data back";
 constexpr int TYPE_WIDTH = 10;
-constexpr int TYPE_COUNT = 4;
+static_assert(TYPE_WIDTH == RADIO_MODEL_SETUP_WIDTH, "the type field holds a model's setup text");
 constexpr int RANGE_MAX_NIBBLE = 10;
 constexpr int SETUP_RANGE_FIRST = 1;  // the setup form counts ranges from 1
 constexpr int SETUP_RANGE_LAST = 11;
 
-// Choice texts of the setup form, ended by an empty text.
-const char* const SETUP_TYPE_TEXTS[TYPE_COUNT + 1] = {"Lom Scan", "Lom System", "Rxn Scan",
-                                                      "Rxn System", ""};
+// Choice texts of the setup form, the models' in code order, ended by an
+// empty text.
+constexpr std::array<const char*, RADIO_MODEL_COUNT + 1> setup_type_texts() {
+  std::array<const char*, RADIO_MODEL_COUNT + 1> texts{};
+  for (int code = 0; code < RADIO_MODEL_COUNT; code++) texts[code] = RADIO_MODELS[code].setup_text;
+  texts[RADIO_MODEL_COUNT] = "";
+  return texts;
+}
+constexpr std::array<const char*, RADIO_MODEL_COUNT + 1> SETUP_TYPE_TEXTS = setup_type_texts();
 
 char setup_type_value[TYPE_WIDTH + 1];
 char setup_type_edit[TYPE_WIDTH + 1];
@@ -119,7 +127,8 @@ void fill_field_lists() {
 
 int calibration_type_handler(Window*, void*, char*, int key, int) {
   if (key != KC_TAB) return 1;
-  field_cycle_choice(&setup_form, SETUP_TYPE_FIELD, &maint_radio_type, SETUP_TYPE_TEXTS, key);
+  field_cycle_choice(&setup_form, SETUP_TYPE_FIELD, &maint_radio_type, SETUP_TYPE_TEXTS.data(),
+                     key);
   return 0;
 }
 
@@ -166,10 +175,9 @@ int calibration_check_radio() {
     return 0;
   }
   uint8_t type_range = maint_image.bytes[IMAGE_TYPE_RANGE];
-  int type_nibble = type_range >> 4;
   int range_nibble = type_range & 0x0F;
-  // A type nibble of 0 names no radio type either.
-  if (type_nibble == 0 || type_nibble > TYPE_COUNT || range_nibble > RANGE_MAX_NIBBLE) {
+  // A type nibble of 0 names no radio model either.
+  if (!radio_model(image_radio_type(type_range)) || range_nibble > RANGE_MAX_NIBBLE) {
     return calibration_setup();
   }
   maint_freq_range = static_cast<uint8_t>(range_nibble);

@@ -4,6 +4,7 @@
 
 #include "data/encoding.h"
 #include "data/image.h"
+#include "data/radio_model.h"
 #include "maint/calibration.h"
 #include "maint/maint.h"
 #include "writer/build.h"
@@ -76,9 +77,9 @@ unsigned modulation_level(uint8_t point) {
 
 void set_text(char* text, unsigned value) { std::memcpy(text, hex_byte_text(value), 3); }
 
-int radio_type_of_image() { return (image_byte(IMAGE_TYPE_RANGE) >> 4) - 1; }
-
-int is_system_radio() { return (radio_type_of_image() & 1) != 0; }
+int is_system_radio() {
+  return radio_model_as_built(image_radio_type(uint8_t(image_byte(IMAGE_TYPE_RANGE)))).system;
+}
 
 void put_name(int entry, const char* text) {
   uint8_t* p = maint_image.bytes + IMAGE_NAME_TABLE + IMAGE_NAME_ENTRY_SIZE * entry;

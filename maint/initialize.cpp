@@ -4,6 +4,7 @@
 
 #include "data/encoding.h"
 #include "data/image.h"
+#include "data/radio_model.h"
 #include "data/settings.h"
 #include "link/comm.h"
 #include "link/link.h"
@@ -24,8 +25,8 @@ constexpr uint8_t RANGE_ATTRIBUTE = 0x06;
 constexpr uint8_t RANGE_CHOSEN_ATTRIBUTE = 0x66;
 constexpr int FRAME_PAUSE_CS = 30;
 
-static_assert(INITIALIZE_TYPES == MAINT_RADIO_TYPES, "one type field per radio type");
-const char* const* const TYPE_TEXTS = MAINT_RADIO_TYPE_TEXTS;
+static_assert(INITIALIZE_TYPES == RADIO_MODEL_COUNT, "one type field per radio model");
+static_assert(TYPE_WIDTH == RADIO_MODEL_MENU_WIDTH, "a type field holds a model's menu text");
 static_assert(INITIALIZE_RANGES == FREQ_RANGE_COUNT, "one range field per frequency range");
 
 char type_value[INITIALIZE_TYPES][TYPE_WIDTH + 1];
@@ -131,7 +132,7 @@ void prepare_fields() {
   for (int i = 0; i < RANGE_FIELD_COUNT; i++) range_list[i] = &range_fields[i];
   for (int code = 0; code < INITIALIZE_TYPES; code++) {
     std::memset(type_value[code], 0, sizeof type_value[code]);
-    std::memcpy(type_value[code], TYPE_TEXTS[code], TYPE_WIDTH);
+    std::memcpy(type_value[code], RADIO_MODELS[code].menu_text, TYPE_WIDTH);
   }
   for (int code = 0; code < INITIALIZE_RANGES; code++) {
     std::memset(range_value[code], 0, sizeof range_value[code]);
@@ -167,7 +168,8 @@ int radio_type_handler(Window*, void* value, char*, int, int) {
     field.flags = static_cast<uint8_t>(field.flags & ~FIELD_SKIP);
   }
   for (int code = 0; code < INITIALIZE_TYPES; code++) {
-    if (std::strncmp(static_cast<const char*>(value), TYPE_TEXTS[code], TYPE_WIDTH) == 0) {
+    if (std::strncmp(static_cast<const char*>(value), RADIO_MODELS[code].menu_text, TYPE_WIDTH) ==
+        0) {
       maint_radio_type = static_cast<uint8_t>(code);
     }
   }
@@ -211,8 +213,7 @@ int initialize_read() {
 int initialize_write() {
   return maint_write_session(MAINT_WRITES_INITIALIZE, [](CommPort& port) {
     uint8_t* b = maint_image.bytes;
-    b[IMAGE_TYPE_RANGE] =
-        static_cast<uint8_t>(((maint_radio_type + 1) & 0x0F) * 16 + (maint_freq_range & 0x0F));
+    b[IMAGE_TYPE_RANGE] = image_type_range_byte(maint_radio_type, maint_freq_range);
     b[IMAGE_HEADER_CHECKSUM] = image_checksum(b, IMAGE_HEADER_CHECKSUM);
     static const int FRAME_ADDRESS[3] = {0, 32, 64};
     static const int FRAME_COUNT[3] = {32, 32, 4};
@@ -252,13 +253,12 @@ int initialize_screen() {
   }
 
   uint8_t type_range = maint_image.bytes[IMAGE_TYPE_RANGE];
-  int type_nibble = type_range >> 4;
-  int range_nibble = type_range & 0x0F;
-  int valid =
-      type_nibble >= 1 && type_nibble <= INITIALIZE_TYPES && range_nibble < INITIALIZE_RANGES;
+  const int type = image_radio_type(type_range);
+  const int range = image_frequency_range(type_range);
+  const int valid = radio_model(type) && freq_range_valid(range);
   if (valid) {
-    maint_radio_type = static_cast<uint8_t>(type_nibble - 1);
-    maint_freq_range = static_cast<uint8_t>(range_nibble);
+    maint_radio_type = static_cast<uint8_t>(type);
+    maint_freq_range = static_cast<uint8_t>(range);
   }
   mark_radio_type();
 

@@ -12,17 +12,12 @@ struct CommPort;
 extern const char MAINT_MAKER_LINE[];  // the maker line over the header frame
 extern const char MAINT_TITLE[];       // "ZAN TQ RADIO PROGRAMMING (3.0)"
 
-// The radio types as the screens name them, by type code 0-3 (the type
-// nibble of image byte 0 less one).
-constexpr int MAINT_RADIO_TYPES = 4;
-extern const char* const MAINT_RADIO_TYPE_TEXTS[MAINT_RADIO_TYPES];
-
 // The 9-byte record whose last two bytes are the working radio type and
 // frequency range. Initial value: "ZAN", NUL, 10h, 01h, 01h, 0, 0.
 struct MaintRecord {
   char signature[4];   // offset 0: text from the settings file, NUL within the 4 bytes
   uint8_t fixed[3];    // offset 4: 10h 01h 01h, not read
-  uint8_t radio_type;  // offset 7: radio type code 0-3
+  uint8_t radio_type;  // offset 7: radio type code (a model's, data/radio_model.h)
   uint8_t freq_range;  // offset 8: frequency range code 0-10
 };
 static_assert(sizeof(MaintRecord) == 9, "MaintRecord is 9 bytes");

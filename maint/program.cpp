@@ -11,8 +11,6 @@
 
 const char MAINT_MAKER_LINE[] = " TQ Radio Service Suite ";
 const char MAINT_TITLE[] = "ZAN TQ RADIO PROGRAMMING (3.0)";
-const char* const MAINT_RADIO_TYPE_TEXTS[MAINT_RADIO_TYPES] = {
-    "LOM Scan   (4  Key)", "LOM System (16 Key)", "RXN Scan   (4  Key)", "RXN System (16 Key)"};
 
 MaintRecord maint_record = {{'Z', 'A', 'N', '\0'}, {0x10, 0x01, 0x01}, 0, 0};
 uint8_t& maint_radio_type = maint_record.radio_type;

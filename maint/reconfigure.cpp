@@ -9,6 +9,7 @@
 
 #include "data/encoding.h"
 #include "data/image.h"
+#include "data/radio_model.h"
 #include "data/settings.h"
 #include "link/comm.h"
 #include "link/link.h"
@@ -404,8 +405,9 @@ void write_current_channel() {
 
 // Sets the form up for the radio's type: the mode field only on sixteen-key
 // radios, and the radio-type text.
-void set_radio_type(int type_nibble) {
-  sixteen_key = type_nibble == 2 || type_nibble == 4;
+void set_radio_type(int type) {
+  const RadioModel* model = radio_model(type);
+  sixteen_key = model && model->keys == 16;
   Field& mode = recon_fields[RECON_FIELD_MODE];
   if (sixteen_key) {
     std::strcpy(recon_mode_label, "Mode number:");
@@ -417,9 +419,8 @@ void set_radio_type(int type_nibble) {
     mode.value = nullptr;
   }
   recon_edit[RECON_FIELD_MODE][0] = '\0';
-  // A type nibble that names no radio type shows as the first type.
-  const int text = type_nibble >= 2 && type_nibble <= 4 ? type_nibble - 1 : 0;
-  std::strcpy(recon_radio_type, MAINT_RADIO_TYPE_TEXTS[text]);
+  // A type that names no radio model shows as the first model.
+  std::strcpy(recon_radio_type, (model ? *model : RADIO_MODELS[0]).menu_text);
 }
 
 }  // namespace
@@ -450,7 +451,7 @@ int reconfigure_screen() {
 
   load_page();
   update_markers();
-  set_radio_type(type_range >> 4);
+  set_radio_type(image_radio_type(type_range));
   maint_header("Reconfigure", "L1-A");
 
   if (form_open(&recon_form)) {

@@ -198,7 +198,7 @@ int do_check(const char* in, int strict) {
   const unsigned type = personality_byte(pf, PF_RADIO_TYPE);
   std::printf("%s: %d channels in %d modes, %s, range %d (%s %s)%s\n", in,
               personality_total_channels(pf), personality_mode_count(pf),
-              type < RADIO_TYPE_COUNT ? RADIO_TYPE_NAMES[type] : "no such type", range,
+              radio_model_name(int(type), "no such type"), range,
               freq_range_valid(range) ? FREQ_RANGES[range].band : "?",
               freq_range_valid(range) ? FREQ_RANGES[range].text : "?",
               result.raw_bytes ? "; with [raw] bytes" : "");

@@ -16,6 +16,7 @@
 #include "data/encoding.h"
 #include "data/image.h"
 #include "data/personality.h"
+#include "data/radio_model.h"
 #include "data/settings.h"
 #include "link/comm.h"
 #include "link/link.h"
@@ -71,7 +72,7 @@ int overwrite_confirmed(const char* question, const char* detail) {
 
 // A type and range in few words: "RXN System 150-174".
 std::string briefly_named(int type, int range) {
-  std::string type_name = type >= 0 && type < RADIO_TYPE_COUNT ? RADIO_TYPE_NAMES[type] : "type ?";
+  std::string type_name = radio_model_name(type, "type ?");
   type_name = type_name.substr(0, type_name.find(" ("));
   std::string range_name = range >= 0 && range < FREQ_RANGE_COUNT ? FREQ_RANGES[range].text : "?";
   for (size_t at; (at = range_name.find(' ')) != std::string::npos;) range_name.erase(at, 1);
@@ -82,7 +83,7 @@ std::string briefly_named(int type, int range) {
 // width of a message box: "radio RXN System 150-174, file LOM Scan 136-160".
 std::string question_detail() {
   const uint8_t type_range = image_buffer.bytes[IMAGE_TYPE_RANGE];
-  return "radio " + briefly_named((type_range >> 4) - 1, type_range & 0x0F) + ", file " +
+  return "radio " + briefly_named(image_radio_type(type_range), type_range & 0x0F) + ", file " +
          briefly_named(int(personality_byte(personality_buffer, PF_RADIO_TYPE)),
                        personality_range(personality_buffer));
 }

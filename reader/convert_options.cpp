@@ -32,7 +32,7 @@ void convert_header_options(ConvertContext& context, const char* revision_text) 
   const RadioImage& image = *context.image;
   const unsigned type_range = image_at(context, IMAGE_TYPE_RANGE);
 
-  personality_set_byte(pf, PF_RADIO_TYPE, (type_range >> 4) - 1u);
+  personality_set_byte(pf, PF_RADIO_TYPE, unsigned(image_radio_type(uint8_t(type_range))));
   personality_set_byte(pf, PF_RANGE, type_range & 0x0Fu);
 
   char revision[4] = {0, 0, 0, 0};

@@ -5,15 +5,9 @@
 #include <ctime>
 
 #include "data/encoding.h"
+#include "data/radio_model.h"
 
 namespace {
-
-const char* const RADIO_TYPE_TEXTS[4] = {
-    "\t    Radio type: LOM Scan (4 Key)",
-    "\t    Radio type: LOM System (16 Key)",
-    "\t    Radio type: RXN Scan (4 Key)",
-    "\t    Radio type: RXN System (16 Key)",
-};
 
 // Per-mode DTMF labels in the order they are printed, with their mode.
 struct DtmfLabel {
@@ -63,8 +57,8 @@ class Printer {
 void print_identity(Printer& p, const char* name, const ReportDate& date,
                     const FrequencyContext& fc) {
   std::fprintf(p.out, "\nDate: %d-%d-%d", date.month, date.day, date.years_since_1900);
-  unsigned type = p.byte(PF_RADIO_TYPE);
-  if (type < 4) p.text(RADIO_TYPE_TEXTS[type]);
+  if (const RadioModel* model = radio_model(int(p.byte(PF_RADIO_TYPE))))
+    std::fprintf(p.out, "\t    Radio type: %s", model->name);
   std::fprintf(p.out, "\n\t  Freq. range: %s - %s", fc.band, fc.text);
   std::fprintf(p.out, "\n\nPersonality: %s", name);
   p.text("\n");

@@ -12,6 +12,7 @@
 #include "data/check.h"
 #include "data/encoding.h"
 #include "data/personality.h"
+#include "data/radio_model.h"
 #include "text/layout.h"
 #include "text/names.h"
 #include "text/text.h"
@@ -93,7 +94,7 @@ void clean_channel(const PersonalityChannel& in, PersonalityChannel& out, int ra
 void text_clean(const PersonalityFile& in, PersonalityFile& out) {
   personality_clear(out);
   const unsigned type = personality_byte(in, PF_RADIO_TYPE);
-  personality_set_byte(out, PF_RADIO_TYPE, type < RADIO_TYPE_COUNT ? type : 0);
+  personality_set_byte(out, PF_RADIO_TYPE, radio_model(int(type)) ? type : 0);
   const int range = freq_range_valid(personality_range(in)) ? personality_range(in) : 0;
   personality_set_byte(out, PF_RANGE, unsigned(range));
   for (int s = 0; s < TEXT_SECTION_COUNT; s++)
@@ -315,7 +316,7 @@ void emit_channel(Emitter& e, const PersonalityChannel& ch, int number, int rang
 
 void emit_header(Emitter& e, const PersonalityFile& pf) {
   std::string& out = e.out();
-  const unsigned type = personality_byte(pf, PF_RADIO_TYPE);
+  const unsigned type = personality_byte(pf, PF_RADIO_TYPE);  // a model's: the copy is clean
   const int range = personality_range(pf);
   out += "# ZAN TQ personality, text form. Check it with: radtext check FILE\n";
   out += "format = ";
@@ -324,7 +325,8 @@ void emit_header(Emitter& e, const PersonalityFile& pf) {
   out += "radio_type = { number = ";
   append_u(out, type);
   out += ", name = ";
-  text_quote(out, RADIO_TYPE_NAMES[type], int(std::strlen(RADIO_TYPE_NAMES[type])));
+  const char* name = radio_model_name(int(type), "");
+  text_quote(out, name, int(std::strlen(name)));
   out += " }";
   e.end_line(PF_RADIO_TYPE, 1);
   out += "range = { number = ";
@@ -506,7 +508,7 @@ void text_export(const PersonalityFile& pf, std::string& out) {
 }
 
 int text_new(int type, int range, std::string& out) {
-  if (type < 0 || type >= RADIO_TYPE_COUNT || !freq_range_valid(range)) return 0;
+  if (!radio_model(type) || !freq_range_valid(range)) return 0;
   PersonalityFile pf;
   personality_clear(pf);
   personality_set_byte(pf, PF_RADIO_TYPE, unsigned(type));

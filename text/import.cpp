@@ -17,6 +17,7 @@
 #include "data/check.h"
 #include "data/encoding.h"
 #include "data/personality.h"
+#include "data/radio_model.h"
 #include "text/channel.h"
 #include "text/layout.h"
 #include "text/text.h"
@@ -315,13 +316,12 @@ void Importer::header(const toml::table& root) {
 
   int type = -1;
   if (const toml::node* node = root.get("radio_type")) {
-    type = header_value(*node, RADIO_TYPE_COUNT, text_type_of_name, 0);
+    type = header_value(*node, RADIO_MODEL_COUNT, text_type_of_name, 0);
     if (type < 0) {
-      error(
-          *node,
-          "radio_type = " + literal(*node) +
-              " names no radio type (0 \"LOM Scan (4 Key)\", 1 \"LOM System (16 Key)\", 2 \"RXN Scan (4 "
-              "Key)\", 3 \"RXN System (16 Key)\")");
+      std::string types;
+      for (const RadioModel& model : RADIO_MODELS)
+        types += (model.code ? ", " : "") + std::to_string(model.code) + " \"" + model.name + "\"";
+      error(*node, "radio_type = " + literal(*node) + " names no radio type (" + types + ")");
       type = -1;
     }
   } else {

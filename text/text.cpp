@@ -13,6 +13,7 @@
 
 #include "data/encoding.h"
 #include "data/personality.h"
+#include "data/radio_model.h"
 #include "platform/store.h"
 
 int text_is_text_form(const void* data, size_t size) {
@@ -47,9 +48,9 @@ int number_of(const char* word, int count) {
 }  // namespace
 
 int text_type_of_name(const char* word) {
-  if (std::isdigit(static_cast<unsigned char>(word[0]))) return number_of(word, RADIO_TYPE_COUNT);
-  for (int t = 0; t < RADIO_TYPE_COUNT; t++)
-    if (folded(word) == folded(RADIO_TYPE_NAMES[t])) return t;
+  if (std::isdigit(static_cast<unsigned char>(word[0]))) return number_of(word, RADIO_MODEL_COUNT);
+  for (const RadioModel& model : RADIO_MODELS)
+    if (folded(word) == folded(model.name)) return model.code;
   return -1;
 }
 

@@ -33,8 +33,8 @@ int build_has_tracking_data(const RadioImage& image) { return image_has_tracking
 
 int build_radio_check(const RadioImage& image, const PersonalityFile& file) {
   if (!build_has_tracking_data(image)) return BUILD_RADIO_NO_TRACKING;
-  int radio_type = ((image.bytes[IMAGE_TYPE_RANGE] >> 4) - 1) & 0xFF;
-  if (unsigned(radio_type) != personality_byte(file, PF_RADIO_TYPE)) return BUILD_RADIO_OTHER_TYPE;
+  if (image_radio_type(image.bytes[IMAGE_TYPE_RANGE]) != int(personality_byte(file, PF_RADIO_TYPE)))
+    return BUILD_RADIO_OTHER_TYPE;
   if (unsigned(image.bytes[IMAGE_TYPE_RANGE] & 0x0F) != personality_byte(file, PF_RANGE))
     return BUILD_RADIO_OTHER_RANGE;
   return BUILD_RADIO_MATCHES;

@@ -94,7 +94,8 @@ ChannelLevelValues build_channel_levels(const RadioImage& image, int range, doub
                                         double rx_mhz);
 
 // Key map of the option header: bits 4-0 of image bytes 1..32 (bits 7-5
-// kept). radio_type 0..3 (odd = sixteen-key); pst_set as for
+// kept): the sixteen-key map when the model of radio_type
+// (radio_model_as_built) has 16 keys, else the four-key map; pst_set as for
 // build_option_data.
 void build_key_map(RadioImage& image, int radio_type, int pst_set);
 

@@ -1,6 +1,7 @@
 // The option header, the mode count and the mode header entries.
 #include "data/image.h"
 #include "data/personality.h"
+#include "data/radio_model.h"
 #include "writer/build.h"
 
 namespace {
@@ -36,7 +37,7 @@ void put_flag(RadioImage& image, const BitField& field, unsigned value) {
 }  // namespace
 
 void build_key_map(RadioImage& image, int radio_type, int pst_set) {
-  if (radio_type & 1) {
+  if (radio_model_as_built(radio_type).keys == 16) {
     for (int n = IMAGE_KEYMAP_FIRST; n <= IMAGE_KEYMAP_LAST; n++)
       bits_put(image.bytes, image_keymap_field(n), KEYMAP_SYSTEM[n - 1]);
     return;
@@ -52,10 +53,10 @@ void build_key_map(RadioImage& image, int radio_type, int pst_set) {
 
 void build_option_data(PersonalityFile& file, RadioImage& image, int pst_set) {
   int radio_type = int(personality_byte(file, PF_RADIO_TYPE));
-  int system = radio_type & 1;
+  int system = radio_model_as_built(radio_type).system;
 
   image.bytes[IMAGE_TYPE_RANGE] =
-      uint8_t((((radio_type + 1) & 0x0F) << 4) | (personality_byte(file, PF_RANGE) & 0x0F));
+      image_type_range_byte(radio_type, int(personality_byte(file, PF_RANGE)));
 
   if (!system) personality_set_byte(file, PF_POWERUP_MODE, 1);
   if (personality_byte(file, PF_POWERUP_MODE) == 0) personality_set_byte(file, PF_POWERUP_MODE, 1);

@@ -203,3 +203,24 @@ TEST(PersonalityRecord, PerModeBits) {
   personality_set_tone(pf, 2, 3, 10000);
   EXPECT_EQ(personality_word(pf, PF_GROUP2_TONES + 6), 10000u);
 }
+
+// A type no model has (a damaged file or radio) is built and printed as its
+// bit 0 says, as it always was; only the models' own codes have names.
+TEST(RadioModels, ATypeNoModelHasFollowsItsBitZero) {
+  struct Case {
+    int code;
+    int known;
+    int system;
+  };
+  const Case cases[] = {{0, 1, 0}, {1, 1, 1}, {2, 1, 0}, {3, 1, 1},
+                        {-1, 0, 1}, {4, 0, 0}, {7, 0, 1}, {255, 0, 1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(radio_model(c.code) != nullptr, bool(c.known)) << c.code;
+    EXPECT_EQ(radio_model_as_built(c.code).system, c.system) << c.code;
+    EXPECT_STREQ(radio_model_name(c.code, "?"), c.known ? RADIO_MODELS[c.code].name : "?");
+    static PersonalityFile pf;
+    personality_clear(pf);
+    personality_set_byte(pf, PF_RADIO_TYPE, unsigned(c.code));
+    EXPECT_EQ(personality_is_system(pf), c.system) << c.code;
+  }
+}
