@@ -12,7 +12,7 @@
 #include "bench/full.h"
 #include "edit/screen.h"
 #include "platform/store.h"
-#include "platform/term.h"
+#include "platform/term_headless.h"
 #include "screen/message.h"
 #include "text/text.h"
 

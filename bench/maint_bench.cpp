@@ -13,7 +13,7 @@
 #include "link/link.h"
 #include "maint/calibration.h"
 #include "maint/maint.h"
-#include "platform/term.h"
+#include "platform/term_headless.h"
 #include "screen/keys.h"
 #include "screen/message.h"
 #include "sim/sim.h"

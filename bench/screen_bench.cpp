@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "platform/term.h"
+#include "platform/term_headless.h"
 #include "screen/message.h"
 #include "screen/window.h"
 

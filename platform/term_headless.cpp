@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/term.h"
+#include "platform/term_headless.h"
 #include "platform/term_backend.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "edit/screen.h"
-#include "platform/term.h"
+#include "platform/term_headless.h"
 #include "screen/message.h"
 #include "text/layout.h"
 #include "text/text.h"

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/term.h"
+#include "platform/term_headless.h"
 #include "screen/help.h"
 #include "screen/keys.h"
 #include "screen/message.h"

@@ -18,7 +18,7 @@
 #include "link/comm.h"
 #include "maint/maint.h"
 #include "tests/maint/keep_nothing.h"
-#include "platform/term.h"
+#include "platform/term_headless.h"
 #include "screen/keys.h"
 #include "screen/message.h"
 #include "screen/window.h"

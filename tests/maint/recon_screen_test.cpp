@@ -20,7 +20,7 @@
 #include "data/settings.h"
 #include "link/comm.h"
 #include "maint/maint.h"
-#include "platform/term.h"
+#include "platform/term_headless.h"
 #include "screen/keys.h"
 #include "screen/message.h"
 #include "sim/sim.h"

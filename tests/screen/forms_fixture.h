@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/term.h"
+#include "platform/term_headless.h"
 #include "screen/form.h"
 #include "tests/screen/headless_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/term.h"
+#include "platform/term_headless.h"
 #include "screen/keys.h"
 #include "screen/message.h"
 #include "screen/window.h"
