@@ -96,12 +96,12 @@ int read_settings(const char* path, char* folder, int* skip, char* url, BackupPl
 // The serial number field and its used length: up to the first NUL, less
 // trailing blanks. -1 for an erased field (all FFh).
 int serial_length(const uint8_t* image) {
-  const uint8_t* serial = image + BACKUP_SERIAL_OFFSET;
+  const uint8_t* serial = image + IMAGE_SERIAL_NUMBER;
   int erased = 1;
-  for (int i = 0; i < BACKUP_SERIAL_SIZE; ++i) erased &= serial[i] == 0xFF;
+  for (int i = 0; i < IMAGE_SERIAL_NUMBER_SIZE; ++i) erased &= serial[i] == 0xFF;
   if (erased) return -1;
   int length = 0;
-  while (length < BACKUP_SERIAL_SIZE && serial[length] != 0) ++length;
+  while (length < IMAGE_SERIAL_NUMBER_SIZE && serial[length] != 0) ++length;
   while (length > 0 && serial[length - 1] == ' ') --length;
   return length;
 }
@@ -227,7 +227,7 @@ void backup_serial_name(const uint8_t* image, char* out) {
   static const char HEX[] = "0123456789ABCDEF";
   int n = 0;
   for (int i = 0; i < length; ++i) {
-    const uint8_t c = image[BACKUP_SERIAL_OFFSET + i];
+    const uint8_t c = image[IMAGE_SERIAL_NUMBER + i];
     if (name_character(c, i == 0)) {
       out[n++] = static_cast<char>(c);
     } else {
@@ -245,7 +245,7 @@ void backup_serial_text(const uint8_t* image, char* out, size_t size) {
   const int length = serial_length(image);
   size_t n = 0;
   for (int i = 0; i < length; ++i) {
-    const uint8_t c = image[BACKUP_SERIAL_OFFSET + i];
+    const uint8_t c = image[IMAGE_SERIAL_NUMBER + i];
     char piece[8];
     if (c >= 0x20 && c < 0x7F && c != '\\')
       std::snprintf(piece, sizeof piece, "%c", c);
@@ -298,7 +298,7 @@ int backup_save(const BackupPlace& place, const uint8_t* image, time_t when, con
         errno = ENAMETOOLONG;
         break;
       }
-      ok = store_new_file(attempt, image, BACKUP_IMAGE_SIZE);
+      ok = store_new_file(attempt, image, IMAGE_SIZE);
       if (!ok && errno != EEXIST) break;
     }
     if (ok) std::snprintf(saved->path, sizeof saved->path, "%s", attempt);
@@ -314,16 +314,16 @@ int backup_save(const BackupPlace& place, const uint8_t* image, time_t when, con
 
 int backup_load(const char* path, uint8_t* image, char* message, size_t size) {
   std::string bytes;
-  if (!store_read_file(path, BACKUP_IMAGE_SIZE, bytes)) {
+  if (!store_read_file(path, IMAGE_SIZE, bytes)) {
     if (errno == EFBIG || errno == EINVAL || errno == EISDIR)
-      std::snprintf(message, size, "%s is not a %d-byte radio image%s", path, BACKUP_IMAGE_SIZE,
+      std::snprintf(message, size, "%s is not a %d-byte radio image%s", path, IMAGE_SIZE,
                     errno == EFBIG ? "" : " (not a regular file)");
     else
       std::snprintf(message, size, "cannot read %s: %s", path, std::strerror(errno));
     return 0;
   }
-  if (bytes.size() != size_t(BACKUP_IMAGE_SIZE)) {
-    std::snprintf(message, size, "%s is not a %d-byte radio image", path, BACKUP_IMAGE_SIZE);
+  if (bytes.size() != size_t(IMAGE_SIZE)) {
+    std::snprintf(message, size, "%s is not a %d-byte radio image", path, IMAGE_SIZE);
     return 0;
   }
   std::memcpy(image, bytes.data(), bytes.size());

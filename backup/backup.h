@@ -7,13 +7,15 @@
 #include <cstdint>
 #include <ctime>
 
+#include "data/image.h"
+
 constexpr int BACKUP_PATH_SIZE = 4096;
 constexpr int BACKUP_MESSAGE_SIZE = BACKUP_PATH_SIZE + 256;
-constexpr int BACKUP_IMAGE_SIZE = 6144;
-constexpr int BACKUP_SERIAL_OFFSET = 6071;  // the radio's serial number, NUL-padded
-constexpr int BACKUP_SERIAL_SIZE = 12;
+// A backup is the whole image (IMAGE_SIZE); its name and history row carry
+// the radio's serial number (IMAGE_SERIAL_NUMBER, NUL-padded).
 // A serial number made safe for a file name: each byte at most "%XX".
-constexpr int BACKUP_SERIAL_NAME_SIZE = 3 * BACKUP_SERIAL_SIZE + 1;
+constexpr int BACKUP_SERIAL_NAME_SIZE = 3 * IMAGE_SERIAL_NUMBER_SIZE + 1;
+constexpr int BACKUP_SERIAL_SIZE = IMAGE_SERIAL_NUMBER_SIZE;  // the history's name of it
 constexpr const char* BACKUP_UNKNOWN_SERIAL = "unknown";
 constexpr const char* BACKUP_SETTINGS_NAME = "zantq.toml";
 constexpr const char* BACKUP_HISTORY_NAME = "history.sqlite";
@@ -88,7 +90,7 @@ struct BackupSaved {
 int backup_save(const BackupPlace& place, const uint8_t* image, time_t when, const char* program,
                 BackupSaved* saved);
 
-// Reads a backup: exactly BACKUP_IMAGE_SIZE bytes into `image`. Returns 1,
+// Reads a backup: exactly IMAGE_SIZE bytes into `image`. Returns 1,
 // or 0 with the reason in `message` (missing, unreadable, or not 6144 bytes
 // long).
 int backup_load(const char* path, uint8_t* image, char* message, size_t size);

@@ -13,8 +13,8 @@ HistoryPlace history_place(const OperationRecord& record) {
 
 HistoryImage image_of(const uint8_t* image) {
   char hex[DIGEST_HEX_SIZE];
-  digest_sha256_hex(image, BACKUP_IMAGE_SIZE, hex);
-  return {hex, std::string(reinterpret_cast<const char*>(image), BACKUP_IMAGE_SIZE)};
+  digest_sha256_hex(image, IMAGE_SIZE, hex);
+  return {hex, std::string(reinterpret_cast<const char*>(image), IMAGE_SIZE)};
 }
 
 }  // namespace
@@ -39,10 +39,10 @@ void record_begin(OperationRecord* record, const BackupPlace& place, const char*
 }
 
 int record_backup(OperationRecord* record, const uint8_t* image) {
-  std::memcpy(record->before, image, BACKUP_IMAGE_SIZE);
+  std::memcpy(record->before, image, IMAGE_SIZE);
   record->have_before = 1;
   char hex[DIGEST_HEX_SIZE];
-  digest_sha256_hex(image, BACKUP_IMAGE_SIZE, hex);
+  digest_sha256_hex(image, IMAGE_SIZE, hex);
   record->row.sha256_before = hex;
   history_describe_radio(image, &record->row);
   if (!record->place.enabled) return 1;

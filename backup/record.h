@@ -12,7 +12,7 @@ struct OperationRecord {
   BackupPlace place;
   HistoryRow row;
   BackupSaved saved;  // saved.path: the backup, once made
-  uint8_t before[BACKUP_IMAGE_SIZE];
+  uint8_t before[IMAGE_SIZE];
   int have_before;  // `before` holds the radio's memory
   time_t started;
   std::string pending;  // the row kept on disk while the operation runs

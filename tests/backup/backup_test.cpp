@@ -26,10 +26,10 @@ using tq_test::TempDir;
 // An image whose serial number field holds `serial` (12 bytes at most,
 // NUL-padded) and whose other bytes are a pattern.
 std::vector<uint8_t> image_with_serial(const std::string& serial) {
-  std::vector<uint8_t> image(BACKUP_IMAGE_SIZE);
-  for (int i = 0; i < BACKUP_IMAGE_SIZE; ++i) image[i] = static_cast<uint8_t>(i * 7 + 3);
-  std::memset(image.data() + BACKUP_SERIAL_OFFSET, 0, BACKUP_SERIAL_SIZE);
-  std::memcpy(image.data() + BACKUP_SERIAL_OFFSET, serial.data(),
+  std::vector<uint8_t> image(IMAGE_SIZE);
+  for (int i = 0; i < IMAGE_SIZE; ++i) image[i] = static_cast<uint8_t>(i * 7 + 3);
+  std::memset(image.data() + IMAGE_SERIAL_NUMBER, 0, IMAGE_SERIAL_NUMBER_SIZE);
+  std::memcpy(image.data() + IMAGE_SERIAL_NUMBER, serial.data(),
               std::min<size_t>(serial.size(), 12));
   return image;
 }
@@ -272,10 +272,10 @@ TEST_F(BackupSave, KeepsEveryBackupWholeAndNeverReplacesOne) {
   EXPECT_EQ(read_text(b.path), std::string(second.begin(), second.end()));
   EXPECT_EQ(directory_names(folder).size(), 3u);  // no temporary file left
 
-  uint8_t loaded[BACKUP_IMAGE_SIZE];
+  uint8_t loaded[IMAGE_SIZE];
   char message[BACKUP_MESSAGE_SIZE];
   ASSERT_EQ(backup_load(b.path, loaded, message, sizeof message), 1) << message;
-  EXPECT_EQ(std::memcmp(loaded, second.data(), BACKUP_IMAGE_SIZE), 0);
+  EXPECT_EQ(std::memcmp(loaded, second.data(), IMAGE_SIZE), 0);
 }
 
 TEST_F(BackupSave, AFolderThatCannotBeMadeLeavesNothingAndSaysWhere) {
@@ -358,7 +358,7 @@ TEST_F(BackupSave, BackupsSavedByManyThreadsAtOnceAllHaveTheModeOfTheUmask) {
 TEST(BackupLoad, OnlyAWhole6144ByteImage) {
   TempDir tmp("backup_load.");
   ASSERT_TRUE(tmp.ok());
-  uint8_t image[BACKUP_IMAGE_SIZE];
+  uint8_t image[IMAGE_SIZE];
   char message[BACKUP_MESSAGE_SIZE];
   const std::string sizes[] = {std::string(6143, 'x'), std::string(6145, 'x'),
                                std::string(14060, 'x'), ""};
