@@ -5,7 +5,6 @@
 
 #include "data/encoding.h"
 #include "data/guard_table.h"
-#include "examples/examples.h"
 #include "report/report.h"
 
 namespace {
@@ -45,8 +44,10 @@ BENCHMARK(BM_ToneGuardRoundTrip);
 
 void BM_ReportOfTheVhfExample(benchmark::State& state) {
   static PersonalityFile pf;
-  personality_clear(pf);
-  example_vhf_system(pf);
+  if (!personality_load(TQ_EXAMPLE_PATH, pf)) {
+    state.SkipWithError("cannot read " TQ_EXAMPLE_PATH);
+    return;
+  }
   FILE* sink = std::fopen("/dev/null", "w");
   const ReportDate date = {4, 21, 94};
   for (auto _ : state) report_print(sink, pf, "vhf_system.tqp", date);

@@ -1,54 +1,60 @@
-// The committed example files are exactly what the example code makes.
+// The example personalities: the files committed beside their texts are what
+// the build imports from the texts, and each is a personality a radio takes.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "data/encoding.h"
 #include "data/image.h"
-#include "examples/examples.h"
+#include "data/personality.h"
 #include "reader/convert.h"
 #include "writer/build.h"
 
-TEST(Examples, CommittedFilesAreWhatTheCodeMakes) {
-  const char* root = getenv("TQ_SOURCE_DIR");
-  if (!root) root = TQ_TEST_SOURCE_DIR;
-  for (const ExamplePersonality& example : EXAMPLES) {
+namespace {
+
+const char* const EXAMPLES[] = {"vhf_system", "uhf_scan", "800_talkaround"};
+
+std::string committed_path(const char* name) {
+  return std::string(TQ_TEST_SOURCE_DIR) + "/examples/" + name + ".tqp";
+}
+
+void load(const std::string& path, PersonalityFile& pf) {
+  long got = 0;
+  ASSERT_EQ(personality_load(path.c_str(), pf, &got), 1) << path;
+  ASSERT_EQ(got, PERS_SIZE) << path;
+}
+
+TEST(Examples, CommittedFilesAreWhatTheBuildImportsFromTheTexts) {
+  for (const char* name : EXAMPLES) {
     static PersonalityFile made, committed;
-    personality_clear(made);
-    example.build(made);
-    std::string path = std::string(root) + "/examples/" + example.file_name;
-    long got = 0;
-    ASSERT_EQ(personality_load(path.c_str(), committed, &got), 1) << path;
-    EXPECT_EQ(got, PERS_SIZE) << path;
+    ASSERT_NO_FATAL_FAILURE(load(std::string(TQ_TEST_BUILD_DIR) + "/examples/" + name + ".tqp", made));
+    ASSERT_NO_FATAL_FAILURE(load(committed_path(name), committed));
     EXPECT_EQ(std::memcmp(&made, &committed, sizeof made), 0)
-        << example.file_name
-        << " differs from what examples/examples.cpp makes; run make_examples examples";
+        << "examples/" << name << ".tqp differs from the import of examples/" << name
+        << ".txt; copy build/examples/" << name << ".tqp over it";
   }
 }
 
 TEST(Examples, ChannelsAreTunableInTheirBandsAndNamesOnlyOnChannels) {
-  for (const ExamplePersonality& example : EXAMPLES) {
+  for (const char* name : EXAMPLES) {
     static PersonalityFile pf;
-    personality_clear(pf);
-    example.build(pf);
+    ASSERT_NO_FATAL_FAILURE(load(committed_path(name), pf));
     int range = personality_range(pf);
     const FrequencyRange& band = FREQ_RANGES[range];
     int modes = personality_mode_count(pf);
-    EXPECT_GE(modes, 1) << example.file_name;
+    EXPECT_GE(modes, 1) << name;
     if (!personality_is_system(pf)) {
-      EXPECT_EQ(modes, 1) << example.file_name;
+      EXPECT_EQ(modes, 1) << name;
     }
     EXPECT_EQ(personality_byte(pf, PF_CHANNEL_COUNT), unsigned(personality_total_channels(pf)));
     for (int m = 1; m <= PERS_MODES; ++m) {
       int count = personality_channel_count(pf, m);
       for (int c = 1; c <= PERS_CHANNELS; ++c) {
         const PersonalityChannel& ch = *personality_channel(pf, m, c);
-        char name[PCH_NAME_SIZE];
+        char label[PCH_NAME_SIZE];
         if (c > count || m > modes) {
-          EXPECT_EQ(channel_name(ch, name), 0)
-              << example.file_name << " mode " << m << " slot " << c;
+          EXPECT_EQ(channel_name(ch, label), 0) << name << " mode " << m << " slot " << c;
           continue;
         }
         double rx = frequency_of_word(range, channel_rx_code(ch));
@@ -57,21 +63,20 @@ TEST(Examples, ChannelsAreTunableInTheirBandsAndNamesOnlyOnChannels) {
         double rx_tuned = frequency_of_receive_oscillator(
             range, frequency_of_divider(rx_divider.reference, rx_divider.n));
         EXPECT_EQ(word_of_frequency(range, rx_tuned), channel_rx_code(ch))
-            << example.file_name << " " << m << "/" << c;
+            << name << " " << m << "/" << c;
         double low = range == FREQ_RANGE_800 ? 851.0 : band.low;
-        EXPECT_GE(rx, low) << example.file_name << " " << m << "/" << c;
-        EXPECT_LE(rx, range == FREQ_RANGE_800 ? 870.0 : band.top)
-            << example.file_name << " " << m << "/" << c;
+        EXPECT_GE(rx, low) << name << " " << m << "/" << c;
+        EXPECT_LE(rx, range == FREQ_RANGE_800 ? 870.0 : band.top) << name << " " << m << "/" << c;
         if (channel_tx_code(ch) != 0) {
           double tx = frequency_of_word(range, channel_tx_code(ch));
           Divider tx_divider = divider_of_frequency(range, tx);
           EXPECT_EQ(
               word_of_frequency(range, frequency_of_divider(tx_divider.reference, tx_divider.n)),
               channel_tx_code(ch))
-              << example.file_name << " " << m << "/" << c;
-          EXPECT_GE(tx, band.low) << example.file_name << " " << m << "/" << c;
+              << name << " " << m << "/" << c;
+          EXPECT_GE(tx, band.low) << name << " " << m << "/" << c;
           EXPECT_LE(tx, range == FREQ_RANGE_800 ? 870.0 : band.top)
-              << example.file_name << " " << m << "/" << c;
+              << name << " " << m << "/" << c;
         }
       }
     }
@@ -81,11 +86,10 @@ TEST(Examples, ChannelsAreTunableInTheirBandsAndNamesOnlyOnChannels) {
 TEST(Examples, SurviveAWriteAndARead) {
   // Built into a radio image and read back, an example comes back whole but
   // for the texts only the PC keeps (last programmed date, radio text).
-  for (const ExamplePersonality& example : EXAMPLES) {
+  for (const char* name : EXAMPLES) {
     static PersonalityFile pf, original, back;
     static RadioImage image;
-    personality_clear(pf);
-    example.build(pf);
+    ASSERT_NO_FATAL_FAILURE(load(committed_path(name), pf));
     original = pf;
     std::memset(&image, 0, sizeof image);
     image.bytes[IMAGE_TYPE_RANGE] =
@@ -93,7 +97,7 @@ TEST(Examples, SurviveAWriteAndARead) {
     for (int i = IMAGE_TRACKING; i < IMAGE_TRACKING + IMAGE_TRACKING_SIZE; ++i)
       image.bytes[i] = uint8_t(0x40 + i % 50);
     BuildContext build;
-    ASSERT_EQ(build_image(pf, image, 0, build), 1) << example.file_name << ": " << build.message;
+    ASSERT_EQ(build_image(pf, image, 0, build), 1) << name << ": " << build.message;
     char revision[PF_REVISION_TEXT.size];
     personality_text(original, PF_REVISION_TEXT, revision);
     ConvertContext convert;
@@ -104,6 +108,8 @@ TEST(Examples, SurviveAWriteAndARead) {
       personality_set_text(original, pf_radio_text_line(line), "");
     for (int i = 0; i < PERS_SIZE; ++i)
       EXPECT_EQ(personality_bytes(back)[i], personality_bytes(original)[i])
-          << example.file_name << " offset " << i;
+          << name << " offset " << i;
   }
 }
+
+}  // namespace

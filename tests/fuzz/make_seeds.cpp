@@ -1,5 +1,7 @@
 // Writes the seed corpora of the fuzz targets from the example personalities:
-//   make_fuzz_seeds CORPUS_DIR
+//   make_fuzz_seeds CORPUS_DIR [EXAMPLES_DIR]
+// (EXAMPLES_DIR: where vhf_system.tqp and the others are; the source tree's
+// examples/ when not given).
 // Personality files seed the report and the builder; the images they build
 // (clean, and with a damaged mode table) seed the conversions and the
 // Reconfigure decode; the same images as "G7" replies seed the link reads.
@@ -10,7 +12,6 @@
 
 #include "data/image.h"
 #include "data/personality.h"
-#include "examples/examples.h"
 #include "writer/build.h"
 
 namespace {
@@ -37,18 +38,22 @@ void prepare_radio(const PersonalityFile& pf, RadioImage& image) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_fuzz_seeds CORPUS_DIR\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: make_fuzz_seeds CORPUS_DIR [EXAMPLES_DIR]\n");
     return 1;
   }
   std::string dir = argv[1];
+  const std::string examples = argc == 3 ? argv[2] : TQ_EXAMPLES_DIR;
   bool ok = true;
-  for (const ExamplePersonality& example : EXAMPLES) {
+  for (const char* example : {"vhf_system.tqp", "uhf_scan.tqp", "800_talkaround.tqp"}) {
     static PersonalityFile pf;
     static RadioImage image;
-    personality_clear(pf);
-    example.build(pf);
-    std::string name = example.file_name;
+    const std::string path = examples + "/" + example;
+    if (!personality_load(path.c_str(), pf)) {
+      std::perror(path.c_str());
+      return 1;
+    }
+    std::string name = example;
     ok &= write_file(dir + "/fuzz_report/" + name, &pf, sizeof pf);
     ok &= write_file(dir + "/fuzz_build/" + name, &pf, sizeof pf);
 
@@ -56,7 +61,7 @@ int main(int argc, char** argv) {
     BuildContext context;
     PersonalityFile copy = pf;
     if (build_image(copy, image, 0, context) != 1) {
-      std::fprintf(stderr, "%s: %s\n", example.file_name, context.message);
+      std::fprintf(stderr, "%s: %s\n", example, context.message);
       return 1;
     }
     ok &= write_file(dir + "/fuzz_convert/" + name + ".img", &image, sizeof image);
