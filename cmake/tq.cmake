@@ -46,6 +46,12 @@ function(tq_test name)
       ${fixtures})
 endfunction()
 
+# tq_below_screen(TARGET) - TARGET is a library under the programs' screens:
+# it reports and never shows, so it links no screen, terminal or curses.
+function(tq_below_screen target)
+  tq_forbid_links(${target} tq_screen tq_platform_term ncursesw ncurses curses)
+endfunction()
+
 # tq_forbid_links(TARGET FORBIDDEN...) - stops the configuration when TARGET
 # links any of FORBIDDEN (targets or library names such as ncursesw),
 # directly or through the libraries it links. Lower layers never reach up.
