@@ -55,6 +55,7 @@ struct Fault {
   long corrupt_at = 0;
   long drop_at = 0;
   long noise_at = 0;
+  long alter_each = 0;  // this character of every reply goes out as another hex digit
   long vanish_after = -1;
   long vanish_at_write = 0;
   long hold_from_prompt = 0;
@@ -98,6 +99,7 @@ class ProgramFault : public ::testing::Test {
     options.corrupt_at = f.corrupt_at;
     options.drop_at = f.drop_at;
     options.noise_at = f.noise_at;
+    options.alter_each = f.alter_each;
     options.vanish_after = f.vanish_after;
     options.vanish_at_write = f.vanish_at_write;
     options.hold_from_prompt = f.hold_from_prompt;
