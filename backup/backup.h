@@ -15,7 +15,6 @@ constexpr int BACKUP_MESSAGE_SIZE = BACKUP_PATH_SIZE + 256;
 // the radio's serial number (IMAGE_SERIAL_NUMBER, NUL-padded).
 // A serial number made safe for a file name: each byte at most "%XX".
 constexpr int BACKUP_SERIAL_NAME_SIZE = 3 * IMAGE_SERIAL_NUMBER_SIZE + 1;
-constexpr int BACKUP_SERIAL_SIZE = IMAGE_SERIAL_NUMBER_SIZE;  // the history's name of it
 constexpr const char* BACKUP_UNKNOWN_SERIAL = "unknown";
 constexpr const char* BACKUP_SETTINGS_NAME = "zantq.toml";
 constexpr const char* BACKUP_HISTORY_NAME = "history.sqlite";

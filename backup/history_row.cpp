@@ -14,6 +14,7 @@
 #include "backup/history_store.h"
 #include "data/encoding.h"
 #include "data/image.h"
+#include "data/radio_model.h"
 
 #ifndef TQ_VERSION
 #define TQ_VERSION "unknown"
@@ -44,10 +45,6 @@ const HistoryColumn HISTORY_COLUMNS[] = {
     {"hash", &HistoryRow::hash, 0},
 };
 const int HISTORY_COLUMN_COUNT = sizeof HISTORY_COLUMNS / sizeof HISTORY_COLUMNS[0];
-
-namespace {
-const char* const RADIO_TYPE_NAMES[4] = {"LOM scan", "LOM system", "RXN scan", "RXN system"};
-}
 
 std::string history_time_text(int64_t seconds_since_epoch) {
   const time_t when = static_cast<time_t>(seconds_since_epoch);
@@ -84,7 +81,7 @@ std::string history_row_hash(const HistoryRow& row) {
 }
 
 std::string history_serial_text(const uint8_t* image) {
-  char serial[4 * BACKUP_SERIAL_SIZE + 1];
+  char serial[4 * IMAGE_SERIAL_NUMBER_SIZE + 1];
   backup_serial_text(image, serial, sizeof serial);
   return serial;
 }
@@ -94,8 +91,8 @@ void history_describe_radio(const uint8_t* image, HistoryRow* row) {
   const int type = image_radio_type(image[IMAGE_TYPE_RANGE]);
   const int range = image_frequency_range(image[IMAGE_TYPE_RANGE]);
   char text[128];
-  if (type >= 0 && type < 4)
-    row->radio_type = RADIO_TYPE_NAMES[type];
+  if (const RadioModel* model = radio_model(type))
+    row->radio_type = model->short_name;
   else {
     std::snprintf(text, sizeof text, "unknown (type/range byte %02X)", image[IMAGE_TYPE_RANGE]);
     row->radio_type = text;
