@@ -28,7 +28,7 @@ std::string history_csv_cell(const std::string& value) {
   std::string cell = value;
   if (!cell.empty() && std::string("=+-@\t\r").find(cell[0]) != std::string::npos)
     cell.insert(0, 1, '\'');
-  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
+  if (cell.find_first_of(",;\"\r\n") == std::string::npos) return cell;
   std::string quoted = "\"";
   for (char c : cell) {
     if (c == '"') quoted += '"';

@@ -16,8 +16,9 @@ std::string history_tsv_cell(const std::string& value);
 
 // A value as one CSV cell: one a spreadsheet would take for a formula (its
 // first character "=", "+", "-", "@", a tab or a carriage return) gets a
-// leading "'" so that it stays text; a cell with a comma, a quote or a line
-// break is quoted, its quotes doubled.
+// leading "'" so that it stays text; a cell with a comma, a semicolon (the
+// separator of European spreadsheets), a quote or a line break is quoted,
+// its quotes doubled.
 std::string history_csv_cell(const std::string& value);
 
 // The rows as CSV: a header of every field (id and the columns), then one

@@ -1,6 +1,7 @@
 // The fleet delivery sheet as a page and as CSV.
 #include "sheet/fleet.h"
 
+#include "backup/history_text.h"
 #include "sheet/html.h"
 
 namespace {
@@ -15,21 +16,6 @@ std::vector<std::string> cells(const FleetSheetRadio& r) {
 }
 
 }  // namespace
-
-std::string sheet_csv_cell(std::string_view value) {
-  std::string cell;
-  if (!value.empty() && (value[0] == '=' || value[0] == '+' || value[0] == '-' || value[0] == '@' ||
-                         value[0] == '\t' || value[0] == '\r'))
-    cell = "'";
-  cell.append(value);
-  if (cell.find_first_of(",;\"\r\n") == std::string::npos) return cell;
-  std::string quoted = "\"";
-  for (char c : cell) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
 
 void sheet_fleet_html(std::string& out, const FleetSheet& sheet) {
   std::string subtitle =
@@ -63,7 +49,7 @@ void sheet_fleet_html(std::string& out, const FleetSheet& sheet) {
 void sheet_fleet_csv_header(std::string& out) {
   for (int k = 0; k < HEAD_COUNT; ++k) {
     if (k) out += ',';
-    out += sheet_csv_cell(HEADS[k]);
+    out += history_csv_cell(HEADS[k]);
   }
   out += "\r\n";
 }
@@ -74,7 +60,7 @@ void sheet_fleet_csv(std::string& out, const FleetSheet& sheet) {
     std::vector<std::string> row = cells(r);
     for (size_t k = 0; k < row.size(); ++k) {
       if (k) out += ',';
-      out += sheet_csv_cell(row[k]);
+      out += history_csv_cell(row[k]);
     }
     out += "\r\n";
   }

@@ -1,7 +1,8 @@
 // The delivery sheet of a fleet run: one line per radio (cable, serial
 // before and after, row, KO Star ID, radio text, frames written, outcome,
 // backup) under the plan's identity, as a page or as CSV. In the CSV every
-// cell that a spreadsheet would take for a formula stays text.
+// cell that a spreadsheet would take for a formula stays text
+// (history_csv_cell, as the history's export).
 #pragma once
 
 #include <string>
@@ -38,7 +39,3 @@ void sheet_fleet_csv(std::string& out, const FleetSheet& sheet);
 // The CSV's header row with its line end.
 void sheet_fleet_csv_header(std::string& out);
 
-// One CSV cell: quoted when it holds a comma, semicolon, quote or line
-// break; one that starts with = + - @, a tab or a carriage return gets a
-// leading apostrophe, so that a spreadsheet keeps it as text.
-std::string sheet_csv_cell(std::string_view value);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "backup/history.h"
+#include "backup/history_text.h"
 #include "compare/compare.h"
 #include "sheet/fleet.h"
 #include "sheet/html.h"
@@ -111,7 +112,7 @@ TEST(SheetCsv, CellsStayTextInASpreadsheet) {
       {"two\nlines", "\"two\nlines\""},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(sheet_csv_cell(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(history_csv_cell(c.in), c.out) << c.in;
 }
 
 TEST(SheetFleet, CsvHasOneLinePerRadioWithFormulaCellsKeptAsText) {
