@@ -28,6 +28,9 @@ namespace {
 // ---- Keys as the terminal gives them ----------------------------------------
 constexpr int K_ENTER = 0x0D;
 constexpr int K_ESC = 0x1B;
+// Ctrl-C: in a question or a list it cancels as Esc does; on the grid it
+// leaves as F10 does, asking first when there are unsaved changes.
+constexpr int K_CTRL_C = 0x03;
 constexpr int K_TAB = 0x09;
 constexpr int K_BACKSPACE = 0x08;
 constexpr int K_SPACE = ' ';
@@ -330,7 +333,7 @@ void draw_all(EditScreen* s, int cursor_hidden) {
 
 // ---- The edit line, questions and lists ------------------------------------------
 // Reads a line on the status row after `prompt`, starting from `text`.
-// 1 with the line on Enter; 0 on Esc or F10 (text unchanged).
+// 1 with the line on Enter; 0 on Esc, F10 or Ctrl-C (text unchanged).
 int ask_line(EditScreen* s, const std::string& prompt, std::string* text) {
   std::string line = *text;
   size_t at = line.size();
@@ -350,7 +353,7 @@ int ask_line(EditScreen* s, const std::string& prompt, std::string* text) {
       *text = line;
       return 1;
     }
-    if (key == K_ESC || key == K_F10) return 0;
+    if (key == K_ESC || key == K_F10 || key == K_CTRL_C) return 0;
     if (key == K_BACKSPACE || key == K_DELETE_CHAR) {
       if (at > 0) line.erase(--at, 1);
     } else if (key == K_DEL) {
@@ -373,7 +376,7 @@ int ask_line(EditScreen* s, const std::string& prompt, std::string* text) {
   }
 }
 
-// Y: 1; N, Esc or F10: 0; any other key is asked again.
+// Y: 1; N, Esc, F10 or Ctrl-C: 0; any other key is asked again.
 int ask_yes_no(EditScreen* s, const std::string& question) {
   for (;;) {
     put_line(status_row(), ATTR_ERROR, " " + question + " (Y/N)");
@@ -381,7 +384,7 @@ int ask_yes_no(EditScreen* s, const std::string& question) {
     win_refresh(body);
     const int key = term_read_key();
     if (key == 'y' || key == 'Y') return 1;
-    if (key == 'n' || key == 'N' || key == K_ESC || key == K_F10) return 0;
+    if (key == 'n' || key == 'N' || key == K_ESC || key == K_F10 || key == K_CTRL_C) return 0;
     (void)s;
   }
 }
@@ -429,7 +432,7 @@ int pick(EditScreen* s, const std::string& title, const std::vector<std::string>
       result = 1;
       break;
     }
-    if (key == K_ESC || key == K_F10) break;
+    if (key == K_ESC || key == K_F10 || key == K_CTRL_C) break;
     if (key == K_HOME) grid_go(&g, 0, 0);
     else if (key == K_END) grid_go(&g, g.row_count - 1, 0);
     for (const auto& k : GRID_KEYS)
@@ -722,7 +725,7 @@ void quit(EditScreen* s) {
       s->done = 1;
       return;
     }
-    if (key == K_ESC || key == K_F10) {
+    if (key == K_ESC || key == K_F10 || key == K_CTRL_C) {
       say(s, "");
       return;
     }
@@ -803,6 +806,7 @@ const KeyAction CHANNEL_ACTIONS[] = {
     {K_F8, redo},
     {K_F10, quit},
     {K_ESC, quit},
+    {K_CTRL_C, quit},
     {K_INS, insert_row},
     {K_DEL, delete_rows},
     {K_SPACE, toggle_flag},
@@ -853,7 +857,7 @@ void edit_screen_key(EditScreen* s, int key) {
   say(s, "");
   if (key == K_F9 || key == K_SHIFT_F9) return help_for_cell(s, key);
   if (s->page > 0) {
-    if (key == K_F10 || key == K_ESC || key == K_CTRL_O) return quit(s);
+    if (key == K_F10 || key == K_ESC || key == K_CTRL_O || key == K_CTRL_C) return quit(s);
     if (key == K_F1) return save(s);
     if (key == K_F7) return undo(s);
     if (key == K_F8) return redo(s);

@@ -18,6 +18,7 @@ int spare_row = -1;
 bool whole_window = false;
 void (*resize_hook)(void*) = nullptr;
 void* resize_context = nullptr;
+std::atomic<int>* interrupt_key_flag = nullptr;
 
 // The image last presented, kept to be shown again when the terminal
 // changes its size.
@@ -237,7 +238,15 @@ void term_cursor_shape(int shape) {
   }
 }
 
+void term_interrupt_key(std::atomic<int>* flag) { interrupt_key_flag = flag; }
+
+int term_interrupt_pending(void) {
+  return interrupt_key_flag && interrupt_key_flag->exchange(0) != 0;
+}
+
 int term_read_key(void) {
+  // A Ctrl-C that came while the program was busy.
+  if (term_interrupt_pending()) return 0x03;
   switch (term_backend()) {
     case TERM_CURSES:
       if (open_now) return curses_read_key();

@@ -21,6 +21,8 @@
 //                 one line on standard error, keys come from standard input.
 #include <stdint.h>
 
+#include <atomic>
+
 enum {
   TERM_AUTO = 0,  // line mode when stdin or stdout is not a terminal, else curses
   TERM_CURSES = 1,
@@ -118,6 +120,12 @@ void term_cursor_shape(int shape);
 // backend: end of file; headless: the fed keys are used up) it answers 'N',
 // then Esc (1Bh), and so on in turn, so that every prompt loop ends.
 int term_read_key(void);
+
+// From now on a Ctrl-C that set *flag (cleanup_interrupt_flag hands the
+// first SIGINT to it) comes back from term_read_key as the key 03h, and
+// *flag goes back to 0, so that a full-screen program asks before it drops
+// unsaved work. nullptr ends it.
+void term_interrupt_key(std::atomic<int>* flag);
 
 // A short tone (nothing in line mode).
 void term_bell(void);

@@ -30,6 +30,10 @@ int line_message(const char* line1, const char* line2, const char* prompt);
 int line_progress(const char* status, int percent);
 void line_progress_end(void);
 
+// A backend whose wait for a key a signal broke off asks this: 1 when that
+// was a Ctrl-C to be read as the key 03h (term_interrupt_key).
+int term_interrupt_pending(void);
+
 // A backend that found the terminal's size changed calls this: the last
 // image is shown again at the new size, then the program's resize hook runs.
 void term_resized(void);

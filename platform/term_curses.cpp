@@ -463,7 +463,10 @@ int curses_read_key(void) {
     errno = 0;
     int ch = wgetch(stdscr);
     if (ch == ERR) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        if (term_interrupt_pending()) return 0x03;
+        continue;
+      }
       // The terminal has gone (hang-up): answer as at the end of input.
       if (++cs.error_reads > 3) return term_ended_key(cs.ended_reads++);
       continue;

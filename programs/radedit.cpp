@@ -1,6 +1,7 @@
 // radedit: a full-screen editor of a personality, either form.
 //   radedit FILE                       edit FILE, saved in its own form
 //   radedit --type T --range R NEW     start a new personality text NEW
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -122,6 +123,11 @@ int main(int argc, char** argv) {
     return CLI_EXIT_USAGE;
   }
   cleanup_signals_install();
+  // Ctrl-C is a key of the editor: it leaves as F10 does, asking about
+  // unsaved changes, where the signal would drop them.
+  static std::atomic<int> interrupted{0};
+  cleanup_interrupt_flag(&interrupted);
+  term_interrupt_key(&interrupted);
   term_select(TERM_CURSES);
   // A larger terminal shows more rows and columns of the grid.
   term_whole_window(1);

@@ -111,7 +111,8 @@ TEST_P(RadeditInTmux, ARefusedEntryShowsTheTextFormsMessageAndNothingIsSaved) {
   keys("Right Right Right Right");  // tne
   keys("Space");
   ASSERT_TRUE(shows_soon("[modified]")) << tmux_.capture();
-  keys("F10");
+  // Ctrl-C is the terminal's interrupt: it asks as F10 does and drops nothing.
+  keys("C-c");
   ASSERT_TRUE(shows_soon("The changes are not saved")) << tmux_.capture();
   keys("Escape");  // stays
   ASSERT_TRUE(shows_soon("[modified]")) << tmux_.capture();
