@@ -171,129 +171,158 @@ const CountOption COUNT_OPTIONS[] = {
 
 constexpr long COUNT_MAX = 1000000000;
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the command line asks for.
+struct Command {
   SimOptions options;
-  sim_default_options(&options);
   const char* image_path = nullptr;
   const char* link_path = nullptr;
-  long factory_type = -1;
+  long factory_type = -1;  // -1: no --factory
   long factory_range = -1;
   bool save_given = false;
+};
 
+// One option other than help and version into `command`. Returns -1 when
+// parsing goes on, else the exit status after a usage error.
+int take_option(int c, const char* value, Command* command) {
+  SimOptions& options = command->options;
+  long a = 0;
+  long b = 0;
+  for (const CountOption& count : COUNT_OPTIONS) {
+    if (count.id != c) continue;
+    if (!parse_number(value, count.low, COUNT_MAX, &a)) return usage_error(count.need, value);
+    options.*(count.field) = a;
+    return -1;
+  }
+  switch (c) {
+    case OPT_SILENT: options.silent = 1; break;
+    case OPT_ANSWER_AFTER_PULSE: options.answer_after_pulse = 1; break;
+    case OPT_LINK: command->link_path = value; break;
+    case OPT_FACTORY:
+      if (!parse_pair(value, 3, 10, &command->factory_type, &command->factory_range))
+        return usage_error("--factory needs TYPE,RANGE (0-3,0-10)", value);
+      break;
+    case OPT_SAVE:
+      if (!copy_path(options.save_path, value)) return usage_error("--save needs a file", value);
+      command->save_given = true;
+      break;
+    case OPT_REVISION:
+      if (!parse_pair(value, 255, 255, &a, &b))
+        return usage_error("--revision needs B1,B2 (0-255 each)", value);
+      options.revision[0] = static_cast<uint8_t>(a);
+      options.revision[1] = static_cast<uint8_t>(b);
+      break;
+    case OPT_BAUD:
+      if (!parse_number(value, 0, 4000000, &a))
+        return usage_error("--baud needs a rate (0 = unpaced)", value);
+      options.baud = static_cast<int>(a);
+      break;
+    case OPT_LATENCY:
+      if (!parse_number(value, 0, 255, &a))
+        return usage_error("--latency needs milliseconds (0-255)", value);
+      options.latency_ms = static_cast<int>(a);
+      break;
+    case OPT_LOG:
+      if (!copy_path(options.log_path, value)) return usage_error("--log needs a file", value);
+      break;
+    default: return cli_usage_error("radsim", USAGE, nullptr);
+  }
+  return -1;
+}
+
+// The whole command line into `command`. Returns -1 when radsim goes on,
+// else the exit status it ends with (help, version, a usage error).
+int parse_command_line(int argc, char** argv, Command* command) {
+  sim_default_options(&command->options);
   for (;;) {
     const char* value = nullptr;
     const int c = cli_next(argc, argv, "radsim", "h", LONG_OPTIONS, &value);
     if (c == -1) break;
-    long a = 0;
-    long b = 0;
-    const CountOption* count = nullptr;
-    for (const CountOption& entry : COUNT_OPTIONS)
-      if (entry.id == c) count = &entry;
-    if (count != nullptr) {
-      if (!parse_number(value, count->low, COUNT_MAX, &a)) return usage_error(count->need, value);
-      options.*(count->field) = a;
-      continue;
-    }
-    switch (c) {
-      case 'h': return cli_help(USAGE);
-      case CLI_VERSION: return cli_version("radsim");
-      case OPT_SILENT: options.silent = 1; break;
-      case OPT_ANSWER_AFTER_PULSE: options.answer_after_pulse = 1; break;
-      case OPT_LINK: link_path = value; break;
-      case OPT_FACTORY:
-        if (!parse_pair(value, 3, 10, &factory_type, &factory_range))
-          return usage_error("--factory needs TYPE,RANGE (0-3,0-10)", value);
-        break;
-      case OPT_SAVE:
-        if (!copy_path(options.save_path, value)) return usage_error("--save needs a file", value);
-        save_given = true;
-        break;
-      case OPT_REVISION:
-        if (!parse_pair(value, 255, 255, &a, &b))
-          return usage_error("--revision needs B1,B2 (0-255 each)", value);
-        options.revision[0] = static_cast<uint8_t>(a);
-        options.revision[1] = static_cast<uint8_t>(b);
-        break;
-      case OPT_BAUD:
-        if (!parse_number(value, 0, 4000000, &a))
-          return usage_error("--baud needs a rate (0 = unpaced)", value);
-        options.baud = static_cast<int>(a);
-        break;
-      case OPT_LATENCY:
-        if (!parse_number(value, 0, 255, &a))
-          return usage_error("--latency needs milliseconds (0-255)", value);
-        options.latency_ms = static_cast<int>(a);
-        break;
-      case OPT_LOG:
-        if (!copy_path(options.log_path, value)) return usage_error("--log needs a file", value);
-        break;
-      default: return cli_usage_error("radsim", USAGE, nullptr);
-    }
+    if (c == 'h') return cli_help(USAGE);
+    if (c == CLI_VERSION) return cli_version("radsim");
+    const int ended = take_option(c, value, command);
+    if (ended >= 0) return ended;
   }
   const int first = cli_operands();
   if (argc - first > 1) return usage_error("only one IMAGE", argv[first + 1]);
-  if (argc - first == 1) image_path = argv[first];
-  if (image_path == nullptr) return usage_error("no IMAGE given", nullptr);
-  if (!save_given && !copy_path(options.save_path, image_path))
-    return usage_error("IMAGE path too long", image_path);
+  if (argc - first == 1) command->image_path = argv[first];
+  if (command->image_path == nullptr) return usage_error("no IMAGE given", nullptr);
+  if (!command->save_given && !copy_path(command->options.save_path, command->image_path))
+    return usage_error("IMAGE path too long", command->image_path);
+  return -1;
+}
 
-  // Nothing is made before every check has passed: a radsim that refuses
-  // to start leaves neither a new image nor a link behind.
-  if (link_path != nullptr) {
+// The radio's memory: IMAGE as it is, or a factory-fresh radio when IMAGE
+// is missing and --factory was given (*missing tells; nothing is made yet).
+// Returns 1, or 0 after its message.
+int load_memory(const Command& command, uint8_t* memory, bool* missing) {
+  // A link may only replace a link: a radsim that refuses to start leaves
+  // neither a new image nor a link behind.
+  if (command.link_path != nullptr) {
     struct stat existing {};
-    if (lstat(link_path, &existing) == 0 && !S_ISLNK(existing.st_mode)) {
-      fprintf(stderr, "radsim: %s exists and is not a symbolic link\n", link_path);
-      return 1;
+    if (lstat(command.link_path, &existing) == 0 && !S_ISLNK(existing.st_mode)) {
+      fprintf(stderr, "radsim: %s exists and is not a symbolic link\n", command.link_path);
+      return 0;
     }
   }
-  static uint8_t memory[SIM_MEMORY_SIZE];
   struct stat info {};
-  const bool missing = stat(image_path, &info) != 0 && errno == ENOENT;
-  if (missing && factory_type < 0) {
+  *missing = stat(command.image_path, &info) != 0 && errno == ENOENT;
+  if (*missing && command.factory_type < 0) {
     fprintf(stderr,
             "radsim: %s does not exist (--factory TYPE,RANGE makes a factory-fresh radio)\n",
-            image_path);
-    return 1;
+            command.image_path);
+    return 0;
   }
-  if (missing) {
-    sim_factory_memory(memory, static_cast<int>(factory_type), static_cast<int>(factory_range));
-  } else if (!sim_load_image(image_path, memory)) {
-    return 1;
-  }
+  if (!*missing) return sim_load_image(command.image_path, memory);
+  sim_factory_memory(memory, static_cast<int>(command.factory_type),
+                     static_cast<int>(command.factory_range));
+  return 1;
+}
 
-  if (!sim_server_open(&server, &options, memory)) return 1;
+// Ctrl-C, a kill and closing radsim's terminal all end the serving and
+// save the memory.
+void catch_signals() {
   stop_fd = server.stop_pipe[1];
   struct sigaction action {};
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
-  // Closing radsim's terminal saves the memory like Ctrl-C does.
   sigaction(SIGHUP, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
+}
 
-  // The new radio's image is made once the device is there, and before the
-  // link: whoever waits for the link finds the image too.
-  if (missing && !sim_save_image(image_path, memory)) {
+// Once the device is there: the new radio's image, then the link, so that
+// whoever waits for the link finds the image too. Returns 1, or 0 after its
+// message with nothing of them left.
+int publish(const Command& command, bool missing, const uint8_t* memory) {
+  if (missing && !sim_save_image(command.image_path, memory)) return 0;
+  if (command.link_path == nullptr) return 1;
+  unlink(command.link_path);
+  if (symlink(server.slave_path, command.link_path) == 0) return 1;
+  fprintf(stderr, "radsim: cannot link %s: %s\n", command.link_path, strerror(errno));
+  if (missing) unlink(command.image_path);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static Command command;
+  const int ended = parse_command_line(argc, argv, &command);
+  if (ended >= 0) return ended;
+  static uint8_t memory[SIM_MEMORY_SIZE];
+  bool missing = false;
+  if (!load_memory(command, memory, &missing)) return 1;
+  if (!sim_server_open(&server, &command.options, memory)) return 1;
+  catch_signals();
+  if (!publish(command, missing, memory)) {
     sim_server_close(&server);
     return 1;
   }
-  if (link_path != nullptr) {
-    unlink(link_path);
-    if (symlink(server.slave_path, link_path) != 0) {
-      fprintf(stderr, "radsim: cannot link %s: %s\n", link_path, strerror(errno));
-      if (missing) unlink(image_path);
-      sim_server_close(&server);
-      return 1;
-    }
-  }
   printf("%s\n", server.slave_path);
   fflush(stdout);
-
-  int ok = sim_server_run(&server);
-  if (link_path != nullptr) unlink(link_path);
+  const int ok = sim_server_run(&server);
+  if (command.link_path != nullptr) unlink(command.link_path);
   sim_server_close(&server);
   return ok ? 0 : 1;
 }
