@@ -67,6 +67,245 @@ bool hang_up_if_gone(SimServer* server, int64_t* quiet_since) {
   return true;
 }
 
+// The program's characters reach the radio at the line's speed: a burst
+// starts when the line was idle and the first character is there, and each
+// following character comes one character time after the one before, as
+// long as the program keeps the line busy.
+struct InputLine {
+  bool active = false;  // a burst is on the line
+  int64_t origin = 0;   // when its first character started, milliseconds
+  long taken = 0;       // characters of the burst taken
+};
+
+// Characters of the burst on the line by `now` (whole ones arrived).
+long input_arrived(const InputLine& line, int64_t now, int baud) {
+  return static_cast<long>((now - line.origin) * baud / (SIM_BITS_PER_CHAR * 1000));
+}
+
+// When the character `n` of the burst (from 1) has arrived, milliseconds.
+int64_t input_time(const InputLine& line, long n, int baud) {
+  return line.origin + (n * SIM_BITS_PER_CHAR * 1000 + baud - 1) / baud;
+}
+
+// What the serving loop keeps from one turn to the next.
+struct ServeState {
+  int64_t pace_origin = 0;      // when the current burst of replies began
+  long pace_sent = 0;           // characters of the burst sent
+  bool drained = true;          // the queue ran empty since the last send
+  InputLine input;              // the program's characters under way
+  bool output_blocked = false;  // the last write found no room
+  int64_t quiet_since = -1;     // a vanished radio's line quiet since then
+  int64_t held_since = -1;      // the adapter holds characters short of a packet since then
+  int64_t tick_origin = 0;      // the adapter's timer last started then
+};
+
+// What one turn of the loop does: the reply characters to send, the
+// program's characters to take and how long it may wait otherwise.
+struct Turn {
+  long due = 0;             // reply characters that go now
+  int timeout = -1;         // ms until more of them are due; -1 none
+  long arrived = 0;         // the program's characters on the line, not yet taken
+  bool input_wait = false;  // more of the program's characters are on their way
+  int input_timeout = -1;   // ms until the next batch of them has arrived
+};
+
+// A USB adapter between the radio and the program: of the turn.due
+// characters the line has brought (of `pending`), whole packets go at once,
+// and what is short of one waits for the adapter's next tick unless a packet
+// fills up first. Its timer runs out every `latency_ms` (with nothing to
+// send it sends its status) and starts again with each packet:
+// state.tick_origin is when it last did. Cuts turn.due to what goes now;
+// when nothing does, turn.timeout becomes the time until something may.
+void adapter_hold(int latency_ms, long pending, int baud, ServeState& state, Turn& turn) {
+  const int64_t now = clock_milliseconds();
+  const long arrived = turn.due < pending ? turn.due : pending;
+  if (arrived >= SIM_PACKET_CHARS) {
+    turn.due = arrived / SIM_PACKET_CHARS * SIM_PACKET_CHARS;
+    state.held_since = -1;
+    state.tick_origin = now;
+    return;
+  }
+  if (arrived <= 0) return;
+  if (state.held_since < 0) state.held_since = now;
+  const int64_t tick =
+      state.tick_origin + ((state.held_since - state.tick_origin) / latency_ms + 1) * latency_ms;
+  if (now >= tick) {
+    state.held_since = -1;
+    state.tick_origin = tick;
+    return;  // the timer ran out: all of it goes
+  }
+  turn.due = 0;
+  int64_t wake = tick;
+  // On a paced line the packet may fill before the tick.
+  if (baud > 0 && pending >= SIM_PACKET_CHARS) {
+    const int64_t full =
+        state.pace_origin +
+        ((state.pace_sent + SIM_PACKET_CHARS - 1) * SIM_BITS_PER_CHAR * 1000 + baud - 1) / baud;
+    if (full < wake) wake = full;
+  }
+  const int wait = static_cast<int>(wake > now ? wake - now : 1);
+  if (turn.timeout < 0 || wait < turn.timeout) turn.timeout = wait;
+}
+
+// The reply characters due of the `pending` ones: on a paced line those
+// whose time on the line has begun, else all of them.
+void pace_output(ServeState& state, long pending, int baud, Turn& turn) {
+  turn.due = pending;
+  if (pending <= 0 || baud <= 0) return;
+  int64_t now = clock_milliseconds();
+  // A burst after an idle line starts its own schedule; one that follows
+  // before the last character has left goes on with it.
+  if (state.drained &&
+      now >= state.pace_origin + state.pace_sent * SIM_BITS_PER_CHAR * 1000 / baud) {
+    state.pace_origin = now;
+    state.pace_sent = 0;
+  }
+  state.drained = false;
+  // A character goes out when its time on the line begins, so that the
+  // first of a reply leaves at once.
+  long on_line =
+      static_cast<long>((now - state.pace_origin) * baud / (SIM_BITS_PER_CHAR * 1000)) + 1;
+  turn.due = on_line - state.pace_sent;
+  if (turn.due > 0) return;
+  turn.due = 0;
+  // A batch's worth, or the last character waiting.
+  long batch = static_cast<long>(baud) * SIM_BATCH_MS / (SIM_BITS_PER_CHAR * 1000);
+  if (batch < 1) batch = 1;
+  long last = state.pace_sent + (pending < batch ? pending : batch) - 1;
+  int64_t next = state.pace_origin + (last * SIM_BITS_PER_CHAR * 1000 + baud - 1) / baud;
+  turn.timeout = static_cast<int>(next - now);
+  if (turn.timeout < 1) turn.timeout = 1;
+}
+
+// The program's characters: taken as they arrive, in batches, the last one
+// waiting taken at its own time.
+void pace_input(const SimServer* server, const ServeState& state, int baud, Turn& turn) {
+  if (baud <= 0 || !state.input.active) return;
+  int64_t now = clock_milliseconds();
+  turn.arrived = input_arrived(state.input, now, baud) - state.input.taken;
+  if (turn.arrived > 0) return;
+  turn.arrived = 0;
+  int waiting = 0;
+  ioctl(server->master_fd, FIONREAD, &waiting);
+  long batch = static_cast<long>(baud) * SIM_INPUT_BATCH_MS / (SIM_BITS_PER_CHAR * 1000);
+  if (batch < 1) batch = 1;
+  if (waiting < 1) waiting = 1;
+  long target = state.input.taken + (waiting < batch ? waiting : batch);
+  turn.input_timeout = static_cast<int>(input_time(state.input, target, baud) - now);
+  if (turn.input_timeout < 1) turn.input_timeout = 1;
+  turn.input_wait = true;
+}
+
+// This turn's plan, for `pending` reply characters queued.
+Turn plan_turn(const SimServer* server, ServeState& state, long pending, bool vanishing) {
+  const SimOptions& options = server->radio.options;
+  Turn turn;
+  pace_output(state, pending, options.baud, turn);
+  // Through a USB adapter: whole packets at once, the rest at its tick.
+  if (options.latency_ms > 0 && pending > 0)
+    adapter_hold(options.latency_ms, pending, options.baud, state, turn);
+  pace_input(server, state, options.baud, turn);
+  // Going away: look again soon for the program to have read the rest.
+  if (vanishing && turn.due == 0 && (turn.timeout < 0 || turn.timeout > SIM_MIN_BATCH_MS))
+    turn.timeout = SIM_MIN_BATCH_MS;
+  return turn;
+}
+
+// Waits for what the turn needs on the line and for a stop. Characters due
+// go straight out; the line is asked for room only when it had none the
+// last time. Returns what poll() returns.
+int wait_turn(const ServeState& state, const Turn& turn, bool vanishing, pollfd entries[2]) {
+  // While a burst is on its way its characters are known to be there.
+  if (!turn.input_wait && turn.arrived == 0) entries[0].events |= POLLIN;
+  if (turn.due > 0) entries[0].events |= POLLOUT;
+  int wait_ms = turn.due > 0 ? -1 : turn.timeout;
+  if (turn.input_wait && (wait_ms < 0 || turn.input_timeout < wait_ms))
+    wait_ms = turn.input_timeout;
+  if (turn.arrived > 0) wait_ms = 0;
+  if (turn.due > 0 && !state.output_blocked && turn.arrived == 0 && !vanishing) {
+    entries[0].revents = POLLOUT;
+    return 1;
+  }
+  return poll(entries, 2, wait_ms);
+}
+
+// How many of the program's characters to take now (at most *most), after
+// poll() said `revents`: on a paced line the first character of a burst
+// only starts it, and then those that have crossed the line are taken.
+// Returns whether any are.
+bool input_due(ServeState& state, int baud, short revents, long* most) {
+  const bool readable = (revents & POLLIN) != 0;
+  if (baud <= 0) return readable;
+  if (!state.input.active) {
+    // The first character of a burst starts on the line now.
+    if (readable) {
+      state.input.active = true;
+      state.input.origin = clock_milliseconds();
+      state.input.taken = 0;
+    }
+    return false;
+  }
+  const long arrived = input_arrived(state.input, clock_milliseconds(), baud) - state.input.taken;
+  if (arrived < *most) *most = arrived;
+  return arrived > 0;
+}
+
+// Reads up to `most` of the program's characters and obeys them, under the
+// lock, so that sim_server_wait_idle never sees input that has left the
+// line but is not yet obeyed.
+void take_input(SimServer* server, ServeState& state, int baud, long most) {
+  SimRadio* radio = &server->radio;
+  uint8_t chunk[SIM_READ_CHUNK];
+  pthread_mutex_lock(&server->lock);
+  ssize_t got = read(server->master_fd, chunk, static_cast<size_t>(most));
+  if (baud > 0 && state.input.active) {
+    // Fewer than the line brought: it has gone idle.
+    if (got < most) state.input.active = false;
+    if (got > 0) state.input.taken += got;
+  }
+  if (got > 0) {
+    sim_receive(radio, chunk, static_cast<size_t>(got));
+    save_if_due(server, false);
+    // Held before the prompt leaves: nothing the program sends after it
+    // gets through.
+    if (radio->hold_due && !server->held && server->slave_fd >= 0 &&
+        tty_hold_output(server->slave_fd, 1))
+      server->held = 1;
+  }
+  pthread_mutex_unlock(&server->lock);
+}
+
+// Writes up to `due` queued reply characters.
+void send_output(SimServer* server, ServeState& state, long due) {
+  SimRadio* radio = &server->radio;
+  pthread_mutex_lock(&server->lock);
+  long count = radio->output_end - radio->output_start;
+  if (count > due) count = due;
+  ssize_t written =
+      write(server->master_fd, radio->output + radio->output_start, static_cast<size_t>(count));
+  state.output_blocked = written <= 0;
+  if (written > 0) {
+    radio->output_start += static_cast<int>(written);
+    state.pace_sent += written;
+    if (radio->output_start == radio->output_end) {
+      radio->output_start = radio->output_end = 0;
+      state.drained = true;
+    }
+  }
+  pthread_mutex_unlock(&server->lock);
+}
+
+// The reply characters queued (*pending) and whether the radio is going
+// away (*vanishing); true when its line is down already.
+bool look_at_radio(SimServer* server, ServeState& state, long* pending, bool* vanishing) {
+  pthread_mutex_lock(&server->lock);
+  *pending = server->radio.output_end - server->radio.output_start;
+  const bool down = hang_up_if_gone(server, &state.quiet_since);
+  *vanishing = server->radio.vanished && !down;
+  pthread_mutex_unlock(&server->lock);
+  return down;
+}
+
 void* serve_thread(void* arg) {
   sim_server_run(static_cast<SimServer*>(arg));
   return nullptr;
@@ -98,216 +337,30 @@ int sim_server_open(SimServer* server, const SimOptions* options, const uint8_t*
   return 1;
 }
 
-// The program's characters reach the radio at the line's speed: a burst
-// starts when the line was idle and the first character is there, and each
-// following character comes one character time after the one before, as
-// long as the program keeps the line busy.
-struct InputLine {
-  bool active = false;  // a burst is on the line
-  int64_t origin = 0;   // when its first character started, milliseconds
-  long taken = 0;       // characters of the burst taken
-};
-
-// Characters of the burst on the line by `now` (whole ones arrived).
-long input_arrived(const InputLine& line, int64_t now, int baud) {
-  return static_cast<long>((now - line.origin) * baud / (SIM_BITS_PER_CHAR * 1000));
-}
-
-// When the character `n` of the burst (from 1) has arrived, milliseconds.
-int64_t input_time(const InputLine& line, long n, int baud) {
-  return line.origin + (n * SIM_BITS_PER_CHAR * 1000 + baud - 1) / baud;
-}
-
-// A USB adapter between the radio and the program: of the `due` characters
-// the line has brought (of `pending`), whole packets go at once, and what
-// is short of one waits for the adapter's next tick unless a packet fills
-// up first. Its timer runs out every `latency_ms` (with nothing to send it
-// sends its status) and starts again with each packet: *tick_origin is when
-// it last did. Cuts *due to what goes now; when nothing does, *timeout
-// becomes the time until something may.
-static void adapter_hold(int latency_ms, long pending, int baud, int64_t pace_origin,
-                         long pace_sent, long* due, int* timeout, int64_t* held_since,
-                         int64_t* tick_origin) {
-  const int64_t now = clock_milliseconds();
-  const long arrived = *due < pending ? *due : pending;
-  if (arrived >= SIM_PACKET_CHARS) {
-    *due = arrived / SIM_PACKET_CHARS * SIM_PACKET_CHARS;
-    *held_since = -1;
-    *tick_origin = now;
-    return;
-  }
-  if (arrived <= 0) return;
-  if (*held_since < 0) *held_since = now;
-  const int64_t tick = *tick_origin + ((*held_since - *tick_origin) / latency_ms + 1) * latency_ms;
-  if (now >= tick) {
-    *held_since = -1;
-    *tick_origin = tick;
-    return;  // the timer ran out: all of it goes
-  }
-  *due = 0;
-  int64_t wake = tick;
-  // On a paced line the packet may fill before the tick.
-  if (baud > 0 && pending >= SIM_PACKET_CHARS) {
-    const int64_t full =
-        pace_origin +
-        ((pace_sent + SIM_PACKET_CHARS - 1) * SIM_BITS_PER_CHAR * 1000 + baud - 1) / baud;
-    if (full < wake) wake = full;
-  }
-  const int wait = static_cast<int>(wake > now ? wake - now : 1);
-  if (*timeout < 0 || wait < *timeout) *timeout = wait;
-}
-
 int sim_server_run(SimServer* server) {
-  SimRadio* radio = &server->radio;
-  int64_t pace_origin = 0;      // when the current burst of replies began
-  long pace_sent = 0;           // characters of the burst sent
-  bool drained = true;          // the queue ran empty since the last send
-  InputLine input;              // the program's characters under way
-  bool output_blocked = false;  // the last write found no room
-  int64_t quiet_since = -1;     // a vanished radio's line quiet since then
-  int64_t held_since = -1;      // the adapter holds characters short of a packet since then
-  int64_t tick_origin = 0;      // the adapter's timer last started then
+  ServeState state;
   int status = 1;
-  uint8_t chunk[SIM_READ_CHUNK];
   for (;;) {
-    pthread_mutex_lock(&server->lock);
-    int pending = radio->output_end - radio->output_start;
-    bool down = hang_up_if_gone(server, &quiet_since);
-    bool vanishing = radio->vanished && !down;
-    pthread_mutex_unlock(&server->lock);
-    if (down) {
+    long pending = 0;
+    bool vanishing = false;
+    if (look_at_radio(server, state, &pending, &vanishing)) {
+      // The line is down: nothing more to do until the stop.
       pollfd stop_entry{server->stop_pipe[0], POLLIN, 0};
       if (poll(&stop_entry, 1, -1) < 0 && errno == EINTR) continue;
       break;
     }
-    int baud = radio->options.baud;
-    int timeout = -1;
-    long due = pending;
-    if (pending > 0 && baud > 0) {
-      int64_t now = clock_milliseconds();
-      // A burst after an idle line starts its own schedule; one that
-      // follows before the last character has left goes on with it.
-      if (drained && now >= pace_origin + pace_sent * SIM_BITS_PER_CHAR * 1000 / baud) {
-        pace_origin = now;
-        pace_sent = 0;
-      }
-      drained = false;
-      // A character goes out when its time on the line begins, so that
-      // the first of a reply leaves at once.
-      long on_line = static_cast<long>((now - pace_origin) * baud / (SIM_BITS_PER_CHAR * 1000)) + 1;
-      due = on_line - pace_sent;
-      if (due <= 0) {
-        due = 0;
-        // A batch's worth, or the last character waiting.
-        long batch = static_cast<long>(baud) * SIM_BATCH_MS / (SIM_BITS_PER_CHAR * 1000);
-        if (batch < 1) batch = 1;
-        long last = pace_sent + (pending < batch ? pending : batch) - 1;
-        int64_t next = pace_origin + (last * SIM_BITS_PER_CHAR * 1000 + baud - 1) / baud;
-        timeout = static_cast<int>(next - now);
-        if (timeout < 1) timeout = 1;
-      }
-    }
-    // Through a USB adapter: whole packets at once, the rest at its tick.
-    if (radio->options.latency_ms > 0 && pending > 0)
-      adapter_hold(radio->options.latency_ms, pending, baud, pace_origin, pace_sent, &due, &timeout,
-                   &held_since, &tick_origin);
-    // The program's characters: taken as they arrive, in batches, the
-    // last one waiting taken at its own time.
-    long arrived = 0;
-    bool input_wait = false;
-    int input_timeout = -1;
-    if (baud > 0 && input.active) {
-      int64_t now = clock_milliseconds();
-      arrived = input_arrived(input, now, baud) - input.taken;
-      if (arrived <= 0) {
-        arrived = 0;
-        int waiting = 0;
-        ioctl(server->master_fd, FIONREAD, &waiting);
-        long batch = static_cast<long>(baud) * SIM_INPUT_BATCH_MS / (SIM_BITS_PER_CHAR * 1000);
-        if (batch < 1) batch = 1;
-        if (waiting < 1) waiting = 1;
-        long target = input.taken + (waiting < batch ? waiting : batch);
-        input_timeout = static_cast<int>(input_time(input, target, baud) - now);
-        if (input_timeout < 1) input_timeout = 1;
-        input_wait = true;
-      }
-    }
-    // Going away: look again soon for the program to have read the rest.
-    if (vanishing && due == 0 && (timeout < 0 || timeout > SIM_MIN_BATCH_MS))
-      timeout = SIM_MIN_BATCH_MS;
+    const Turn turn = plan_turn(server, state, pending, vanishing);
     pollfd entries[2] = {{server->master_fd, 0, 0}, {server->stop_pipe[0], POLLIN, 0}};
-    // While a burst is on its way its characters are known to be there.
-    if (!input_wait && arrived == 0) entries[0].events |= POLLIN;
-    if (due > 0) entries[0].events |= POLLOUT;
-    int wait_ms = due > 0 ? -1 : timeout;
-    if (input_wait && (wait_ms < 0 || input_timeout < wait_ms)) wait_ms = input_timeout;
-    if (arrived > 0) wait_ms = 0;
-    // Characters due go straight out; the line is asked for room only
-    // when it had none the last time.
-    int ready = 1;
-    if (due > 0 && !output_blocked && arrived == 0 && !vanishing)
-      entries[0].revents = POLLOUT;
-    else
-      ready = poll(entries, 2, wait_ms);
-    if (ready < 0) {
+    if (wait_turn(state, turn, vanishing, entries) < 0) {
       if (errno == EINTR) continue;
       status = fail("poll");
       break;
     }
     if (entries[1].revents != 0) break;
-    bool take = (entries[0].revents & POLLIN) != 0;
-    long most = static_cast<long>(sizeof chunk);
-    if (baud > 0) {
-      if (!input.active && take) {
-        // The first character of a burst starts on the line now.
-        input.active = true;
-        input.origin = clock_milliseconds();
-        input.taken = 0;
-        take = false;
-      } else if (input.active) {
-        arrived = input_arrived(input, clock_milliseconds(), baud) - input.taken;
-        take = arrived > 0;
-        if (arrived < most) most = arrived;
-      }
-    }
-    if (take) {
-      // Read and obey under the lock, so that sim_server_wait_idle never
-      // sees input that has left the line but is not yet obeyed.
-      pthread_mutex_lock(&server->lock);
-      ssize_t got = read(server->master_fd, chunk, static_cast<size_t>(most));
-      if (baud > 0 && input.active) {
-        // Fewer than the line brought: it has gone idle.
-        if (got < most) input.active = false;
-        if (got > 0) input.taken += got;
-      }
-      if (got > 0) {
-        sim_receive(radio, chunk, static_cast<size_t>(got));
-        save_if_due(server, false);
-        // Held before the prompt leaves: nothing the program sends
-        // after it gets through.
-        if (radio->hold_due && !server->held && server->slave_fd >= 0 &&
-            tty_hold_output(server->slave_fd, 1))
-          server->held = 1;
-      }
-      pthread_mutex_unlock(&server->lock);
-    }
-    if ((entries[0].revents & POLLOUT) != 0 && due > 0) {
-      pthread_mutex_lock(&server->lock);
-      long count = radio->output_end - radio->output_start;
-      if (count > due) count = due;
-      ssize_t written =
-          write(server->master_fd, radio->output + radio->output_start, static_cast<size_t>(count));
-      output_blocked = written <= 0;
-      if (written > 0) {
-        radio->output_start += static_cast<int>(written);
-        pace_sent += written;
-        if (radio->output_start == radio->output_end) {
-          radio->output_start = radio->output_end = 0;
-          drained = true;
-        }
-      }
-      pthread_mutex_unlock(&server->lock);
-    }
+    const int baud = server->radio.options.baud;
+    long most = SIM_READ_CHUNK;
+    if (input_due(state, baud, entries[0].revents, &most)) take_input(server, state, baud, most);
+    if ((entries[0].revents & POLLOUT) != 0 && turn.due > 0) send_output(server, state, turn.due);
     if ((entries[0].revents & (POLLERR | POLLNVAL)) != 0) {
       status = 0;
       fprintf(stderr, "radsim: the pseudo-terminal failed\n");
