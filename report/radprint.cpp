@@ -94,156 +94,159 @@ int service_page(const char* image_path, const char* before_path, const char* pa
   return 0;
 }
 
-}  // namespace
-
-int report_main(int argc, char** argv, FILE* err) {
-  cli_restart();
+// What the command line asks for.
+struct PrintCommand {
   bool service = false;
-  const char* before = nullptr;
-  const char* page = nullptr;
+  const char* before = nullptr;  // --before IMAGE
+  const char* page = nullptr;    // -o PAGE
+  const char* input = nullptr;
+  const char* output = nullptr;  // the report's file; null: standard output
+};
+
+// The command line into `command`. Returns -1 when radprint goes on, else
+// the exit status it ends with (help, version, a usage error).
+int parse_command_line(int argc, char** argv, PrintCommand* command) {
+  cli_restart();
   for (;;) {
     const char* argument = nullptr;
     const int c = cli_next(argc, argv, "radprint", "ho:", LONG_OPTIONS, &argument);
     if (c == -1) break;
-    if (c == 'S') {
-      service = true;
-      continue;
-    }
-    if (c == OPT_BEFORE || c == 'o') {
-      (c == 'o' ? page : before) = argument;
-      continue;
-    }
-    if (c == 'h') return cli_help(USAGE);
-    if (c == CLI_VERSION) return cli_version("radprint");
-    return cli_usage_error("radprint", USAGE, nullptr);
+    if (c == 'S')
+      command->service = true;
+    else if (c == OPT_BEFORE || c == 'o')
+      (c == 'o' ? command->page : command->before) = argument;
+    else if (c == 'h')
+      return cli_help(USAGE);
+    else if (c == CLI_VERSION)
+      return cli_version("radprint");
+    else
+      return cli_usage_error("radprint", USAGE, nullptr);
   }
   const int first = cli_operands();
   const int operands = argc - first;
-  if (operands == 0) return cli_usage_error("radprint", USAGE, "no personality-file given");
-  if (operands > 2)
-    return cli_usage_error("radprint", USAGE, "one personality-file and one output-file at most");
-  const char* input = argv[first];
-  const char* output = operands > 1 ? argv[first + 1] : nullptr;
-  if ((before || page) && !service)
-    return cli_usage_error("radprint", USAGE, "--before and -o go with --service");
-  if (before && !page)
-    return cli_usage_error("radprint", USAGE, "--before goes with a page: give -o PAGE.html");
-  if (page && output)
-    return cli_usage_error("radprint", USAGE, "-o writes the page: no output-file beside it");
-  if (page) return service_page(input, before, page, err);
+  const char* refused = nullptr;
+  if (operands == 0)
+    refused = "no personality-file given";
+  else if (operands > 2)
+    refused = "one personality-file and one output-file at most";
+  else if ((command->before || command->page) && !command->service)
+    refused = "--before and -o go with --service";
+  else if (command->before && !command->page)
+    refused = "--before goes with a page: give -o PAGE.html";
+  else if (command->page && operands > 1)
+    refused = "-o writes the page: no output-file beside it";
+  if (refused) return cli_usage_error("radprint", USAGE, refused);
+  command->input = argv[first];
+  command->output = operands > 1 ? argv[first + 1] : nullptr;
+  return -1;
+}
 
-  static PersonalityFile pf;
-  static RadioImage image;
-  PersonalitySource source;
-  if (service) {
-    if (!load_image(input, image, err)) return 1;
+// What is printed: the personality file or text `input`, or with --service
+// the personality the image converts to. Its messages go to `err`: a
+// text's findings, a file of the wrong size. Returns 1, or 0 when nothing
+// can be printed.
+int load_input(const PrintCommand& command, PersonalityFile& pf, RadioImage& image, FILE* err) {
+  const char* input = command.input;
+  if (command.service) {
+    if (!load_image(input, image, err)) return 0;
     ConvertContext context;
     convert_image(image, "", pf, context);
-  } else if (!personality_source_load(input, pf, source)) {
-    if (source.is_text) {
-      for (const TextMessage& m : source.result.messages)
-        std::fprintf(err, "%s\n", text_message_line(input, m).c_str());
-      std::fprintf(err, "radprint: %s: %d error(s) in the personality text; nothing printed\n",
-                   input, source.result.errors);
-    } else {
-      std::fprintf(err, "radprint: cannot read personality file %s: %s\n", input,
-                   errno == EINVAL ? "not a regular file" : std::strerror(errno));
-    }
     return 1;
   }
-  if (source.is_text) {
-    for (const TextMessage& m : source.result.messages)
-      std::fprintf(err, "%s\n", text_message_line(input, m).c_str());
-  } else if (!service && source.size != PERS_SIZE) {
-    if (source.size < PERS_SIZE)
-      std::fprintf(err,
-                   "radprint: %s holds %ld bytes, not %d; the missing bytes are printed as zero\n",
-                   input, source.bytes_read, PERS_SIZE);
-    else
-      std::fprintf(err, "radprint: %s holds more than %d bytes; only the first %d are printed\n",
-                   input, PERS_SIZE, PERS_SIZE);
+  PersonalitySource source;
+  const int loaded = personality_source_load(input, pf, source);
+  for (const TextMessage& m : source.result.messages)
+    std::fprintf(err, "%s\n", text_message_line(input, m).c_str());
+  if (!loaded && source.is_text) {
+    std::fprintf(err, "radprint: %s: %d error(s) in the personality text; nothing printed\n", input,
+                 source.result.errors);
+    return 0;
   }
-
-  FILE* out = stdout;
-  bool device = false;
-  if (output) {
-    // A link is followed only to the user's own file (see store_link).
-    char target[PATH_MAX];
-    if (store_link(output, target, sizeof target) == STORE_LINK_FOREIGN) {
-      char refusal[2 * PATH_MAX + 128];
-      store_link_refusal(output, target, refusal, sizeof refusal);
-      std::fprintf(err, "radprint: output file %s; nothing printed\n", refusal);
-      return 1;
-    }
-    if (same_file(input, output)) {
-      std::fprintf(err,
-                   "radprint: output file %s is the personality file itself; it is left as it is\n",
-                   output);
-      return 1;
-    }
-    // "radprint a.tqp b.tqp" meant to print two radios would otherwise
-    // replace the second personality with the report of the first.
-    struct stat existing;
-    const bool exists = stat(output, &existing) == 0;
-    const bool regular = exists && S_ISREG(existing.st_mode);
-    if (regular && existing.st_size == PERS_SIZE) {
-      std::fprintf(
-          err,
-          "radprint: output file %s holds %d bytes, as a personality file does; it is left as it "
-          "is (print one file at a time)\n",
-          output, PERS_SIZE);
-      return 1;
-    }
-    // Nor a personality text given as the second file, nor any file that
-    // holds binary data: a report is text.
-    std::string old_content;
-    if (regular && store_read_file(output, TEXT_MAX_SIZE, old_content)) {
-      static PersonalityFile other;
-      TextResult other_result;
-      if (text_is_text_form(old_content.data(), old_content.size()) &&
-          text_import(old_content.data(), old_content.size(), other, other_result)) {
-        std::fprintf(
-            err,
-            "radprint: output file %s is a personality text; it is left as it is (print one file at a "
-            "time)\n",
-            output);
-        return 1;
-      }
-      if (old_content.find('\0') != std::string::npos) {
-        std::fprintf(
-            err, "radprint: output file %s holds binary data, not a report; it is left as it is\n",
-            output);
-        return 1;
-      }
-    }
-    if (exists && !regular && !S_ISCHR(existing.st_mode)) {
-      std::fprintf(
-          err,
-          "radprint: output file %s is not a regular file or a printer device; it is left as it is\n",
-          output);
-      return 1;
-    }
-    device = exists && S_ISCHR(existing.st_mode);
+  if (!loaded) {
+    std::fprintf(err, "radprint: cannot read personality file %s: %s\n", input,
+                 errno == EINVAL ? "not a regular file" : std::strerror(errno));
+    return 0;
   }
+  if (source.is_text || source.size == PERS_SIZE) return 1;
+  if (source.size < PERS_SIZE)
+    std::fprintf(err,
+                 "radprint: %s holds %ld bytes, not %d; the missing bytes are printed as zero\n",
+                 input, source.bytes_read, PERS_SIZE);
+  else
+    std::fprintf(err, "radprint: %s holds more than %d bytes; only the first %d are printed\n",
+                 input, PERS_SIZE, PERS_SIZE);
+  return 1;
+}
 
-  // A file gets the whole report or keeps what it held: the report is made
-  // in memory and stored atomically. A device (a printer) is written directly.
+// Why an existing `output` is no place for a report (" holds ..."), or ""
+// when it is: a file that is neither regular nor a printer, or one that
+// holds a personality, its text or other binary data. *device tells a
+// printer device.
+std::string kind_refused(const char* output, bool* device) {
+  struct stat existing;
+  if (stat(output, &existing) != 0) return "";
+  *device = S_ISCHR(existing.st_mode);
+  if (*device) return "";
+  if (!S_ISREG(existing.st_mode))
+    return " is not a regular file or a printer device; it is left as it is";
+  // "radprint a.tqp b.tqp" meant to print two radios would otherwise
+  // replace the second personality with the report of the first.
+  if (existing.st_size == PERS_SIZE)
+    return " holds " + std::to_string(PERS_SIZE) +
+           " bytes, as a personality file does; it is left as it is (print one file at a time)";
+  // Nor a personality text given as the second file, nor any file that
+  // holds binary data: a report is text.
+  std::string old_content;
+  if (!store_read_file(output, TEXT_MAX_SIZE, old_content)) return "";
+  static PersonalityFile other;
+  TextResult other_result;
+  if (text_is_text_form(old_content.data(), old_content.size()) &&
+      text_import(old_content.data(), old_content.size(), other, other_result))
+    return " is a personality text; it is left as it is (print one file at a time)";
+  if (old_content.find('\0') != std::string::npos)
+    return " holds binary data, not a report; it is left as it is";
+  return "";
+}
+
+// Whether the report may not go to `output`: a link to another's file, the
+// input itself, an existing personality or its text, binary data, a file
+// that is neither regular nor a printer. *why says it; *device tells a
+// printer device.
+bool output_refused(const char* input, const char* output, bool* device, std::string* why) {
+  const std::string file = std::string("output file ") + output;
+  // A link is followed only to the user's own file (see store_link).
+  char target[PATH_MAX];
+  if (store_link(output, target, sizeof target) == STORE_LINK_FOREIGN) {
+    char refusal[2 * PATH_MAX + 128];
+    store_link_refusal(output, target, refusal, sizeof refusal);
+    *why = std::string("output file ") + refusal + "; nothing printed";
+  } else if (same_file(input, output)) {
+    *why = file + " is the personality file itself; it is left as it is";
+  } else {
+    *why = kind_refused(output, device);
+    if (!why->empty()) *why = file + *why;
+  }
+  return !why->empty();
+}
+
+// Prints the report (and with --service the image's service data) to
+// standard output, a printer device, or atomically into a file, which gets
+// the whole report or keeps what it held. Returns 1, or 0 after the
+// message.
+int print_report(const PrintCommand& command, const PersonalityFile& pf, const RadioImage& image,
+                 bool device, FILE* err) {
+  const char* output = command.output;
   char* buffer = nullptr;
   size_t size = 0;
-  if (output && device) {
-    out = std::fopen(output, "w");
-  } else if (output) {
-    out = open_memstream(&buffer, &size);
-  }
+  FILE* out = !output ? stdout : device ? std::fopen(output, "w") : open_memstream(&buffer, &size);
   if (!out) {
     std::fprintf(err, "radprint: cannot create output file %s: %s\n", output, std::strerror(errno));
-    return 1;
+    return 0;
   }
-
   ReportDate date;
   report_today(&date);
-  int ok = report_print(out, pf, input, date);
-  if (ok && service) ok = report_print_service(out, image, pf);
+  int ok = report_print(out, pf, command.input, date);
+  if (ok && command.service) ok = report_print_service(out, image, pf);
   int saved = errno;
   if (output && std::fclose(out) != 0 && ok) {
     ok = 0;
@@ -254,19 +257,35 @@ int report_main(int argc, char** argv, FILE* err) {
     saved = errno;
   }
   std::free(buffer);
-  if (!ok) {
-    // A file that could not be made at all, or a report that did not fit.
-    const bool creating = saved == ENOENT || saved == EACCES || saved == EROFS ||
-                          saved == ENOTDIR || saved == EISDIR || saved == ELOOP ||
-                          saved == ENAMETOOLONG || saved == EINVAL;
-    if (output && !device && creating)
-      std::fprintf(err, "radprint: cannot create output file %s: %s\n", output,
-                   std::strerror(saved));
-    else
-      std::fprintf(err, "radprint: cannot write the report to %s: %s%s\n",
-                   output ? output : "standard output", std::strerror(saved),
-                   output && !device ? "; the file is as it was" : "");
+  if (ok) return 1;
+  // A file that could not be made at all, or a report that did not fit.
+  const bool creating = saved == ENOENT || saved == EACCES || saved == EROFS || saved == ENOTDIR ||
+                        saved == EISDIR || saved == ELOOP || saved == ENAMETOOLONG ||
+                        saved == EINVAL;
+  if (output && !device && creating)
+    std::fprintf(err, "radprint: cannot create output file %s: %s\n", output, std::strerror(saved));
+  else
+    std::fprintf(err, "radprint: cannot write the report to %s: %s%s\n",
+                 output ? output : "standard output", std::strerror(saved),
+                 output && !device ? "; the file is as it was" : "");
+  return 0;
+}
+
+}  // namespace
+
+int report_main(int argc, char** argv, FILE* err) {
+  PrintCommand command;
+  const int ended = parse_command_line(argc, argv, &command);
+  if (ended >= 0) return ended;
+  if (command.page) return service_page(command.input, command.before, command.page, err);
+  static PersonalityFile pf;
+  static RadioImage image;
+  if (!load_input(command, pf, image, err)) return 1;
+  bool device = false;
+  std::string why;
+  if (command.output && output_refused(command.input, command.output, &device, &why)) {
+    std::fprintf(err, "radprint: %s\n", why.c_str());
     return 1;
   }
-  return 0;
+  return print_report(command, pf, image, device, err) ? 0 : 1;
 }
