@@ -137,6 +137,19 @@ ImageCheck image_check(const RadioImage& image) {
   return check;
 }
 
+std::vector<ImageArea> image_areas(const RadioImage& image) {
+  std::vector<ImageArea> areas = {IMAGE_AREA_HEADER, IMAGE_AREA_OPTIONS, IMAGE_AREA_NAMES};
+  for (int i = 0; i < IMAGE_MODES && image_mode_channels(image, i) > 0; i++) {
+    for (int j = 0; j < image_mode_channels(image, i); j++) {
+      const int offset = image_record_offset(image, i, j);
+      if (offset < 0) break;
+      areas.push_back(ImageArea{uint16_t(offset), uint16_t(CHREC_CHECKSUM),
+                                uint16_t(offset + CHREC_CHECKSUM)});
+    }
+  }
+  return areas;
+}
+
 void image_seal_all(RadioImage& image) {
   for (int i = 0; i < IMAGE_MODES && image_mode_channels(image, i) > 0; i++) {
     for (int j = 0; j < image_mode_channels(image, i); j++) {

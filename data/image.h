@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "data/bits.h"
 
@@ -125,6 +126,10 @@ struct ImageCheck {
   int first_record;  // 1-based place of the first of them in the listing, 0 when none
 };
 ImageCheck image_check(const RadioImage& image);
+// The areas image_check checks, as ImageArea: the header, the options and
+// name blocks, then each listed channel record (its first 23 bytes and its
+// checksum byte); a record outside the channel area ends its mode's list.
+std::vector<ImageArea> image_areas(const RadioImage& image);
 // Seals what image_check checks: the three areas and every listed record
 // (the records first, as the name block does not cover them).
 void image_seal_all(RadioImage& image);
