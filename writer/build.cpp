@@ -1,4 +1,6 @@
 // The whole build and the checks made before it.
+#include <memory>
+
 #include "data/check.h"
 #include "data/encoding.h"
 #include "data/image.h"
@@ -22,6 +24,48 @@ int build_image(PersonalityFile& file, RadioImage& image, int pst_set, BuildCont
   build_option_data(file, image, pst_set);
   build_channel_data(file, image, ctx);
   build_name_data(file, image, mode_channels);
+  return 1;
+}
+
+namespace {
+
+bool in_tracking(int i) { return i >= IMAGE_TRACKING && i < IMAGE_TRACKING + IMAGE_TRACKING_SIZE; }
+
+// The bytes of the header, the options and the name block.
+bool in_block(int i) {
+  for (const ImageArea& a : {IMAGE_AREA_HEADER, IMAGE_AREA_OPTIONS, IMAGE_AREA_NAMES})
+    if (i >= a.first && i <= a.checksum) return true;
+  return false;
+}
+
+}  // namespace
+
+int build_over_read(PersonalityFile& file, const RadioImage& read, int pst_set, RadioImage& image,
+                    uint8_t* carried, BuildContext& ctx) {
+  // Over the read, the blocks zeroed; then the bytes taken from the read
+  // flipped, the tracking data apart from the rest.
+  auto bases = std::make_unique<RadioImage[]>(3);
+  for (int i = 0; i < IMAGE_SIZE; i++) {
+    const bool from_read = i == IMAGE_TYPE_RANGE || in_tracking(i) || !in_block(i);
+    const uint8_t b = from_read ? read.bytes[i] : 0;
+    bases[0].bytes[i] = bases[1].bytes[i] = bases[2].bytes[i] = b;
+    if (from_read) bases[in_tracking(i) ? 2 : 1].bytes[i] ^= 0xFF;
+  }
+  auto built = std::make_unique<RadioImage[]>(3);
+  const auto original = std::make_unique<PersonalityFile>(file);
+  for (int k = 2; k >= 0; k--) {  // the file itself last, as build_image leaves it
+    PersonalityFile copy = *original;
+    built[k] = bases[k];
+    if (!build_image(k == 0 ? file : copy, built[k], pst_set, ctx)) return 0;
+  }
+  for (int i = 0; i < IMAGE_SIZE; i++) {
+    const int k = in_tracking(i) ? 2 : 1;
+    const unsigned flipped = bases[0].bytes[i] ^ bases[k].bytes[i];
+    const unsigned follows = ~(built[0].bytes[i] ^ bases[0].bytes[i]) &
+                             ~(built[k].bytes[i] ^ bases[k].bytes[i]);
+    carried[i] = uint8_t(flipped & follows);
+  }
+  image = built[0];
   return 1;
 }
 

@@ -38,10 +38,25 @@ int build_check_personality(const PersonalityFile& file, BuildContext& ctx);
 // The whole build: initialises ctx, runs build_check_personality, then
 // build_option_data, build_channel_data and build_name_data into image.
 // image must already hold what the radio gave (byte 0 and the tracking data
-// 6111..6142) and zeros elsewhere. Changes the defaults the builders set in
-// file (never saved by the writer). Returns 1 when built; 0 when refused,
-// with ctx.message set and image untouched.
+// 6111..6142) and zeros elsewhere (build_over_read builds over a radio's
+// memory). Changes the defaults the builders set in file (never saved by
+// the writer). Returns 1 when built; 0 when refused, with ctx.message set
+// and image untouched.
 int build_image(PersonalityFile& file, RadioImage& image, int pst_set, BuildContext& ctx);
+
+// build_image for a write of only what changed, over the memory `read` the
+// radio was just read as: the header, the options and name blocks are
+// built as over zeros (each of their bytes the file's, the radio's byte 0
+// and tracking data apart, as build_image takes them), and outside them
+// what the build does not set stays as read (unused bytes, the records no
+// mode lists). carried[6144] gets per byte the bits of `image` taken over
+// from `read`; every other bit is the file's. They are found from the build
+// itself: the file is built again over `read` with those bytes flipped (the
+// tracking data on its own, since the channels' levels are counted from
+// it), and a bit that follows its base both times is carried over. Returns
+// 0 when the file does not build (ctx.message says why; image untouched).
+int build_over_read(PersonalityFile& file, const RadioImage& read, int pst_set, RadioImage& image,
+                    uint8_t* carried, BuildContext& ctx);
 
 // Option header, mode count and mode header entries (image 0..140).
 // pst_set is non-zero when TQ_PST is set to a non-empty text; it changes the

@@ -117,6 +117,37 @@ TEST(BuildImage, SameBuildTwiceGivesTheSameImage) {
   EXPECT_EQ(a.bytes[fixture::record(0) + 19], 1);
 }
 
+// What a build over a radio's memory takes over from it: the tracking data,
+// the unused bytes and the records no mode lists; never a byte of the
+// blocks, a record it builds or a checksum.
+TEST(BuildImage, OverARadiosMemoryWhatIsCarriedOver) {
+  PersonalityFile pf;
+  fixture::personality(pf, 1, 0);
+  fill(pf, 1, 3);
+  RadioImage memory, image;
+  fixture::prepared_image(memory, 1, 0);
+  for (int i = 1; i < IMAGE_TRACKING; i++) memory.bytes[i] = uint8_t(i * 37 + 11);
+  uint8_t carried[IMAGE_SIZE];
+  BuildContext ctx;
+  ASSERT_EQ(build_over_read(pf, memory, 0, image, carried, ctx), 1);
+  const struct {
+    int offset;
+    uint8_t bits;
+  } cases[] = {
+      {0, 0x00},       {1, 0x00},    {40, 0x00},                // the header: type, a key
+      {67, 0x00},      {2319, 0x00}, {6143, 0x00},              // the blocks' checksums
+      {2100, 0x00},    {4098, 0x00}, {IMAGE_PROGRAMMED_DATE, 0x00},  // built as over zeros
+      {141, 0xFF},     {2047, 0xFF},                            // not used
+      {fixture::record(0), 0x00}, {fixture::record(2) + 23, 0x00},  // the records built
+      {fixture::record(3), 0xFF},                               // a record no mode lists
+      {IMAGE_TRACKING, 0xFF}, {IMAGE_TRACKING + IMAGE_TRACKING_SIZE - 1, 0xFF},
+  };
+  for (const auto& c : cases) EXPECT_EQ(carried[c.offset], c.bits) << c.offset;
+  EXPECT_EQ(image.bytes[141], memory.bytes[141]);
+  EXPECT_EQ(image.bytes[4098], 0);
+  EXPECT_EQ(image.bytes[IMAGE_TRACKING], memory.bytes[IMAGE_TRACKING]);
+}
+
 TEST(RadioCheck, TrackingDataTypeAndRange) {
   PersonalityFile pf;
   fixture::personality(pf, 1, 4);

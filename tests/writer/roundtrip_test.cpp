@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "data/guard_table.h"
 #include "reader/convert.h"
@@ -46,6 +47,37 @@ TEST(RoundTrip, GeneratedPersonalitiesComeBack) {
     }
   }
   EXPECT_EQ(built, 1100);
+}
+
+// Built over a radio's memory, a personality reads back as built over
+// zeros, and the image differs from that one only in the bits the build
+// says it carried over.
+TEST(RoundTrip, OverARadiosMemoryOnlyTheCarriedBitsDiffer) {
+  for (unsigned seed = 1; seed <= 300; seed++) {
+    int radio_type = int(seed % 4), range = int(seed / 4 % 11);
+    Generator gen(seed);
+    PersonalityFile pf;
+    gen.personality(pf, radio_type, range);
+    RadioImage zeros, memory, over;
+    fixture::prepared_image(zeros, radio_type, range, uint8_t(seed));
+    memory = zeros;
+    std::mt19937 rng(seed);
+    for (int i = 1; i < IMAGE_TRACKING; i++) memory.bytes[i] = uint8_t(rng());
+    memory.bytes[IMAGE_NAME_CHECKSUM] = uint8_t(rng());
+    uint8_t carried[IMAGE_SIZE];
+    BuildContext build;
+    PersonalityFile a = pf, b = pf;
+    ASSERT_EQ(build_image(a, zeros, 0, build), 1);
+    ASSERT_EQ(build_over_read(b, memory, 0, over, carried, build), 1) << build.message;
+    for (int i = 0; i < IMAGE_SIZE; i++)
+      ASSERT_EQ((zeros.bytes[i] ^ over.bytes[i]) & ~carried[i], 0) << "seed " << seed << " " << i;
+    PersonalityFile back_zeros, back_over;
+    ConvertContext convert;
+    convert_image(zeros, "", back_zeros, convert);
+    convert_image(over, "", back_over, convert);
+    const std::string difference = by_design::first_difference(back_zeros, back_over);
+    ASSERT_TRUE(difference.empty()) << "seed " << seed << ": " << difference;
+  }
 }
 
 }  // namespace
