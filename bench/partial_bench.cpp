@@ -1,10 +1,13 @@
 // Writes of only the frames that changed, against the simulated radio paced
 // at 9600 baud both ways, beside the whole write in the same run. Each
 // iteration is one radio operation under one handshake: the checked
-// whole-memory read (the backup), the plan, the frames that differ and the
-// proof of every byte, "G9". The whole write reads, sends all 192 frames and
-// reads the memory back. Counters: wall seconds, the wire time of what
-// crossed the line, their ratio, and the frames and proved bytes.
+// whole-memory read (the backup), the build over it, the plan, the second
+// read of what it carries over into written frames unproved, the frames
+// that differ and the proof of what the plan sets, "G9". The whole write
+// reads, builds over zeros, sends all 192 frames and reads the memory back.
+// Counters: wall seconds, the wire time of what crossed the line, their
+// ratio, the frames, the bytes confirmed and read back, and the bytes left
+// as the radio holds them.
 //
 //   tone     one channel's tone changed in a radio that holds the plan
 //   same     the same plan again
@@ -28,46 +31,54 @@ namespace {
 constexpr double BITS_PER_CHAR = 10.0;
 constexpr double BAUD = 9600.0;
 
-// The example built into a radio whose byte 0 and tracking data are those
-// of `factory`.
-RadioImage built(const PersonalityFile& plan, const uint8_t* factory) {
+// The example built over `base` (byte 0 and tracking data, zeros elsewhere).
+RadioImage built(const PersonalityFile& plan, const RadioImage& base) {
   PersonalityFile copy = plan;
-  RadioImage image{};
-  image.bytes[IMAGE_TYPE_RANGE] = factory[IMAGE_TYPE_RANGE];
-  std::memcpy(image.bytes + IMAGE_TRACKING, factory + IMAGE_TRACKING, IMAGE_TRACKING_SIZE);
+  RadioImage image = base;
   BuildContext ctx;
   if (!build_image(copy, image, 0, ctx)) std::abort();
   return image;
 }
 
+// Byte 0 and the tracking data of `radio`, zeros elsewhere.
+RadioImage prepared(const RadioImage& radio) {
+  RadioImage image{};
+  image.bytes[IMAGE_TYPE_RANGE] = radio.bytes[IMAGE_TYPE_RANGE];
+  std::memcpy(image.bytes + IMAGE_TRACKING, radio.bytes + IMAGE_TRACKING, IMAGE_TRACKING_SIZE);
+  return image;
+}
+
 struct Scenario {
-  RadioImage held;    // what the radio holds
-  RadioImage wanted;  // what is written
+  PersonalityFile plan;  // what is written
+  RadioImage held;       // what the radio holds
 };
 
 Scenario scenario(const char* which) {
-  PersonalityFile plan;
-  if (!personality_load(TQ_EXAMPLE_PATH, plan)) std::abort();
-  uint8_t factory[SIM_MEMORY_SIZE];
-  sim_factory_memory(factory, int(personality_byte(plan, PF_RADIO_TYPE)), personality_range(plan));
   Scenario s;
-  s.wanted = built(plan, factory);
+  if (!personality_load(TQ_EXAMPLE_PATH, s.plan)) std::abort();
+  uint8_t factory[SIM_MEMORY_SIZE];
+  sim_factory_memory(factory, int(personality_byte(s.plan, PF_RADIO_TYPE)),
+                     personality_range(s.plan));
+  RadioImage radio{};
+  std::memcpy(radio.bytes, factory, IMAGE_SIZE);
   if (std::strcmp(which, "new") == 0) {
-    std::memcpy(s.held.bytes, factory, IMAGE_SIZE);
+    s.held = radio;
   } else if (std::strcmp(which, "same") == 0) {
-    s.held = s.wanted;
+    s.held = built(s.plan, prepared(radio));
   } else {  // "tone": the radio holds the plan with another tone on mode 2 channel 3
-    PersonalityFile other = plan;
+    PersonalityFile other = s.plan;
     PersonalityChannel& ch = *personality_channel(other, 2, 3);
     channel_set_tx_guard_kind(ch, GUARD_TONE);
     channel_set_tx_guard_value(ch, 1622);
-    s.held = built(other, factory);
+    s.held = built(other, prepared(radio));
   }
   return s;
 }
 
-// One operation; returns the characters that crossed the line both ways.
-long one_write(CommPort& port, const RadioImage& wanted, int full, LinkPlan& plan) {
+// One operation; returns the characters that crossed the line both ways,
+// and leaves in `wanted` what was written.
+long one_write(CommPort& port, const PersonalityFile& personality, int full, LinkPlan& plan,
+               RadioImage& wanted) {
   long chars = 0;
   link_set_speed(port, LINK_FAMILY_TQ);
   if (!link_handshake(port, LINK_FAMILY_TQ)) std::abort();
@@ -80,15 +91,29 @@ long one_write(CommPort& port, const RadioImage& wanted, int full, LinkPlan& pla
       link_read_image_checked(before.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ);
   if (read.status != IMAGE_SIZE) std::abort();
   chars += long(read.check.reads) * (2 + 2 * IMAGE_SIZE + 1);
-  static uint8_t known[IMAGE_SIZE];
+  static uint8_t known[IMAGE_SIZE], carried[IMAGE_SIZE];
   link_known_bytes(before, read.check.reads, known);
-  link_plan_write(before, known, wanted, full, plan);
+  BuildContext ctx;
+  if (full) {
+    wanted = built(personality, prepared(before));
+    link_plan_write(before, known, wanted, nullptr, 1, plan);
+  } else {
+    for (;;) {
+      PersonalityFile copy = personality;
+      if (!build_over_read(copy, before, 0, wanted, carried, ctx)) std::abort();
+      link_plan_write(before, known, wanted, carried, 0, plan);
+      const TransferResult confirmed = link_confirm_plan(plan, before, known, port);
+      chars += long(confirmed.check.reads) * plan.confirm.chars;
+      if (confirmed.status == 1) break;
+      if (confirmed.status < 0) std::abort();
+    }
+  }
   if (link_write_frames(wanted.bytes, plan, port).status != 1) std::abort();
   static RadioImage readback;
   readback = before;
   const TransferResult verify = link_verify_plan(wanted.bytes, plan, readback.bytes, port);
   if (verify.status != 1) std::abort();
-  chars += plan.write_chars + long(verify.check.reads) * plan.proof_chars;
+  chars += plan.write_chars + long(verify.check.reads) * plan.proof.chars;
   link_end(port);
   chars += 2;
   return chars;
@@ -111,7 +136,8 @@ void write_into_radsim(benchmark::State& state, const char* which, int full) {
     CommPort* port = comm_open(1);
     if (port == nullptr) std::abort();
     const double start = bench_now_seconds();
-    const long chars = one_write(*port, s.wanted, full, plan);
+    RadioImage wanted;
+    const long chars = one_write(*port, s.plan, full, plan, wanted);
     sim_server_wait_idle(&server, 5000);
     const double took = bench_now_seconds() - start;
     state.SetIterationTime(took);
@@ -119,7 +145,7 @@ void write_into_radsim(benchmark::State& state, const char* which, int full) {
     uint8_t radio[SIM_MEMORY_SIZE];
     sim_server_snapshot(&server, radio, nullptr);
     sim_server_close(&server);
-    if (std::memcmp(radio, s.wanted.bytes, IMAGE_SIZE) != 0) {
+    if (std::memcmp(radio, wanted.bytes, IMAGE_SIZE) != 0) {
       state.SkipWithError("the radio does not hold the plan");
       return;
     }
@@ -131,8 +157,10 @@ void write_into_radsim(benchmark::State& state, const char* which, int full) {
   state.counters["wire_s"] = wire / n;
   state.counters["wall_over_wire"] = wall / wire;
   state.counters["frames"] = plan.frames;
-  state.counters["proved_bytes"] = plan.proved;
-  state.counters["proof_by_G7"] = plan.whole_read;
+  state.counters["confirmed_bytes"] = plan.confirm.count;
+  state.counters["proved_bytes"] = plan.proof.count;
+  state.counters["proof_by_G7"] = plan.proof.whole_read;
+  state.counters["left_bytes"] = plan.left;
 }
 
 void BM_ToneChanged(benchmark::State& s) { write_into_radsim(s, "tone", 0); }
