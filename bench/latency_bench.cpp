@@ -93,8 +93,8 @@ void verify_frames(benchmark::State& state, int latency_ms, int bytes, int pause
       state.SkipWithError("cannot open the radio");
       break;
     }
-    link_set_speed(*port, LINK_FAMILY_TQ);
-    if (!link_handshake(*port, LINK_FAMILY_TQ)) {
+    link_set_speed(*port);
+    if (!link_handshake(*port)) {
       state.SkipWithError("no answer");
       break;
     }

@@ -86,14 +86,14 @@ void read_from_radsim(benchmark::State& state, int baud, bool image_only) {
     double wall0 = seconds(CLOCK_MONOTONIC), cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
     if (image_only) {
       state.PauseTiming();
-      link_set_speed(comm_ports[0], 3);
-      link_handshake(comm_ports[0], 3);
+      link_set_speed(comm_ports[0]);
+      link_handshake(comm_ports[0]);
       state.ResumeTiming();
       wall0 = seconds(CLOCK_MONOTONIC);
       cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
-      result = link_read_image(memory, SIM_MEMORY_SIZE, comm_ports[0], 3);
+      result = link_read_image(memory, SIM_MEMORY_SIZE, comm_ports[0]);
     } else {
-      result = transfer_read(memory, SIM_MEMORY_SIZE, 3, comm_ports[0]).status;
+      result = transfer_read(memory, SIM_MEMORY_SIZE, comm_ports[0]).status;
     }
     wall += seconds(CLOCK_MONOTONIC) - wall0;
     cpu += seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;

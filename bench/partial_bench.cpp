@@ -80,15 +80,15 @@ Scenario scenario(const char* which) {
 long one_write(CommPort& port, const PersonalityFile& personality, int full, LinkPlan& plan,
                RadioImage& wanted) {
   long chars = 0;
-  link_set_speed(port, LINK_FAMILY_TQ);
-  if (!link_handshake(port, LINK_FAMILY_TQ)) std::abort();
+  link_set_speed(port);
+  if (!link_handshake(port)) std::abort();
   chars += 2;  // wake-up and prompt
   LinkIdentity identity{};
-  link_check_type(port, LINK_FAMILY_TQ, &identity);
+  link_check_type(port, &identity);
   chars += 2 * (2 + 4);
   static RadioImage before;
   const TransferResult read =
-      link_read_image_checked(before.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ);
+      link_read_image_checked(before.bytes, IMAGE_SIZE, port);
   if (read.status != IMAGE_SIZE) std::abort();
   chars += long(read.check.reads) * (2 + 2 * IMAGE_SIZE + 1);
   static uint8_t known[IMAGE_SIZE], carried[IMAGE_SIZE];

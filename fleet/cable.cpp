@@ -158,8 +158,7 @@ void cable_read(FleetCable& cable) {
     return done("cannot open " +
                 (cable.notice_detail.empty() ? cable.view.device : cable.notice_detail) +
                 "; untouched");
-  const TransferResult read =
-      transfer_read(cable.memory.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, *cable.port);
+  const TransferResult read = transfer_read(cable.memory.bytes, IMAGE_SIZE, *cable.port);
   if (read.status != IMAGE_SIZE) {
     // A radio whose handshake answered has a history row for the attempt.
     const std::string why =
@@ -253,8 +252,7 @@ void cable_program(FleetCable& cable, const PersonalityFile& personality, int ro
   set_phase(cable, CABLE_PREPARING);
   std::memset(&cable.image, 0, sizeof cable.image);
   CommPort& port = *cable.port;
-  const TransferResult prepared =
-      transfer_prepare(cable.image.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, port);
+  const TransferResult prepared = transfer_prepare(cable.image.bytes, port);
   if (prepared.status <= 0) {
     finish(
         cable, CABLE_FAILED,
@@ -279,8 +277,7 @@ void cable_program(FleetCable& cable, const PersonalityFile& personality, int ro
 
   record_pending_write(&cable.record);
   set_phase(cable, CABLE_WRITING);
-  const TransferResult written =
-      link_write_image(cable.image.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ);
+  const TransferResult written = link_write_image(cable.image.bytes, port);
   if (written.status <= 0) {
     link_end(port);
     const std::string sent = std::to_string(written.frames_sent) + " of " + std::to_string(FRAMES);
@@ -294,7 +291,7 @@ void cable_program(FleetCable& cable, const PersonalityFile& personality, int ro
   }
   set_phase(cable, CABLE_VERIFYING);
   const TransferResult same =
-      link_verify_image(cable.image.bytes, cable.readback.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ);
+      link_verify_image(cable.image.bytes, cable.readback.bytes, IMAGE_SIZE, port);
   link_end(port);
   if (same.status == 1) {
     // A verify under way when Ctrl-C came goes on to its end: said so.

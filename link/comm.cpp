@@ -22,12 +22,10 @@ CommPort comm_ports[COMM_PORT_COUNT];
 
 namespace {
 
-constexpr int COMM_UART_CLOCK = 115200;  // 1.8432 MHz / 16
 constexpr int COMM_BITS_PER_CHAR = 10;
 constexpr int COMM_WRITE_MARGIN_MS = 2000;  // beyond the time the bytes need
 constexpr int COMM_FIFO_CHARS = 16;         // a UART's transmit FIFO
 constexpr int COMM_BREAK_MS = 250;
-constexpr int COMM_PULSE_BAUD = 40;
 constexpr int COMM_PULSE_BAUD_TOLERANCE = 2;  // a device reporting 38-42 runs at 40
 constexpr int COMM_WAKE_BLOCK = 64;           // characters of a reply taken per wake-up
 
@@ -159,11 +157,10 @@ void wait_for_line(CommPort* port) {
 }
 
 // Sets the line and returns the rate the device reports (0: refused).
-int set_line(CommPort* port, int divisor, int stop_code) {
-  if (port->fd < 0 || divisor <= 0) return 0;
-  int baud = COMM_UART_CLOCK / divisor;
+int set_line(CommPort* port, int baud, int stop_bits) {
+  if (port->fd < 0 || baud <= 0) return 0;
   wait_for_line(port);
-  int effective = serial_set_speed(port->fd, baud, (stop_code & 1) != 0 ? 2 : 1);
+  int effective = serial_set_speed(port->fd, baud, stop_bits == 2 ? 2 : 1);
   port->baud = effective > 0 ? effective : baud;
   char text[48];
   snprintf(text, sizeof text, "line %d baud (device reports %d)", baud, effective);
@@ -292,13 +289,7 @@ int comm_close(CommPort& port) {
   return 1;
 }
 
-void comm_set_line(CommPort& port, int divisor, int word_length_code, int parity_code,
-                   int stop_code) {
-  // 8 data bits without parity is the only framing the radios use.
-  (void)word_length_code;
-  (void)parity_code;
-  set_line(&port, divisor, stop_code);
-}
+void comm_set_line(CommPort& port, int baud, int stop_bits) { set_line(&port, baud, stop_bits); }
 
 int comm_line_status(CommPort& port) {
   int status = 0;
@@ -367,9 +358,9 @@ void comm_expect(CommPort& port, long count) { port.rx_due = count > 0 ? count :
 void comm_delay(int count) { clock_sleep(count); }
 
 void comm_wake_fast(CommPort& port) {
-  int effective = set_line(&port, COMM_DIVISOR_40, COMM_STOP_1);
-  if (effective >= COMM_PULSE_BAUD - COMM_PULSE_BAUD_TOLERANCE &&
-      effective <= COMM_PULSE_BAUD + COMM_PULSE_BAUD_TOLERANCE) {
+  int effective = set_line(&port, COMM_BAUD_PULSE, 1);
+  if (effective >= COMM_BAUD_PULSE - COMM_PULSE_BAUD_TOLERANCE &&
+      effective <= COMM_BAUD_PULSE + COMM_PULSE_BAUD_TOLERANCE) {
     trace_event("pulse: 00 at 40 baud");
     uint8_t zero = 0;
     send(&port, &zero, 1);
@@ -378,5 +369,5 @@ void comm_wake_fast(CommPort& port) {
     if (port.fd >= 0) serial_send_break(port.fd, COMM_BREAK_MS);
   }
   comm_delay(COMM_PULSE_PAUSE_CS);
-  set_line(&port, COMM_DIVISOR_9600, COMM_STOP_1);
+  set_line(&port, COMM_BAUD_PROGRAMMING, 1);
 }

@@ -15,13 +15,9 @@ constexpr int COMM_PORT_COUNT = 4;
 constexpr uint16_t COMM_RX_CAPACITY = 0x3000;  // 12288 bytes
 constexpr int COMM_PATH_SIZE = 256;
 
-// Divisors of the 1.8432 MHz UART clock (baud = 115200 / divisor).
-constexpr int COMM_DIVISOR_9600 = 12;
-constexpr int COMM_DIVISOR_40 = 2880;
-constexpr int COMM_WORD_8BITS = 3;
-constexpr int COMM_PARITY_NONE = 0;
-constexpr int COMM_STOP_1 = 0;
-constexpr int COMM_STOP_2 = 1;
+// The line speeds the radios use: programming, and the wake-up pulse.
+constexpr int COMM_BAUD_PROGRAMMING = 9600;
+constexpr int COMM_BAUD_PULSE = 40;
 
 // Line status bits as comm_line_status reports them.
 constexpr int COMM_LSR_DATA_READY = 0x01;
@@ -76,13 +72,11 @@ CommPort* comm_open(int port_number);
 // Interrupts still active     " (wait) when the port was not open.
 int comm_close(CommPort& port);
 
-// Sets speed (115200 / divisor baud) and framing: word length code 3 = 8
-// bits, parity code 0 = none, stop code 0 = 1 stop bit, 1 = 2 stop bits.
-// Waits (bounded) for pending output first so that no queued byte changes
-// speed. Speeds without a standard code use an arbitrary rate when the
-// device takes it.
-void comm_set_line(CommPort& port, int divisor, int word_length_code, int parity_code,
-                   int stop_code);
+// Sets the speed in bits per second with 8 data bits, no parity and
+// `stop_bits` (1 or 2) stop bits. Waits (bounded) for pending output first
+// so that no queued byte changes speed. Speeds without a standard code use
+// an arbitrary rate when the device takes it.
+void comm_set_line(CommPort& port, int baud, int stop_bits);
 
 // A line status value: COMM_LSR_TX_EMPTY when nothing waits to be sent,
 // plus COMM_LSR_DATA_READY when received bytes are waiting (ring or device).

@@ -10,7 +10,6 @@
 
 constexpr int LINK_MEMORY_SIZE = 6144;  // the radio's personality memory
 constexpr int LINK_READ_FAILED = -3;    // a character late, missing or not hex
-constexpr int LINK_FAMILY_TQ = 3;       // the radio family code all programs pass
 
 // Handshake characters, shared with the simulated radio.
 constexpr char LINK_WAKE_CHAR = 'W';

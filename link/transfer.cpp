@@ -31,14 +31,12 @@ struct ReadCopies {
 
 }  // namespace
 
-int link_set_speed(CommPort& port, int family) {
-  (void)family;
-  comm_set_line(port, COMM_DIVISOR_9600, COMM_WORD_8BITS, COMM_PARITY_NONE, COMM_STOP_1);
+int link_set_speed(CommPort& port) {
+  comm_set_line(port, COMM_BAUD_PROGRAMMING, 1);
   return 1;
 }
 
-int link_handshake(CommPort& port, int family) {
-  (void)family;
+int link_handshake(CommPort& port) {
   comm_flush_input(port);
   for (int cycle = 0; cycle < LINK_HANDSHAKE_CYCLES; ++cycle) {
     for (int attempt = 0; attempt < LINK_HANDSHAKE_TRIES; ++attempt) {
@@ -56,8 +54,7 @@ void link_set_progress(CommPort& port, LinkProgressHook hook, void* context) {
   port.hooks.progress_context = context;
 }
 
-int link_check_type(CommPort& port, int family, LinkIdentity* identity) {
-  (void)family;
+int link_check_type(CommPort& port, LinkIdentity* identity) {
   uint8_t first[2] = {}, second[2] = {};
   if (link_read_id(first, port, LINK_TIMEOUT_CS) != 2 ||
       link_read_id(second, port, LINK_TIMEOUT_CS) != 2) {
@@ -71,8 +68,7 @@ int link_check_type(CommPort& port, int family, LinkIdentity* identity) {
   return 1;
 }
 
-int link_read_image(uint8_t* buffer, int length, CommPort& port, int family) {
-  (void)family;
+int link_read_image(uint8_t* buffer, int length, CommPort& port) {
   return link_read_hex_all(buffer, length, port, LINK_TIMEOUT_CS);
 }
 
@@ -100,10 +96,9 @@ void drain_reply(CommPort& port) {
 // which it was and *kept counting the whole copies; `result` counts the
 // reads, marks a line that never agreed, a radio that stopped answering
 // (check.silent), or the stop flag before a read.
-int read_until_agreed(CommPort& port, int family, bool flush_first, ReadCopies& copies,
+int read_until_agreed(CommPort& port, bool flush_first, ReadCopies& copies,
                       bool (*take)(int k, const uint8_t* copy, const void* context),
                       const void* context, bool* accepted, int* kept, TransferResult* result) {
-  (void)family;
   *kept = 0;
   bool broke = false;
   long heard = 0;  // characters of every read so far
@@ -157,17 +152,17 @@ bool equals_written(int, const uint8_t* copy, const void* context) {
 
 }  // namespace
 
-TransferResult link_read_image_checked(uint8_t* buffer, int length, CommPort& port, int family) {
+TransferResult link_read_image_checked(uint8_t* buffer, int length, CommPort& port) {
   TransferResult result = {};
   if (length != LINK_MEMORY_SIZE) {
-    result.status = link_read_image(buffer, length, port, family);
+    result.status = link_read_image(buffer, length, port);
     return result;
   }
   auto copies = std::make_unique<ReadCopies>();
   bool accepted = false;
   int kept = 0;
-  const int k = read_until_agreed(port, family, false, *copies, areas_add_up, nullptr, &accepted,
-                                  &kept, &result);
+  const int k =
+      read_until_agreed(port, false, *copies, areas_add_up, nullptr, &accepted, &kept, &result);
   if (k < 0) {
     result.status = LINK_READ_FAILED;
     return result;
@@ -178,9 +173,7 @@ TransferResult link_read_image_checked(uint8_t* buffer, int length, CommPort& po
   return result;
 }
 
-TransferResult link_prepare_image(uint8_t* buffer, int length, CommPort& port, int family) {
-  (void)family;
-  (void)length;
+TransferResult link_prepare_image(uint8_t* buffer, CommPort& port) {
   TransferResult result = {};
   // Byte 0 and the tracking data of each read, side by side.
   uint8_t reads[LINK_READS_MAX][1 + LINK_PREPARE_COUNT];
@@ -211,9 +204,7 @@ TransferResult link_prepare_image(uint8_t* buffer, int length, CommPort& port, i
   return result;
 }
 
-TransferResult link_write_image(const uint8_t* image, int length, CommPort& port, int family) {
-  (void)family;
-  (void)length;
+TransferResult link_write_image(const uint8_t* image, CommPort& port) {
   TransferResult result = {};
   char frame[LINK_FRAME_SIZE];
   for (int address = 0; address < LINK_MEMORY_SIZE; address += LINK_WRITE_BLOCK) {
@@ -235,15 +226,15 @@ TransferResult link_write_image(const uint8_t* image, int length, CommPort& port
 }
 
 TransferResult link_verify_image(const uint8_t* image, uint8_t* readback, int length,
-                                 CommPort& port, int family) {
+                                 CommPort& port) {
   TransferResult result = {};
   if (length < 0 || length > LINK_MEMORY_SIZE) return result;
   auto copies = std::make_unique<ReadCopies>();
   const Expected expected = {image, length};
   bool accepted = false;
   int kept = 0;
-  const int k = read_until_agreed(port, family, true, *copies, equals_written, &expected,
-                                  &accepted, &kept, &result);
+  const int k =
+      read_until_agreed(port, true, *copies, equals_written, &expected, &accepted, &kept, &result);
   // The read-back holds the last read the radio answered whole.
   const int last = k >= 0 ? k : kept - 1;
   if (last >= 0) memcpy(readback, copies->copy[last], LINK_MEMORY_SIZE);
@@ -255,15 +246,15 @@ namespace {
 
 // Speed, handshake and type check under their notices. Returns 1, or -3
 // after the handshake's failure notice.
-int begin(CommPort& port, int family, const char* what, TransferResult* result) {
-  link_set_speed(port, family);
+int begin(CommPort& port, const char* what, TransferResult* result) {
+  link_set_speed(port);
   link_notice(port.hooks, 0, "Beginning radio handshake sequence.", nullptr);
-  if (!link_handshake(port, family)) {
+  if (!link_handshake(port)) {
     link_notice(port.hooks, 1, "Error - Check Connections. Recycle power on radio.", nullptr);
     return LINK_READ_FAILED;
   }
   result->answered = 1;
-  link_check_type(port, family, &result->identity);
+  link_check_type(port, &result->identity);
   link_notice(port.hooks, 0, what, nullptr);
   return 1;
 }
@@ -278,16 +269,16 @@ TransferResult after_begin(const TransferResult& begun, const TransferResult& do
 
 }  // namespace
 
-TransferResult transfer_read(uint8_t* buffer, int length, int family, CommPort& port) {
+TransferResult transfer_read(uint8_t* buffer, int length, CommPort& port) {
   TransferResult begun = {};
-  begun.status = begin(port, family, "Reading radio personality.", &begun);
+  begun.status = begin(port, "Reading radio personality.", &begun);
   if (begun.status != 1) return begun;
-  return after_begin(begun, link_read_image_checked(buffer, length, port, family));
+  return after_begin(begun, link_read_image_checked(buffer, length, port));
 }
 
-TransferResult transfer_prepare(uint8_t* buffer, int length, int family, CommPort& port) {
+TransferResult transfer_prepare(uint8_t* buffer, CommPort& port) {
   TransferResult begun = {};
-  begun.status = begin(port, family, "Preparing radio personality.", &begun);
+  begun.status = begin(port, "Preparing radio personality.", &begun);
   if (begun.status != 1) return begun;
-  return after_begin(begun, link_prepare_image(buffer, length, port, family));
+  return after_begin(begun, link_prepare_image(buffer, port));
 }

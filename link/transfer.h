@@ -27,21 +27,21 @@ struct LinkIdentity {
 void link_set_progress(CommPort& port, LinkProgressHook hook, void* context);
 
 // 9600 baud 8N1. Returns 1.
-int link_set_speed(CommPort& port, int family);
+int link_set_speed(CommPort& port);
 
 // Wakes the radio: flush, up to 4 cycles of 3 tries (wake-up character,
 // 40 hundredths for the prompt character), the pulse between cycles.
 // Returns 1 when the radio answered, 0 otherwise.
-int link_handshake(CommPort& port, int family);
+int link_handshake(CommPort& port);
 
 // Reads the revision ("G2", 60 hundredths per character) twice into
 // `identity`; a silent radio, an answer with a character that is not a
 // hex digit, or two answers that differ leave it as it was. Returns 1.
-int link_check_type(CommPort& port, int family, LinkIdentity* identity);
+int link_check_type(CommPort& port, LinkIdentity* identity);
 
 // "G7" for `length` bytes at 60 hundredths per character.
 // Returns length or -3 (after the read's message).
-int link_read_image(uint8_t* buffer, int length, CommPort& port, int family);
+int link_read_image(uint8_t* buffer, int length, CommPort& port);
 
 // What the checked reads found. The line has no check of its own: one
 // flipped bit turns a hex digit into another. A read is taken as the radio's
@@ -72,21 +72,21 @@ struct TransferResult {
 // Status length, or -3 after "Read failed. Check Connection." when the last
 // read broke off or no two of three agreed (check.corrupt). Another length
 // is read once, unchecked.
-TransferResult link_read_image_checked(uint8_t* buffer, int length, CommPort& port, int family);
+TransferResult link_read_image_checked(uint8_t* buffer, int length, CommPort& port);
 
 // Reads byte 0 ("G4", 60 hundredths), then 32 bytes at 6111 (20
 // hundredths), and again: the two must agree (a third read settles a
 // difference). Only these 33 bytes of the 6144-byte `buffer` change.
 // Status 32, or -3 after the read's notice (check.corrupt when no two of
 // three agreed).
-TransferResult link_prepare_image(uint8_t* buffer, int length, CommPort& port, int family);
+TransferResult link_prepare_image(uint8_t* buffer, CommPort& port);
 
 // Writes all 6144 bytes of `image` in 192 "G1" frames of 32 bytes at
-// 0000, 0020, ..., 17E0 (`length` is not used). Status 1, or 0 after
+// 0000, 0020, ..., 17E0. Status 1, or 0 after
 // "Write failed. Check Connection." (wait) when the device would not take a
 // frame, or 0 without a notice when the stop flag was set before a frame
 // (stopped); frames_sent says how many went out whole.
-TransferResult link_write_image(const uint8_t* image, int length, CommPort& port, int family);
+TransferResult link_write_image(const uint8_t* image, CommPort& port);
 
 // Flushes input, reads the radio into `readback` (6144 bytes) and compares
 // the first `length` bytes with `image`. A read that differs is read again:
@@ -95,15 +95,15 @@ TransferResult link_write_image(const uint8_t* image, int length, CommPort& port
 // equal; 0 when the radio holds something else; -3 when the read failed
 // (after its notice) or no two of three reads agreed.
 TransferResult link_verify_image(const uint8_t* image, uint8_t* readback, int length,
-                                 CommPort& port, int family);
+                                 CommPort& port);
 
 // Speed, "Beginning radio handshake sequence." (stand-by), handshake
 // ("Error - Check Connections. Recycle power on radio.", wait, -3 on
 // failure), type check, "Reading radio personality." (stand-by), then
 // link_read_image_checked. Status its status or -3; answered is 1 when the
 // handshake answered, whatever became of the read after it.
-TransferResult transfer_read(uint8_t* buffer, int length, int family, CommPort& port);
+TransferResult transfer_read(uint8_t* buffer, int length, CommPort& port);
 
 // As transfer_read with "Preparing radio personality." and
 // link_prepare_image. Status 32 or -3.
-TransferResult transfer_prepare(uint8_t* buffer, int length, int family, CommPort& port);
+TransferResult transfer_prepare(uint8_t* buffer, CommPort& port);

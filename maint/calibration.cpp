@@ -189,8 +189,7 @@ int calibration_write() {
   return maint_write_session(MAINT_WRITES_CALIBRATION, [](CommPort& port) {
     ProgressBox progress = progress_box(MAINT_WRITES[MAINT_WRITES_CALIBRATION].standby);
     link_set_progress(port, progress_box_show, &progress);
-    const int sent =
-        link_write_image(maint_image.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ).status > 0;
+    const int sent = link_write_image(maint_image.bytes, port).status > 0;
     link_set_progress(port, nullptr, nullptr);
     if (!sent) return 0;
     maint_keep_written(maint_image.bytes, IMAGE_SIZE, 0);
@@ -199,8 +198,7 @@ int calibration_write() {
     progress = progress_box(CALIBRATION_VERIFYING);
     link_set_progress(port, progress_box_show, &progress);
     const int written =
-        link_verify_image(maint_image.bytes, readback.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ)
-            .status == 1;
+        link_verify_image(maint_image.bytes, readback.bytes, IMAGE_SIZE, port).status == 1;
     link_set_progress(port, nullptr, nullptr);
     if (!written) message_box(MSG_ATTRIBUTE, MAINT_TEXT_VERIFY_FAILED, MSG_WAIT, nullptr);
     link_end(port);

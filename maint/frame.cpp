@@ -40,8 +40,8 @@ const MaintWriteTexts MAINT_WRITES[MAINT_WRITES_COUNT] = {
 
 int maint_wake_radio(CommPort& port, int what, const char* standby, const char* handshake_error) {
   message_box(MSG_ATTRIBUTE, standby, MSG_STANDBY, nullptr);
-  link_set_speed(port, LINK_FAMILY_TQ);
-  if (!link_handshake(port, LINK_FAMILY_TQ)) {
+  link_set_speed(port);
+  if (!link_handshake(port)) {
     message_box(MSG_ATTRIBUTE, handshake_error, MSG_WAIT, nullptr);
     return 0;
   }

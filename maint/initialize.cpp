@@ -193,15 +193,15 @@ int initialize_read() {
   maint_keep_forget();  // a screen starts with no memory of the radio kept
   std::memset(maint_image.bytes, 0, sizeof maint_image.bytes);
   return maint_session([](CommPort& port) {
-    link_set_speed(port, LINK_FAMILY_TQ);
+    link_set_speed(port);
     message_box(MSG_ATTRIBUTE, "Beginning radio handshake sequence.", MSG_STANDBY, nullptr);
     int result = LINK_READ_FAILED;
-    if (!link_handshake(port, LINK_FAMILY_TQ)) {
+    if (!link_handshake(port)) {
       message_box(MSG_ATTRIBUTE, "Error - Check Connections. Recycle power on radio.", MSG_WAIT,
                   nullptr);
     } else {
       LinkIdentity identity = {};
-      link_check_type(port, LINK_FAMILY_TQ, &identity);
+      link_check_type(port, &identity);
       result =
           link_read_hex_block(0, maint_image.bytes, INITIALIZE_READ_COUNT, port, LINK_TIMEOUT_CS);
     }

@@ -75,8 +75,7 @@ int maint_keep_before_write(CommPort& port, MaintWrite what) {
   if (place.enabled && !(known_valid && same_radio(port))) {
     message_box(MSG_ATTRIBUTE, TEXT_READING, MSG_STANDBY, nullptr);
     known_valid = 0;
-    if (link_read_image_checked(known.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ).status != IMAGE_SIZE)
-      return 0;
+    if (link_read_image_checked(known.bytes, IMAGE_SIZE, port).status != IMAGE_SIZE) return 0;
     known_valid = 1;
   }
   if (place.enabled && !record_backup(&record, known.bytes)) {

@@ -373,7 +373,7 @@ int read_radio() {
     // The read takes a while at 9600 baud: its box shows how far it is.
     ProgressBox progress = progress_box(RECON_MSG_READING);
     link_set_progress(port, progress_box_show, &progress);
-    const int got = transfer_read(maint_image.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, port).status;
+    const int got = transfer_read(maint_image.bytes, IMAGE_SIZE, port).status;
     link_set_progress(port, nullptr, nullptr);
     if (got != IMAGE_SIZE) return 0;
     link_end(port);

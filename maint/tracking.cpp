@@ -253,7 +253,7 @@ int tracking_read() {
   maint_keep_forget();  // a screen starts with no memory of the radio kept
   return maint_session([](CommPort& port) {
     std::memset(maint_image.bytes, 0, sizeof maint_image.bytes);
-    const int result = transfer_prepare(maint_image.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, port).status;
+    const int result = transfer_prepare(maint_image.bytes, port).status;
     if (result > 0) link_end(port);
     return result > 0 ? 1 : 0;
   });

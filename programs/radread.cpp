@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
 
   ProgressBox progress = progress_box(READING_TEXT);
   link_set_progress(*port, progress_box_show, &progress);
-  const TransferResult read = transfer_read(image_buffer.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, *port);
+  const TransferResult read = transfer_read(image_buffer.bytes, IMAGE_SIZE, *port);
   link_set_progress(*port, nullptr, nullptr);
   if (read.status <= 0) {
     comm_close(*port);

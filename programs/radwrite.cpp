@@ -208,7 +208,7 @@ int program_radio(CommPort& port, BuildContext& ctx, char* outcome, size_t size)
 
   // A restore writes its image as it is: the prepared bytes are not used.
   uint8_t* prepared = restore ? readback_buffer.bytes : image_buffer.bytes;
-  const TransferResult prepare = transfer_prepare(prepared, IMAGE_SIZE, LINK_FAMILY_TQ, port);
+  const TransferResult prepare = transfer_prepare(prepared, port);
   if (prepare.status <= 0) {
     if (!prepare.answered) {
       std::snprintf(outcome, size, "no answer from the radio; nothing written");
@@ -259,8 +259,7 @@ int program_radio(CommPort& port, BuildContext& ctx, char* outcome, size_t size)
   run_end = KEEP_PARTLY;
   ProgressBox progress = progress_box(TEXT_WRITING);
   link_set_progress(port, progress_box_show, &progress);
-  const TransferResult written =
-      link_write_image(image_buffer.bytes, IMAGE_SIZE, port, LINK_FAMILY_TQ);
+  const TransferResult written = link_write_image(image_buffer.bytes, port);
   link_set_progress(port, nullptr, nullptr);
   if (written.status <= 0) {
     std::snprintf(
@@ -283,8 +282,8 @@ int program_radio(CommPort& port, BuildContext& ctx, char* outcome, size_t size)
     status(TEXT_VERIFYING);
     progress = progress_box(TEXT_VERIFYING);
     link_set_progress(port, progress_box_show, &progress);
-    const TransferResult verify = link_verify_image(image_buffer.bytes, readback_buffer.bytes,
-                                                    IMAGE_SIZE, port, LINK_FAMILY_TQ);
+    const TransferResult verify =
+        link_verify_image(image_buffer.bytes, readback_buffer.bytes, IMAGE_SIZE, port);
     link_set_progress(port, nullptr, nullptr);
     const int same = verify.status;
     run_end = same == 1 ? KEEP_VERIFIED : same == 0 ? KEEP_DIFFERS : KEEP_UNREAD;

@@ -118,7 +118,7 @@ int keep_before_write(CommPort& port, LinkProgressHook hook, void* context, char
   if (!keep.record.place.enabled && keep.image_path == nullptr) return 1;
   std::memset(&radio_memory, 0, sizeof radio_memory);
   link_set_progress(port, hook, context);
-  const TransferResult read = transfer_read(radio_memory.bytes, IMAGE_SIZE, LINK_FAMILY_TQ, port);
+  const TransferResult read = transfer_read(radio_memory.bytes, IMAGE_SIZE, port);
   link_set_progress(port, nullptr, nullptr);
   *answered = read.answered;
   if (read.status != IMAGE_SIZE) {

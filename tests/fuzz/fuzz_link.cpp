@@ -40,14 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // and tracking data read until two reads agree.
     case 3: {
       LinkIdentity identity = {};
-      link_check_type(comm_ports[0], LINK_FAMILY_TQ, &identity);
+      link_check_type(comm_ports[0], &identity);
       break;
     }
     default: {
       uint8_t before[LINK_MEMORY_SIZE];
       std::memcpy(before, memory, sizeof before);
-      const int got =
-          link_prepare_image(memory, LINK_MEMORY_SIZE, comm_ports[0], LINK_FAMILY_TQ).status;
+      const int got = link_prepare_image(memory, comm_ports[0]).status;
       // Only byte 0 and the tracking data may change, and only when taken.
       for (int i = 1; i < LINK_MEMORY_SIZE; ++i)
         if ((i < LINK_PREPARE_ADDRESS || i >= LINK_PREPARE_ADDRESS + LINK_PREPARE_COUNT ||

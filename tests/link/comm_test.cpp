@@ -171,7 +171,7 @@ TEST_F(CommTest, FramesReachTheDeviceWhole) {
 
 TEST_F(CommTest, WakePulseArrivesAsOneZeroAndLeavesTheLineAt9600) {
   ASSERT_NE(comm_open(1), nullptr);
-  comm_set_line(comm_ports[0], COMM_DIVISOR_9600, COMM_WORD_8BITS, COMM_PARITY_NONE, COMM_STOP_1);
+  comm_set_line(comm_ports[0], COMM_BAUD_PROGRAMMING, 1);
   comm_wake_fast(comm_ports[0]);
   EXPECT_EQ(peer.receive(1), std::string(1, '\0'));
   EXPECT_EQ(comm_ports[0].baud, 9600);

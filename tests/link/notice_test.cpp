@@ -64,7 +64,7 @@ TEST(LinkWithoutScreen, ReadReportsToItsHooksAndReturnsItsResult) {
       radio.port, [](int done, int, void* context) { *static_cast<int*>(context) = done; },
       &last_done);
   uint8_t buffer[SIM_MEMORY_SIZE] = {};
-  const TransferResult read = transfer_read(buffer, SIM_MEMORY_SIZE, LINK_FAMILY_TQ, radio.port);
+  const TransferResult read = transfer_read(buffer, SIM_MEMORY_SIZE, radio.port);
   EXPECT_EQ(read.status, SIM_MEMORY_SIZE);
   EXPECT_EQ(read.answered, 1);
   EXPECT_STREQ(read.identity.revision_text, "42");
@@ -81,7 +81,7 @@ TEST(LinkWithoutScreen, FailuresAreNoticesAndResults) {
     Radio silent;
     ASSERT_TRUE(silent.start(options_with([](SimOptions& o) { o.silent = 1; })));
     uint8_t buffer[SIM_MEMORY_SIZE];
-    const TransferResult read = transfer_read(buffer, SIM_MEMORY_SIZE, LINK_FAMILY_TQ, silent.port);
+    const TransferResult read = transfer_read(buffer, SIM_MEMORY_SIZE, silent.port);
     EXPECT_EQ(read.status, LINK_READ_FAILED);
     EXPECT_EQ(read.answered, 0);
     ASSERT_EQ(silent.notices.lines.size(), 2u);
@@ -92,7 +92,7 @@ TEST(LinkWithoutScreen, FailuresAreNoticesAndResults) {
     Radio noisy;
     ASSERT_TRUE(noisy.start(options_with([](SimOptions& o) { o.alter_each = 10; })));
     uint8_t buffer[SIM_MEMORY_SIZE];
-    const TransferResult read = transfer_read(buffer, SIM_MEMORY_SIZE, LINK_FAMILY_TQ, noisy.port);
+    const TransferResult read = transfer_read(buffer, SIM_MEMORY_SIZE, noisy.port);
     EXPECT_EQ(read.status, LINK_READ_FAILED);
     EXPECT_EQ(read.answered, 1);
     EXPECT_EQ(read.check.corrupt, 1);
@@ -126,12 +126,11 @@ TEST(LinkWithoutScreen, StopFlagEndsAWriteBetweenFrames) {
         if (done == 50 * LINK_WRITE_BLOCK) static_cast<Context*>(c)->stop->store(1);
       },
       &context);
-  link_set_speed(radio.port, LINK_FAMILY_TQ);
-  ASSERT_EQ(link_handshake(radio.port, LINK_FAMILY_TQ), 1);
+  link_set_speed(radio.port);
+  ASSERT_EQ(link_handshake(radio.port), 1);
   uint8_t image[SIM_MEMORY_SIZE];
   std::memset(image, 0x5A, sizeof image);
-  const TransferResult written =
-      link_write_image(image, SIM_MEMORY_SIZE, radio.port, LINK_FAMILY_TQ);
+  const TransferResult written = link_write_image(image, radio.port);
   EXPECT_EQ(written.status, 0);
   EXPECT_EQ(written.stopped, 1);
   EXPECT_EQ(written.frames_sent, 50);
@@ -150,10 +149,8 @@ TEST(LinkWithoutScreen, TwoPortsAtOnceEachWithItsOwnRadio) {
   ASSERT_TRUE(second.start(options_with()));
   uint8_t got_first[SIM_MEMORY_SIZE] = {}, got_second[SIM_MEMORY_SIZE] = {};
   TransferResult one = {}, two = {};
-  std::thread a(
-      [&] { one = transfer_read(got_first, SIM_MEMORY_SIZE, LINK_FAMILY_TQ, first.port); });
-  std::thread b(
-      [&] { two = transfer_read(got_second, SIM_MEMORY_SIZE, LINK_FAMILY_TQ, second.port); });
+  std::thread a([&] { one = transfer_read(got_first, SIM_MEMORY_SIZE, first.port); });
+  std::thread b([&] { two = transfer_read(got_second, SIM_MEMORY_SIZE, second.port); });
   a.join();
   b.join();
   EXPECT_EQ(one.status, SIM_MEMORY_SIZE);

@@ -204,8 +204,8 @@ class PartialWrite : public SimRadioTest {
   // The radio holds `memory` (`before` when null).
   void wake(const uint8_t* memory = nullptr) {
     start(&options, memory != nullptr ? memory : before.bytes);
-    link_set_speed(comm_ports[0], 3);
-    ASSERT_EQ(link_handshake(comm_ports[0], 3), 1);
+    link_set_speed(comm_ports[0]);
+    ASSERT_EQ(link_handshake(comm_ports[0]), 1);
   }
 };
 

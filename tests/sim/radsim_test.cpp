@@ -126,7 +126,7 @@ TEST_F(RadsimTest, ServesAFactoryRadioThroughItsLinkAcrossReopens) {
     uint8_t memory[SIM_MEMORY_SIZE] = {};
     ASSERT_NE(comm_open(1), nullptr) << round;
     testing::internal::CaptureStderr();
-    const TransferResult read = transfer_read(memory, SIM_MEMORY_SIZE, 3, comm_ports[0]);
+    const TransferResult read = transfer_read(memory, SIM_MEMORY_SIZE, comm_ports[0]);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(read.status, SIM_MEMORY_SIZE) << round;
     EXPECT_EQ(memory[0], 0x35);
@@ -152,8 +152,8 @@ TEST_F(RadsimTest, SavesAfterG9AndAtExit) {
   ASSERT_NE(launch({"--baud", "0", "--save", saved, "--log", log, image}), "");
   setenv("TQ_COM1", device.c_str(), 1);
   ASSERT_NE(comm_open(1), nullptr);
-  link_set_speed(comm_ports[0], 3);
-  ASSERT_EQ(link_handshake(comm_ports[0], 3), 1);
+  link_set_speed(comm_ports[0]);
+  ASSERT_EQ(link_handshake(comm_ports[0]), 1);
   uint8_t bytes[2] = {0xAB, 0xCD};
   char frame[LINK_FRAME_SIZE];
   link_format_write(bytes, frame, sizeof frame, 2, 0x0100);
