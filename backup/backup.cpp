@@ -113,42 +113,6 @@ int name_character(uint8_t c, int first) {
 
 }  // namespace
 
-int backup_take_options(int* argc, char** argv, BackupOptions* options, char* message,
-                        size_t size) {
-  static const char FOLDER_OPTION[] = "--backup-dir";
-  const size_t folder_length = sizeof FOLDER_OPTION - 1;
-  int kept = 1;
-  int ok = 1;
-  int i = 1;
-  for (; i < *argc; ++i) {
-    const char* word = argv[i];
-    if (std::strcmp(word, "--") == 0) break;
-    if (std::strcmp(word, "--no-backup") == 0) {
-      options->no_backup = 1;
-    } else if (std::strcmp(word, FOLDER_OPTION) == 0) {
-      if (i + 1 >= *argc || argv[i + 1][0] == '\0') {
-        std::snprintf(message, size, "--backup-dir needs a folder");
-        ok = 0;
-      } else {
-        options->folder = argv[++i];
-      }
-    } else if (std::strncmp(word, FOLDER_OPTION, folder_length) == 0 &&
-               word[folder_length] == '=') {
-      options->folder = word + folder_length + 1;
-      if (options->folder[0] == '\0') {
-        std::snprintf(message, size, "--backup-dir needs a folder");
-        ok = 0;
-      }
-    } else {
-      argv[kept++] = argv[i];
-    }
-  }
-  for (; i < *argc; ++i) argv[kept++] = argv[i];
-  argv[kept] = nullptr;
-  *argc = kept;
-  return ok;
-}
-
 int backup_place(const BackupOptions& options, const char* program_directory, BackupPlace* place) {
   place->folder[0] = '\0';
   place->settings[0] = '\0';

@@ -25,12 +25,6 @@ struct BackupOptions {
   int no_backup;       // --no-backup
 };
 
-// Takes "--backup-dir DIR", "--backup-dir=DIR" and "--no-backup" out of
-// argv (up to a "--"), moving the other words down and lowering *argc.
-// Returns 1, or 0 with the reason in `message` when --backup-dir has no
-// value.
-int backup_take_options(int* argc, char** argv, BackupOptions* options, char* message, size_t size);
-
 // Where the backups go and whether they are taken at all.
 struct BackupPlace {
   char folder[BACKUP_PATH_SIZE];       // the backup folder; history.sqlite lies in it

@@ -62,6 +62,20 @@ int cli_next(int argc, char** argv, const char* program, const char* short_optio
 
 int cli_operands(void) { return optind; }
 
+int cli_take_backup(int c, const char* argument, CliBackup* backup, const char** error) {
+  if (c == CLI_NO_BACKUP) {
+    backup->none = true;
+    return 1;
+  }
+  if (c != CLI_BACKUP_DIR) return 0;
+  if (argument == nullptr || argument[0] == '\0') {
+    *error = "--backup-dir needs a folder";
+    return -1;
+  }
+  backup->folder = argument;
+  return 1;
+}
+
 void cli_restart(void) { optind = 0; }
 
 int cli_version(const char* program) {
@@ -90,12 +104,16 @@ int cli_usage_error(const char* program, const char* usage, const char* reason) 
 
 namespace {
 
-enum { OPTION_STATUS = CLI_OPTION, OPTION_LIST_PORTS };
+enum { OPTION_STATUS = CLI_OPTION, OPTION_LIST_PORTS, OPTION_IMAGE, OPTION_FORCE };
 
 const struct option RADIO_OPTIONS[] = {
     {"port", required_argument, nullptr, 'p'},
     {"status", no_argument, nullptr, OPTION_STATUS},
     {"list-ports", no_argument, nullptr, OPTION_LIST_PORTS},
+    {"backup-dir", required_argument, nullptr, CLI_BACKUP_DIR},
+    {"no-backup", no_argument, nullptr, CLI_NO_BACKUP},
+    {"image", required_argument, nullptr, OPTION_IMAGE},
+    {"force", no_argument, nullptr, OPTION_FORCE},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, CLI_VERSION},
     {nullptr, 0, nullptr, 0},
@@ -104,14 +122,35 @@ const struct option RADIO_OPTIONS[] = {
 }  // namespace
 
 int cli_radio_command_line(int argc, char** argv, const char* program, const char* usage,
-                           CliRadioOperands takes, CliRadioLine* line) {
-  *line = CliRadioLine{nullptr, false, nullptr};
+                           CliRadioOperands takes, unsigned options, CliRadioLine* line) {
+  *line = CliRadioLine{nullptr, false, nullptr, CliBackup(), nullptr, false};
   bool list_ports = false;
   for (;;) {
     const char* argument = nullptr;
     const int c = cli_next(argc, argv, program, "p:h", RADIO_OPTIONS, &argument);
     if (c == -1) break;
+    // An option of another program is unknown here, as getopt_long says it.
+    const bool backup = c == CLI_BACKUP_DIR || c == CLI_NO_BACKUP;
+    const bool restore = c == OPTION_IMAGE || c == OPTION_FORCE;
+    if ((backup && !(options & CLI_RADIO_BACKUP)) || (restore && !(options & CLI_RADIO_RESTORE))) {
+      const char* name = "";
+      for (const struct option* o = RADIO_OPTIONS; o->name != nullptr; o++)
+        if (o->val == c) name = o->name;
+      char text[64];
+      snprintf(text, sizeof text, "unknown option '--%s'", name);
+      return cli_usage_error(program, usage, text);
+    }
+    const char* error = nullptr;
+    const int taken = cli_take_backup(c, argument, &line->backup, &error);
+    if (taken < 0) return cli_usage_error(program, usage, error);
+    if (taken > 0) continue;
     switch (c) {
+      case OPTION_IMAGE:
+        if (argument[0] == '\0')
+          return cli_usage_error(program, usage, "--image needs a backup image file");
+        line->image = argument;
+        break;
+      case OPTION_FORCE: line->force = true; break;
       case 'p': line->device = argument; break;
       case OPTION_STATUS:
         if (takes == CLI_RADIO_NONE)

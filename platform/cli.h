@@ -22,10 +22,23 @@ enum CliStatus {
 
 // getopt_long's results beside the options' own short letters.
 enum {
-  CLI_BAD = '?',        // unknown option or missing argument (already reported)
-  CLI_VERSION = 0x100,  // --version
-  CLI_OPTION = 0x101,   // first id free for a program's long-only options
+  CLI_BAD = '?',           // unknown option or missing argument (already reported)
+  CLI_VERSION = 0x100,     // --version
+  CLI_BACKUP_DIR = 0x180,  // --backup-dir DIR, in the table of every program that keeps backups
+  CLI_NO_BACKUP = 0x181,   // --no-backup, likewise
+  CLI_OPTION = 0x101,      // first id free for a program's long-only options
 };
+
+// The backup choices of a command line.
+struct CliBackup {
+  const char* folder = nullptr;  // --backup-dir DIR
+  bool none = false;             // --no-backup
+};
+
+// Takes option `c` with its `argument` into `backup` when it is
+// CLI_BACKUP_DIR or CLI_NO_BACKUP: 1 when taken, 0 when `c` is another
+// option, -1 with the reason in *error ("--backup-dir needs a folder").
+int cli_take_backup(int c, const char* argument, CliBackup* backup, const char** error);
 
 struct option;
 
@@ -61,20 +74,26 @@ struct CliRadioLine {
   const char* device;  // -p/--port DEVICE, null when not given
   bool status;         // --status (programs with a file only)
   const char* file;    // the personality-file, null for radmaint
+  CliBackup backup;    // --backup-dir DIR, --no-backup
+  const char* image;   // --image FILE (radwrite's restore), null when not given
+  bool force;          // --force (with --image)
 };
 
-// Parses -p/--port DEVICE, --status, --list-ports, -h/--help, --version and
-// the operands into `line`. Returns -1 when the program goes on, else the
-// exit status it ends with: after the help, the version, the list of serial
-// devices, or a usage error (an empty file or device name is one).
-// What a radio program takes beside the options: one personality-file and
+// Parses -p/--port DEVICE, --status, --list-ports, -h/--help, --version,
+// --backup-dir DIR and --no-backup, radwrite's --image FILE and --force (the
+// options of `takes` only: others are unknown) and the operands into `line`. Returns -1 when the
+// program goes on, else the exit status it ends with: after the help, the version, the list of
+// serial devices, or a usage error (an empty file or device name is one). What a radio program
+// takes beside the options: one personality-file and
 // --status (radread, radwrite); --status and at most one operand, put in
 // `file` for the program to judge (radwrite's restore, whose image comes
 // with --image); or nothing (radmaint).
 enum CliRadioOperands { CLI_RADIO_NONE, CLI_RADIO_FILE, CLI_RADIO_FILE_OPTIONAL };
+// The options beyond the port's, --status's and --list-ports' (bits).
+enum CliRadioOptions { CLI_RADIO_BACKUP = 1, CLI_RADIO_RESTORE = 2 };
 
 int cli_radio_command_line(int argc, char** argv, const char* program, const char* usage,
-                           CliRadioOperands takes, CliRadioLine* line);
+                           CliRadioOperands takes, unsigned options, CliRadioLine* line);
 
 #include <string>
 

@@ -69,20 +69,28 @@ struct Line {
   const char* plan = nullptr;
   const char* table = nullptr;
   const char* sheet = nullptr;
+  CliBackup backup;
 };
 
 // -1 to go on, else the exit status.
 int parse(int argc, char** argv, Line* line) {
   enum { OPT_LIST_PORTS = CLI_OPTION, OPT_SHEET };
-  static const struct option LONG_OPTIONS[] = {{"port", required_argument, nullptr, 'p'},
-                                               {"dry-run", no_argument, nullptr, 'n'},
-                                               {"help", no_argument, nullptr, 'h'},
-                                               {"version", no_argument, nullptr, CLI_VERSION},
-                                               {"list-ports", no_argument, nullptr, OPT_LIST_PORTS},
-                                               {"sheet", required_argument, nullptr, OPT_SHEET},
-                                               {nullptr, 0, nullptr, 0}};
+  static const struct option LONG_OPTIONS[] = {
+      {"port", required_argument, nullptr, 'p'},
+      {"dry-run", no_argument, nullptr, 'n'},
+      {"backup-dir", required_argument, nullptr, CLI_BACKUP_DIR},
+      {"no-backup", no_argument, nullptr, CLI_NO_BACKUP},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, CLI_VERSION},
+      {"list-ports", no_argument, nullptr, OPT_LIST_PORTS},
+      {"sheet", required_argument, nullptr, OPT_SHEET},
+      {nullptr, 0, nullptr, 0}};
   const char* argument = nullptr;
   for (int c; (c = cli_next(argc, argv, PROGRAM, "p:nh", LONG_OPTIONS, &argument)) != -1;) {
+    const char* error = nullptr;
+    const int taken = cli_take_backup(c, argument, &line->backup, &error);
+    if (taken < 0) return cli_usage_error(PROGRAM, USAGE, error);
+    if (taken > 0) continue;
     switch (c) {
       case 'p':
         if (argument[0] == '\0') return cli_usage_error(PROGRAM, USAGE, "the device name is empty");
@@ -207,13 +215,10 @@ int run_fleet(FleetRun& run) {
 int main(int argc, char** argv) {
   // Each write's history row keeps what it changed, field by field.
   record_keep_changes(compare_memory_changes);
-  BackupOptions backup_options = {nullptr, 0};
-  char option_error[128];
-  if (!backup_take_options(&argc, argv, &backup_options, option_error, sizeof option_error))
-    return cli_usage_error(PROGRAM, USAGE, option_error);
   Line line;
   const int ended = parse(argc, argv, &line);
   if (ended >= 0) return ended;
+  const BackupOptions backup_options = {line.backup.folder, line.backup.none ? 1 : 0};
 
   static PersonalityFile plan;
   const int refused = load_plan(line.plan, plan);

@@ -283,6 +283,7 @@ struct Request {
   long long sheet = -1;
   const char* output = nullptr;
   long long diff[2] = {0, 0};
+  CliBackup backup;  // --backup-dir DIR, --no-backup
 };
 
 enum { OPTION_UNTIL = CLI_OPTION, OPTION_CSV, OPTION_HEAD, OPTION_YES };
@@ -296,8 +297,10 @@ int parse(int argc, char** argv, Request* request) {
                                         {"csv", no_argument, nullptr, OPTION_CSV},
                                         {"head", required_argument, nullptr, OPTION_HEAD},
                                         {"yes", no_argument, nullptr, OPTION_YES},
-      {"output", required_argument, nullptr, 'o'},
+                                        {"output", required_argument, nullptr, 'o'},
                                         {"port", required_argument, nullptr, 'p'},
+                                        {"backup-dir", required_argument, nullptr, CLI_BACKUP_DIR},
+                                        {"no-backup", no_argument, nullptr, CLI_NO_BACKUP},
                                         {"help", no_argument, nullptr, 'h'},
                                         {"version", no_argument, nullptr, CLI_VERSION},
                                         {nullptr, 0, nullptr, 0}};
@@ -306,6 +309,10 @@ int parse(int argc, char** argv, Request* request) {
   const char* argument = nullptr;
   int serial_given = 0;
   while ((c = cli_next(argc, argv, "radhistory", "hp:o:", LONG_OPTIONS, &argument)) != -1) {
+    const char* error = nullptr;
+    const int taken = cli_take_backup(c, argument, &request->backup, &error);
+    if (taken < 0) return usage_error(error, nullptr);
+    if (taken > 0) continue;
     switch (c) {
       case 's':
         filter.serial = argument;
@@ -460,10 +467,6 @@ int list(const HistoryPlace& where, const Request& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  BackupOptions options = {nullptr, 0};
-  char message[BACKUP_MESSAGE_SIZE] = "";
-  if (!backup_take_options(&argc, argv, &options, message, sizeof message))
-    return usage_error(message, nullptr);
   Request request;
   const int parsed = parse(argc, argv, &request);
   if (parsed >= 0) return parsed;
@@ -471,7 +474,8 @@ int main(int argc, char** argv) {
   char directory[BACKUP_PATH_SIZE];
   if (!program_directory(directory, sizeof directory)) directory[0] = '\0';
   BackupPlace place;
-  const int named = backup_place(options, directory, &place);
+  const int named = backup_place(BackupOptions{request.backup.folder, request.backup.none ? 1 : 0},
+                                 directory, &place);
   if (place.warning[0] != '\0') std::fprintf(stderr, "radhistory: %s\n", place.warning);
   if (!named) return EXIT_FAILED;
   const HistoryPlace where(place.folder, place.history_url);

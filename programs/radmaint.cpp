@@ -37,15 +37,11 @@ const char USAGE[] =
 int main(int argc, char** argv) {
   // Each write's history row keeps what it changed, field by field.
   record_keep_changes(compare_memory_changes);
-  // The backup options first, so that the command line below sees the rest.
-  char message[128];
-  if (!backup_take_options(&argc, argv, &maint_backup_options, message, sizeof message)) {
-    std::fprintf(stderr, "radmaint: %s\n", message);
-    return 2;
-  }
   CliRadioLine line;
-  const int ended = cli_radio_command_line(argc, argv, "radmaint", USAGE, CLI_RADIO_NONE, &line);
+  const int ended = cli_radio_command_line(argc, argv, "radmaint", USAGE, CLI_RADIO_NONE,
+                                           CLI_RADIO_BACKUP, &line);
   if (ended >= 0) return ended;
+  maint_backup_options = BackupOptions{line.backup.folder, line.backup.none ? 1 : 0};
   if (line.device != nullptr && !comm_set_device(line.device))
     return cli_usage_error("radmaint", USAGE, "the device path is too long");
 

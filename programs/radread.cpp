@@ -137,13 +137,11 @@ void say(const char* outcome) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The backup options first, so that the command line below sees the rest.
-  char option_error[128];
-  if (!backup_take_options(&argc, argv, &backup_options, option_error, sizeof option_error))
-    return cli_usage_error("radread", USAGE, option_error);
   CliRadioLine line;
-  const int ended = cli_radio_command_line(argc, argv, "radread", USAGE, CLI_RADIO_FILE, &line);
+  const int ended =
+      cli_radio_command_line(argc, argv, "radread", USAGE, CLI_RADIO_FILE, CLI_RADIO_BACKUP, &line);
   if (ended >= 0) return ended;
+  backup_options = BackupOptions{line.backup.folder, line.backup.none ? 1 : 0};
   if (line.device != nullptr && !comm_set_device(line.device))
     return cli_usage_error("radread", USAGE, "the device path is too long");
   detailed_status = line.status;

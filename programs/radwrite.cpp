@@ -369,15 +369,15 @@ int finish(int result, const char* path, const char* line, const char* history_o
 int main(int argc, char** argv) {
   // Each write's history row keeps what it changed, field by field.
   record_keep_changes(compare_memory_changes);
-  // The backup options first, so that the command line below sees the rest.
-  char option_error[128];
-  if (!keep_take_options(&argc, argv, option_error, sizeof option_error))
-    return cli_usage_error("radwrite", USAGE, option_error);
   CliRadioLine line;
-  int ended = cli_radio_command_line(
-      argc, argv, "radwrite", USAGE,
-      keep.image_path == nullptr ? CLI_RADIO_FILE : CLI_RADIO_FILE_OPTIONAL, &line);
+  int ended = cli_radio_command_line(argc, argv, "radwrite", USAGE, CLI_RADIO_FILE_OPTIONAL,
+                                     CLI_RADIO_BACKUP | CLI_RADIO_RESTORE, &line);
   if (ended >= 0) return ended;
+  keep.options = BackupOptions{line.backup.folder, line.backup.none ? 1 : 0};
+  keep.image_path = line.image;
+  keep.force = line.force ? 1 : 0;
+  if (keep.image_path == nullptr && line.file == nullptr)
+    return cli_usage_error("radwrite", USAGE, "no personality-file given");
   if (keep.image_path != nullptr && line.file != nullptr) {
     char beside[PATH_MAX + 64];
     std::snprintf(beside, sizeof beside, "--image takes the place of the personality file (%s)",

@@ -65,31 +65,6 @@ const char* backup_or_none() {
 
 }  // namespace
 
-int keep_take_options(int* argc, char** argv, char* message, size_t size) {
-  if (!backup_take_options(argc, argv, &keep.options, message, size)) return 0;
-  int kept = 1;
-  int i = 1;
-  for (; i < *argc; ++i) {
-    const char* word = argv[i];
-    if (std::strcmp(word, "--") == 0) break;
-    if (std::strcmp(word, "--force") == 0) {
-      keep.force = 1;
-    } else if (std::strcmp(word, "--image") == 0) {
-      if (i + 1 >= *argc || argv[i + 1][0] == '\0') {
-        std::snprintf(message, size, "--image needs a backup image file");
-        return 0;
-      }
-      keep.image_path = argv[++i];
-    } else {
-      argv[kept++] = argv[i];
-    }
-  }
-  for (; i < *argc; ++i) argv[kept++] = argv[i];
-  argv[kept] = nullptr;
-  *argc = kept;
-  return 1;
-}
-
 void keep_begin(const char* program_directory, const char* device, const char* source,
                 char* warning, size_t size) {
   BackupPlace place;

@@ -29,12 +29,6 @@ struct KeepRun {
 };
 extern KeepRun keep;
 
-// Takes radwrite's backup options out of the command line: --backup-dir DIR,
-// --no-backup, --image FILE (the file to write is then that image; radwrite
-// refuses a personality file beside it) and --force. Returns 1, or 0 with
-// the reason in `message`.
-int keep_take_options(int* argc, char** argv, char* message, size_t size);
-
 // Where the backups go, for this run on `device` writing `source`. Warnings
 // about the settings go to `warning` ("" none).
 void keep_begin(const char* program_directory, const char* device, const char* source,

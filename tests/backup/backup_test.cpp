@@ -82,31 +82,6 @@ TEST(BackupName, StampsTheTimeInUtcAndTheProgram) {
   EXPECT_EQ(backup_file_name(image.data(), 1798175045, "radwrite", name, 20), 0);
 }
 
-TEST(BackupOptions, TakesItsOwnWordsAndLeavesTheRest) {
-  char w0[] = "radwrite", w1[] = "--no-backup", w2[] = "radio.tqp", w3[] = "--backup-dir",
-       w4[] = "/srv/b", w5[] = "--", w6[] = "--no-backup";
-  char* argv[] = {w0, w1, w2, w3, w4, w5, w6, nullptr};
-  int argc = 7;
-  BackupOptions options = {nullptr, 0};
-  char message[128] = "";
-  ASSERT_EQ(backup_take_options(&argc, argv, &options, message, sizeof message), 1);
-  EXPECT_EQ(options.no_backup, 1);
-  EXPECT_STREQ(options.folder, "/srv/b");
-  ASSERT_EQ(argc, 4);  // "--" and what follows it stay as they are
-  EXPECT_STREQ(argv[1], "radio.tqp");
-  EXPECT_STREQ(argv[2], "--");
-  EXPECT_STREQ(argv[3], "--no-backup");
-  EXPECT_EQ(argv[4], nullptr);
-
-  char v0[] = "radread", v1[] = "--backup-dir=/x", v2[] = "f", v3[] = "--backup-dir";
-  char* argv2[] = {v0, v1, v2, v3, nullptr};
-  argc = 4;
-  options = {nullptr, 0};
-  EXPECT_EQ(backup_take_options(&argc, argv2, &options, message, sizeof message), 0);
-  EXPECT_STREQ(options.folder, "/x");
-  EXPECT_STREQ(message, "--backup-dir needs a folder");
-}
-
 // Sets an environment variable for the life of the object ("" unsets).
 class ScopedEnv {
  public:
