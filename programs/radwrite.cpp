@@ -1,43 +1,42 @@
 // radwrite personality-file: builds the radio's memory from a personality
 // file around the radio's own type byte and tracking data, writes it into
-// the radio and reads it back to verify it.
+// the radio and reads it back to verify it; radwrite --image restores a
+// backup. The steps are the radio layer's; this program shows them.
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
-#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "backup/backup.h"
 #include "backup/record.h"
 #include "compare/compare.h"
 #include "compare/readback.h"
-#include "data/encoding.h"
 #include "data/image.h"
 #include "data/personality.h"
-#include "data/radio_model.h"
 #include "data/settings.h"
 #include "link/comm.h"
-#include "link/link.h"
 #include "link/transfer.h"
 #include "platform/cleanup.h"
 #include "platform/cli.h"
-#include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/term.h"
+#include "radio/radio.h"
 #include "screen/keys.h"
 #include "screen/message.h"
 #include "screen/progress.h"
 #include "text/text.h"
 #include "writer/build.h"
-#include "programs/radwrite_keep.h"
 
 namespace {
 
-constexpr int EXIT_STATUS = 1;       // in every case, success or failure (without --status)
-constexpr int PST_SETTING_MAX = 25;  // characters of TQ_PST kept
-constexpr int VERIFY_SKIP_PAUSE_CS = 30;
+constexpr const char* PROGRAM = "radwrite";
+constexpr int EXIT_STATUS = 1;  // in every case, success or failure (without --status)
 
 constexpr const char* TEXT_NO_FILE = "File does not exist. Cannot continue";
 constexpr const char* TEXT_DIRECTORY = "(that is a directory, not a personality file)";
@@ -45,283 +44,14 @@ constexpr const char* TEXT_UNREADABLE = "Cannot read the personality file. Canno
 constexpr const char* TEXT_SHORT = "Personality file is too short. Cannot continue";
 constexpr const char* TEXT_LONG = "Personality file is too long. Cannot continue";
 constexpr const char* TEXT_TEXT_ERRORS = "The personality text has errors. Cannot continue";
+constexpr const char* TEXT_NOT_IMAGE = "Not a 6144-byte radio image. Cannot continue";
+constexpr const char* TEXT_RESTORE_FORCE = "Write this image anyway with --force";
+constexpr const char* TEXT_READING = "Reading radio personality.";
 constexpr const char* TEXT_BUILD_OPTIONS = "Building option data";
 constexpr const char* TEXT_BUILD_CHANNELS = "Building channel data";
 constexpr const char* TEXT_BUILD_NAMES = "Building name data";
 constexpr const char* TEXT_WRITING = "Writing personality to radio";
 constexpr const char* TEXT_VERIFYING = "Verifying write";
-constexpr const char* TEXT_VERIFY_FAILED = "Verify Failed";
-constexpr const char* TEXT_READING = "Reading radio personality.";
-
-PersonalityFile personality_buffer;
-PersonalitySource personality_source;  // which form the file was, and a text's findings
-RadioImage image_buffer;
-RadioImage readback_buffer;
-char pst_setting[PST_SETTING_MAX + 1];
-KeepEnd run_end = KEEP_UNCHANGED;  // what the radio holds, for the history
-
-void status(const char* text) { message_box(MSG_ATTRIBUTE, text, MSG_STANDBY, nullptr); }
-
-// Shows a question about overwriting the radio and reads one key: 1 for
-// 'Y' or 'y', 0 for any other key.
-int overwrite_confirmed(const char* question, const char* detail) {
-  message_box(MSG_ATTRIBUTE, question, MSG_CHOICE, detail);
-  int key = key_read();
-  return key == 'Y' || key == 'y';
-}
-
-// A type and range in few words: "RXN System 150-174".
-std::string briefly_named(int type, int range) {
-  std::string type_name = radio_model_name(type, "type ?");
-  type_name = type_name.substr(0, type_name.find(" ("));
-  std::string range_name = range >= 0 && range < FREQ_RANGE_COUNT ? FREQ_RANGES[range].text : "?";
-  for (size_t at; (at = range_name.find(' ')) != std::string::npos;) range_name.erase(at, 1);
-  return type_name + " " + range_name;
-}
-
-// The second line of the question about another type or range, in the
-// width of a message box: "radio RXN System 150-174, file LOM Scan 136-160".
-std::string question_detail() {
-  const uint8_t type_range = image_buffer.bytes[IMAGE_TYPE_RANGE];
-  return "radio " + briefly_named(image_radio_type(type_range), type_range & 0x0F) + ", file " +
-         briefly_named(int(personality_byte(personality_buffer, PF_RADIO_TYPE)),
-                       personality_range(personality_buffer));
-}
-
-// The radio check on the prepared image. Returns 1 to go on; 0 with the
-// reason in `why` to stop.
-int radio_check(const char** why) {
-  switch (build_radio_check(image_buffer, personality_buffer)) {
-    case BUILD_RADIO_NO_TRACKING:
-      message_box(MSG_ATTRIBUTE, BUILD_TEXT_NO_TRACKING, MSG_WAIT, nullptr);
-      *why = "the radio has no tracking data";
-      return 0;
-    case BUILD_RADIO_OTHER_TYPE:
-      *why = "the radio is of another type";
-      return overwrite_confirmed(BUILD_TEXT_OTHER_TYPE, question_detail().c_str());
-    case BUILD_RADIO_OTHER_RANGE:
-      *why = "the radio is on another frequency range";
-      return overwrite_confirmed(BUILD_TEXT_OTHER_RANGE, question_detail().c_str());
-    default: return 1;
-  }
-}
-
-// How far the radio was changed, for the outcome line of an interrupted run.
-enum { PHASE_UNTOUCHED, PHASE_WRITING, PHASE_WRITTEN };
-volatile sig_atomic_t write_phase = PHASE_UNTOUCHED;
-
-// Clean-up entry: the outcome line when a signal ends the program.
-void say_interrupted(void*) {
-  if (cleanup_signal() == 0) return;
-  const char* text =
-      write_phase == PHASE_UNTOUCHED ? "radwrite: interrupted; nothing written\n"
-      : write_phase == PHASE_WRITING
-          ? "radwrite: interrupted while writing; the radio's memory is incomplete: write the file again\n"
-          : "radwrite: interrupted after the write; the radio was not verified\n";
-  ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
-  (void)ignored;
-}
-
-// Loads the personality, a binary file or its text form, read-only. Returns
-// 1 when all 14060 bytes were read or the text imported; 0 after its error
-// box, with the outcome line in `outcome`.
-int load_personality(const char* path, char* outcome, size_t size) {
-  struct stat info;
-  const bool exists = stat(path, &info) == 0;
-  const bool directory = exists && S_ISDIR(info.st_mode);
-  if (!exists || directory) {
-    message_box(MSG_ATTRIBUTE, TEXT_NO_FILE, MSG_WAIT, directory ? TEXT_DIRECTORY : nullptr);
-    if (directory)
-      std::snprintf(outcome, size, "%s is a directory, not a personality file; nothing written",
-                    path);
-    else
-      std::snprintf(outcome, size, "%s does not exist; nothing written", path);
-    return 0;
-  }
-  if (!personality_source_load(path, personality_buffer, personality_source)) {
-    if (personality_source.is_text) {
-      char line2[64];
-      std::snprintf(line2, sizeof line2, "%d error(s), listed when the screen closes",
-                    personality_source.result.errors);
-      message_box(MSG_ATTRIBUTE, TEXT_TEXT_ERRORS, MSG_WAIT, line2);
-      std::snprintf(outcome, size, "%d error(s) in the personality text; nothing written",
-                    personality_source.result.errors);
-      return 0;
-    }
-    const char* reason = errno == EINVAL ? "not a regular file" : std::strerror(errno);
-    message_box(MSG_ATTRIBUTE, TEXT_UNREADABLE, MSG_WAIT, reason);
-    std::snprintf(outcome, size, "cannot read %s: %s; nothing written", path, reason);
-    return 0;
-  }
-  const long got = personality_source.bytes_read;
-  if (!personality_source.is_text && got < PERS_SIZE) {
-    char line2[64];
-    std::snprintf(line2, sizeof line2, "%ld of %d bytes", got, PERS_SIZE);
-    message_box(MSG_ATTRIBUTE, TEXT_SHORT, MSG_WAIT, line2);
-    std::snprintf(outcome, size, "%s holds %ld of %d bytes; nothing written", path, got, PERS_SIZE);
-    return 0;
-  }
-  // Bytes after the 14060 are no part of a personality: a file of two
-  // joined, or another kind of file, is not written into a radio.
-  if (!personality_source.is_text && personality_source.size > PERS_SIZE) {
-    char line2[64];
-    std::snprintf(line2, sizeof line2, "%ld bytes, not %d", personality_source.size, PERS_SIZE);
-    message_box(MSG_ATTRIBUTE, TEXT_LONG, MSG_WAIT, line2);
-    std::snprintf(outcome, size,
-                  "%s holds %ld bytes: those after the %d of a personality file are not one; "
-                  "nothing written",
-                  path, personality_source.size, PERS_SIZE);
-    return 0;
-  }
-  return 1;
-}
-
-// The findings of a personality text, as compilers print them, once the
-// screen is closed.
-void print_text_messages(const char* path) {
-  for (const TextMessage& m : personality_source.result.messages)
-    std::fprintf(stderr, "%s\n", text_message_line(path, m).c_str());
-}
-
-// The command that puts back what the radio held before this write: its
-// backup through this cable, ready to copy into a shell.
-std::string restore_command(const KeepRun& run) {
-  const char* backup = run.record.saved.path;
-  if (backup[0] == '\0') return "no backup taken: write the file again";
-  return "restore with radwrite -p " + cli_shell_word(run.record.row.port) + " --image " +
-         cli_shell_word(backup);
-}
-
-// Everything from the open port to "G9"; the port is open on entry and is
-// closed by the caller. Returns the outcome (a CliStatus) with its line in
-// `outcome`.
-int program_radio(CommPort& port, BuildContext& ctx, char* outcome, size_t size) {
-  // First the radio's whole memory is read and kept; a restore then asks
-  // before an image that does not fit the radio.
-  ProgressBox reading = progress_box(TEXT_READING);
-  int answered = 0;
-  if (!keep_before_write(port, progress_box_show, &reading, outcome, size, &answered))
-    return answered ? CLI_EXIT_REFUSED : CLI_EXIT_NO_ANSWER;
-  const bool restore = keep.image_path != nullptr;
-  if (restore && !keep_restore_confirmed(image_buffer.bytes, outcome, size))
-    return CLI_EXIT_REFUSED;
-
-  // A restore writes its image as it is: the prepared bytes are not used.
-  uint8_t* prepared = restore ? readback_buffer.bytes : image_buffer.bytes;
-  const TransferResult prepare = transfer_prepare(prepared, port);
-  if (prepare.status <= 0) {
-    if (!prepare.answered) {
-      std::snprintf(outcome, size, "no answer from the radio; nothing written");
-      return CLI_EXIT_NO_ANSWER;
-    }
-    std::snprintf(
-        outcome, size, "%s",
-        prepare.check.corrupt
-            ? "the radio's type and tracking data read differently each time (the line corrupts "
-              "data); nothing written"
-            : "the radio's type and tracking data could not be read; nothing written");
-    return CLI_EXIT_INTERRUPTED;
-  }
-
-  // The type and tracking data read twice alike must be as the whole memory
-  // read moments before: a line that garbles a place of each "G4" reply
-  // alike gives two reads that agree and are wrong.
-  const OperationRecord& kept = keep.record;
-  if (!restore && kept.have_before &&
-      (image_buffer.bytes[IMAGE_TYPE_RANGE] != kept.before[IMAGE_TYPE_RANGE] ||
-       std::memcmp(image_buffer.bytes + IMAGE_TRACKING, kept.before + IMAGE_TRACKING,
-                   IMAGE_TRACKING_SIZE) != 0)) {
-    std::snprintf(outcome, size,
-                  "the radio's type and tracking data read alike twice, and not as its whole "
-                  "memory read just before (the line garbles them); nothing written");
-    link_end(port);
-    return CLI_EXIT_INTERRUPTED;
-  }
-
-  const char* why = nullptr;
-  if (!restore && !radio_check(&why)) {
-    std::snprintf(outcome, size, "refused: %s; nothing written", why);
-    link_end(port);
-    return CLI_EXIT_REFUSED;
-  }
-
-  if (!restore) {
-    status(TEXT_BUILD_OPTIONS);
-    build_option_data(personality_buffer, image_buffer, pst_setting[0] != 0);
-    status(TEXT_BUILD_CHANNELS);
-    build_channel_data(personality_buffer, image_buffer, ctx);
-    status(TEXT_BUILD_NAMES);
-    build_name_data(personality_buffer, image_buffer);
-  }
-
-  status(TEXT_WRITING);
-  write_phase = PHASE_WRITING;
-  run_end = KEEP_PARTLY;
-  ProgressBox progress = progress_box(TEXT_WRITING);
-  link_set_progress(port, progress_box_show, &progress);
-  const TransferResult written = link_write_image(image_buffer.bytes, port);
-  link_set_progress(port, nullptr, nullptr);
-  if (written.status <= 0) {
-    std::snprintf(
-        outcome, size,
-        "partly written: the line stopped taking frames after frame %d of %d; the radio's "
-        "memory is incomplete: write the file again",
-        written.frames_sent, IMAGE_SIZE / LINK_WRITE_BLOCK);
-    link_end(port);
-    return CLI_EXIT_INTERRUPTED;
-  }
-
-  write_phase = PHASE_WRITTEN;
-  int result = CLI_EXIT_OK;
-  if (skip_verify) {
-    run_end = KEEP_UNVERIFIED;
-    comm_delay(VERIFY_SKIP_PAUSE_CS);
-    std::snprintf(outcome, size, "written to the radio; verify skipped (zantq.ovr)");
-    result = CLI_EXIT_UNVERIFIED;
-  } else {
-    status(TEXT_VERIFYING);
-    progress = progress_box(TEXT_VERIFYING);
-    link_set_progress(port, progress_box_show, &progress);
-    const TransferResult verify =
-        link_verify_image(image_buffer.bytes, readback_buffer.bytes, IMAGE_SIZE, port);
-    link_set_progress(port, nullptr, nullptr);
-    const int same = verify.status;
-    run_end = same == 1 ? KEEP_VERIFIED : same == 0 ? KEEP_DIFFERS : KEEP_UNREAD;
-    if (same == 1) {
-      std::snprintf(outcome, size, "written to the radio and verified");
-    } else if (!verify.stopped && verify.check.silent) {
-      // No answer at all to the read-back: the radio may have stopped at any
-      // frame, a device (a USB adapter's buffer) takes them all either way.
-      message_box(MSG_ATTRIBUTE, TEXT_VERIFY_FAILED, MSG_WAIT, nullptr);
-      run_end = KEEP_MAYBE_PARTLY;
-      const std::string restore_with = restore_command(keep);
-      std::snprintf(outcome, size,
-                    "may be partly written: the radio stopped answering after the frames were "
-                    "sent; %s",
-                    restore_with.c_str());
-      result = CLI_EXIT_INTERRUPTED;
-    } else {
-      message_box(MSG_ATTRIBUTE, TEXT_VERIFY_FAILED, MSG_WAIT, nullptr);
-      const bool tracking_changed =
-          same == 0 && std::memcmp(readback_buffer.bytes + IMAGE_TRACKING,
-                                   image_buffer.bytes + IMAGE_TRACKING, IMAGE_TRACKING_SIZE) != 0;
-      std::snprintf(
-          outcome, size, "%s; %s",
-          same != 0          ? (verify.check.corrupt
-                                    ? "written, not verified: the read-back differed each time (the line "
-                                      "corrupts data)"
-                                    : "written, not verified: the read-back failed (the radio stopped "
-                                      "answering, or the line garbled a character)")
-          : tracking_changed ? "verify failed: the radio's tracking data reads back changed"
-                             : "verify failed: the radio's memory does not read back as written",
-          restore_command(keep).c_str());
-      // A difference proved by the read-back, or a write left unproved.
-      result = same == 0 ? CLI_EXIT_VERIFY : CLI_EXIT_UNREAD;
-    }
-  }
-  link_end(port);
-  return result;
-}
 
 const char USAGE[] =
     "usage: radwrite [-p DEVICE] [--status] [--backup-dir DIR | --no-backup] personality-file\n"
@@ -345,23 +75,179 @@ const char USAGE[] =
     "device of COM n; TQ_PST set programs the other key map of 4-key radios.\n"
     "Without --status the exit status is 1 in every case (2 for usage).\n";
 
-bool detailed_status = false;
-bool keeping = false;                         // the backup and history record has begun
-char keep_warning[BACKUP_MESSAGE_SIZE] = "";  // about the backup settings
+// How far the radio was changed, for the outcome line of an interrupted run.
+volatile sig_atomic_t interrupted_as = RADIO_INTERRUPTED_UNWRITTEN;
 
-// The findings of a personality text and the outcome line on standard
-// error, after the screen has gone, and the exit status: the outcome's own
-// with --status, else 1.
-int finish(int result, const char* path, const char* line, const char* history_outcome = nullptr) {
+// Clean-up entry: the outcome line when a signal ends the program.
+void say_interrupted(void*) {
+  if (cleanup_signal() == 0) return;
+  const char* text = radio_interrupted_text(static_cast<RadioInterrupted>(interrupted_as));
+  ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
+  (void)ignored;
+}
+
+// What the screen shows of a run: the phases in boxes with their progress,
+// the questions as boxes that take 'Y'.
+struct Shown {
+  CommPort* port = nullptr;
+  ProgressBox box;
+  bool force = false;  // --force: a restore's doubts are answered yes
+};
+
+void status(const char* text) { message_box(MSG_ATTRIBUTE, text, MSG_STANDBY, nullptr); }
+
+void with_progress(Shown& shown, const char* text) {
+  shown.box = progress_box(text);
+  link_set_progress(*shown.port, progress_box_show, &shown.box);
+}
+
+void show_phase(RadioPhase phase, void* context) {
+  Shown& shown = *static_cast<Shown*>(context);
+  switch (phase) {
+    case RADIO_PHASE_READING: with_progress(shown, TEXT_READING); break;
+    case RADIO_PHASE_BUILD_OPTIONS: status(TEXT_BUILD_OPTIONS); break;
+    case RADIO_PHASE_BUILD_CHANNELS: status(TEXT_BUILD_CHANNELS); break;
+    case RADIO_PHASE_BUILD_NAMES: status(TEXT_BUILD_NAMES); break;
+    case RADIO_PHASE_WRITING:
+      status(TEXT_WRITING);
+      interrupted_as = RADIO_INTERRUPTED_WRITING;
+      with_progress(shown, TEXT_WRITING);
+      break;
+    case RADIO_PHASE_WRITTEN:
+      interrupted_as = RADIO_INTERRUPTED_WRITTEN;
+      link_set_progress(*shown.port, nullptr, nullptr);
+      break;
+    case RADIO_PHASE_VERIFYING:
+      status(TEXT_VERIFYING);
+      with_progress(shown, TEXT_VERIFYING);
+      break;
+    default: link_set_progress(*shown.port, nullptr, nullptr); break;
+  }
+}
+
+// 'Y' or 'y' goes on. A restore's doubts in line mode are refused unless
+// --force says yes: nobody is there to answer.
+RadioAnswer ask(const RadioQuestion& question, void* context) {
+  const Shown& shown = *static_cast<const Shown*>(context);
+  const bool restore = question.kind != RADIO_ASK_OTHER_TYPE && question.kind != RADIO_ASK_OTHER_RANGE;
+  if (restore && shown.force) return RADIO_ANSWER_YES;
+  if (restore && term_backend() == TERM_LINE) {
+    message_box(MSG_ATTRIBUTE, question.text, MSG_WAIT, TEXT_RESTORE_FORCE);
+    return RADIO_ANSWER_NO_FORCE;
+  }
+  message_box(MSG_ATTRIBUTE, question.text, MSG_CHOICE, question.detail);
+  const int key = key_read();
+  return key == 'Y' || key == 'y' ? RADIO_ANSWER_YES : RADIO_ANSWER_NO;
+}
+
+void say(const char* text, const char* detail, void*) {
+  message_box(MSG_ATTRIBUTE, text, MSG_WAIT, detail);
+}
+
+// TQ_PST set (not empty): the other key map of 4-key radios.
+bool pst_set() {
+  const char* pst = env_lookup("TQ_PST");
+  return pst != nullptr && pst[0] != '\0';
+}
+
+// The file to write: a personality (binary or text) or a restore's image.
+struct Source {
+  const char* path = nullptr;
+  bool restore = false;
+  PersonalityFile personality;
+  PersonalitySource form;  // which form the file was, and a text's findings
+  RadioImage image;
+};
+
+// Loads the personality read-only. Returns 1 when all 14060 bytes were read
+// or the text imported; 0 after its error box, with the outcome line.
+int load_personality(Source& source, std::string* outcome) {
+  const char* path = source.path;
+  struct stat info;
+  const bool exists = stat(path, &info) == 0;
+  const bool directory = exists && S_ISDIR(info.st_mode);
+  if (!exists || directory) {
+    message_box(MSG_ATTRIBUTE, TEXT_NO_FILE, MSG_WAIT, directory ? TEXT_DIRECTORY : nullptr);
+    *outcome = radio_say(directory ? RADIO_SAY_DIRECTORY : RADIO_SAY_NO_FILE, path);
+    return 0;
+  }
+  if (!personality_source_load(path, source.personality, source.form)) {
+    if (source.form.is_text) {
+      const std::string errors = std::to_string(source.form.result.errors);
+      message_box(MSG_ATTRIBUTE, TEXT_TEXT_ERRORS, MSG_WAIT,
+                  (errors + " error(s), listed when the screen closes").c_str());
+      *outcome = radio_say(RADIO_SAY_TEXT_ERRORS, errors);
+      return 0;
+    }
+    const char* reason = errno == EINVAL ? "not a regular file" : std::strerror(errno);
+    message_box(MSG_ATTRIBUTE, TEXT_UNREADABLE, MSG_WAIT, reason);
+    *outcome = radio_say(RADIO_SAY_UNREADABLE, path, reason);
+    return 0;
+  }
+  const long got = source.form.bytes_read;
+  if (!source.form.is_text && got < PERS_SIZE) {
+    const std::string of = std::to_string(got) + " of " + std::to_string(PERS_SIZE) + " bytes";
+    message_box(MSG_ATTRIBUTE, TEXT_SHORT, MSG_WAIT, of.c_str());
+    *outcome = radio_say(RADIO_SAY_SHORT, path, std::to_string(got), std::to_string(PERS_SIZE));
+    return 0;
+  }
+  // Bytes after the 14060 are no part of a personality: a file of two
+  // joined, or another kind of file, is not written into a radio.
+  if (!source.form.is_text && source.form.size > PERS_SIZE) {
+    const std::string size = std::to_string(source.form.size);
+    message_box(MSG_ATTRIBUTE, TEXT_LONG, MSG_WAIT,
+                (size + " bytes, not " + std::to_string(PERS_SIZE)).c_str());
+    *outcome = radio_say(RADIO_SAY_LONG, path, size, std::to_string(PERS_SIZE));
+    return 0;
+  }
+  BuildContext ctx;
+  build_context_init(ctx);
+  if (!build_check_personality(source.personality, ctx)) {
+    message_box(MSG_ATTRIBUTE, ctx.message, MSG_WAIT, "Cannot continue");
+    *outcome = radio_say(RADIO_SAY_REFUSED_FILE, ctx.message);
+    return 0;
+  }
+  // What the radio would not give back as written: warnings at their
+  // places, listed with the text's own when the screen closes.
+  std::vector<ReadbackNote> notes;
+  readback_check(source.personality, pst_set(), notes);
+  for (const TextMessage& m : readback_messages(notes, source.form.result, 0))
+    source.form.result.messages.push_back(m);
+  return 1;
+}
+
+// Loads a restore's image after its checks.
+int load_image(Source& source, std::string* outcome) {
+  char message[BACKUP_MESSAGE_SIZE];
+  if (backup_load(source.path, source.image.bytes, message, sizeof message)) return 1;
+  message_box(MSG_ATTRIBUTE, TEXT_NOT_IMAGE, MSG_WAIT, nullptr);
+  *outcome = radio_say(RADIO_SAY_NOT_IMAGE, message);
+  return 0;
+}
+
+// After the screen: the findings of a personality text as compilers print
+// them, the warnings, where the backup is, the history row and the outcome
+// line. The exit status: the outcome's own with --status, else 1.
+int finish(int result, bool detailed, const Source& source, const char* keep_warning,
+           RadioRun* run, const std::string& line) {
   screen_end();
-  print_text_messages(path);
+  for (const TextMessage& m : source.form.result.messages)
+    std::fprintf(stderr, "%s\n", text_message_line(source.path, m).c_str());
   if (const char* warning = settings_warning())
     std::fprintf(stderr, "radwrite: warning: %s\n", warning);
-  if (keep_warning[0] != 0) std::fprintf(stderr, "radwrite: %s\n", keep_warning);
-  if (keeping)
-    keep_finish(run_end, image_buffer.bytes, history_outcome != nullptr ? history_outcome : line);
-  std::fprintf(stderr, "radwrite: %s\n", line);
-  return detailed_status ? result : EXIT_STATUS;
+  if (keep_warning[0] != '\0') std::fprintf(stderr, "radwrite: %s\n", keep_warning);
+  if (run != nullptr) {
+    if (const char* backup = radio_backup(*run))
+      std::fprintf(stderr, "radwrite: %s\n", radio_say(RADIO_SAY_BACKUP_BEFORE, backup).c_str());
+    std::string message;
+    if (!radio_finish(*run, line, &message))
+      std::fprintf(stderr, "radwrite: %s\n", radio_say(RADIO_SAY_NO_HISTORY, message).c_str());
+  }
+  if (run != nullptr)
+    std::fprintf(stderr, "radwrite: %s: %s\n", source.path, line.c_str());
+  else
+    std::fprintf(stderr, "radwrite: %s\n", line.c_str());
+  return detailed ? result : EXIT_STATUS;
 }
 
 }  // namespace
@@ -370,28 +256,22 @@ int main(int argc, char** argv) {
   // Each write's history row keeps what it changed, field by field.
   record_keep_changes(compare_memory_changes);
   CliRadioLine line;
-  int ended = cli_radio_command_line(argc, argv, "radwrite", USAGE, CLI_RADIO_FILE_OPTIONAL,
-                                     CLI_RADIO_BACKUP | CLI_RADIO_RESTORE, &line);
+  const int ended = cli_radio_command_line(argc, argv, PROGRAM, USAGE, CLI_RADIO_FILE_OPTIONAL,
+                                           CLI_RADIO_BACKUP | CLI_RADIO_RESTORE, &line);
   if (ended >= 0) return ended;
-  keep.options = BackupOptions{line.backup.folder, line.backup.none ? 1 : 0};
-  keep.image_path = line.image;
-  keep.force = line.force ? 1 : 0;
-  if (keep.image_path == nullptr && line.file == nullptr)
-    return cli_usage_error("radwrite", USAGE, "no personality-file given");
-  if (keep.image_path != nullptr && line.file != nullptr) {
-    char beside[PATH_MAX + 64];
-    std::snprintf(beside, sizeof beside, "--image takes the place of the personality file (%s)",
-                  line.file);
-    return cli_usage_error("radwrite", USAGE, beside);
+  if (line.image == nullptr && line.file == nullptr)
+    return cli_usage_error(PROGRAM, USAGE, "no personality-file given");
+  if (line.image != nullptr && line.file != nullptr) {
+    const std::string beside =
+        std::string("--image takes the place of the personality file (") + line.file + ")";
+    return cli_usage_error(PROGRAM, USAGE, beside.c_str());
   }
   if (line.device != nullptr && !comm_set_device(line.device))
-    return cli_usage_error("radwrite", USAGE, "the device path is too long");
-  detailed_status = line.status;
-  const char* path = keep.image_path != nullptr ? keep.image_path : line.file;
+    return cli_usage_error(PROGRAM, USAGE, "the device path is too long");
 
-  pst_setting[0] = 0;
-  if (const char* pst = env_lookup("TQ_PST"))
-    std::snprintf(pst_setting, sizeof pst_setting, "%s", pst);
+  static Source source;
+  source.restore = line.image != nullptr;
+  source.path = source.restore ? line.image : line.file;
 
   // A terminal that cannot show the screen (smaller than 80x24, unusable)
   // has had its line on standard error; the messages follow as lines.
@@ -400,28 +280,9 @@ int main(int argc, char** argv) {
   // Stopped by a signal, the outcome line still follows the restored screen.
   cleanup_add(say_interrupted, nullptr);
 
-  char outcome[512];
-  std::memset(&image_buffer, 0, sizeof image_buffer);
-  personality_clear(personality_buffer);
-  if (keep.image_path != nullptr ? !keep_load_image(image_buffer.bytes, outcome, sizeof outcome)
-                                 : !load_personality(path, outcome, sizeof outcome))
-    return finish(CLI_EXIT_FILE, path, outcome);
-
-  BuildContext ctx;
-  build_context_init(ctx);
-  if (keep.image_path == nullptr && !build_check_personality(personality_buffer, ctx)) {
-    message_box(MSG_ATTRIBUTE, ctx.message, MSG_WAIT, "Cannot continue");
-    std::snprintf(outcome, sizeof outcome, "refused: %s; nothing written", ctx.message);
-    return finish(CLI_EXIT_FILE, path, outcome);
-  }
-  // What the radio would not give back as written: warnings at their
-  // places, listed with the text's own when the screen closes.
-  if (keep.image_path == nullptr) {
-    std::vector<ReadbackNote> notes;
-    readback_check(personality_buffer, pst_setting[0] != 0, notes);
-    for (const TextMessage& m : readback_messages(notes, personality_source.result, 0))
-      personality_source.result.messages.push_back(m);
-  }
+  std::string outcome;
+  if (!(source.restore ? load_image(source, &outcome) : load_personality(source, &outcome)))
+    return finish(CLI_EXIT_FILE, line.status, source, "", nullptr, outcome);
 
   char directory[SETTINGS_DIRECTORY_SIZE];
   if (!settings_program_directory(directory, sizeof directory)) directory[0] = 0;
@@ -429,18 +290,34 @@ int main(int argc, char** argv) {
   const int port_number = com_port;
   char device[COMM_PATH_SIZE];
   comm_device_path(port_number, device);
-  keep_begin(directory, device, path, keep_warning, sizeof keep_warning);
+
+  static RadioRun run;
+  BackupPlace place;
+  backup_place(BackupOptions{line.backup.folder, line.backup.none ? 1 : 0}, directory, &place);
+  // The history names the file written by a path that holds from anywhere.
+  char full[PATH_MAX];
+  const char* named = realpath(source.path, full) != nullptr ? full : source.path;
+  radio_begin(run, place, PROGRAM, source.restore ? "restore" : "write", device, named);
+  run.who = RADIO_BY_WRITE;
+  run.options.skip_verify = skip_verify;
+  run.options.pst_set = pst_set();
 
   CommPort* port = comm_open(port_number);
   if (port == nullptr) {
-    std::snprintf(outcome, sizeof outcome, "cannot open COM%d (%s); nothing written", port_number,
+    char text[COMM_PATH_SIZE + 64];
+    std::snprintf(text, sizeof text, "cannot open COM%d (%s); nothing written", port_number,
                   device);
-    return finish(CLI_EXIT_PORT, path, outcome);
+    return finish(CLI_EXIT_PORT, line.status, source, place.warning, nullptr, text);
   }
-  keeping = true;
-  int result = program_radio(*port, ctx, outcome, sizeof outcome);
+  Shown shown;
+  shown.port = port;
+  shown.force = line.force;
+  run.hooks = RadioHooks{show_phase, ask, say, &shown};
+  const RadioOutcome done = source.restore ? radio_restore(*port, run, source.image.bytes)
+                            : radio_keep(*port, run) == RADIO_OK
+                                ? radio_write(*port, run, source.personality)
+                                : run.result.outcome;
   comm_close(*port);
-  char outcome_line[PATH_MAX + 600];
-  std::snprintf(outcome_line, sizeof outcome_line, "%s: %s", path, outcome);
-  return finish(result, path, outcome_line, outcome);
+  return finish(radio_outcome_row(done).status, line.status, source, place.warning, &run,
+                radio_line(run));
 }

@@ -1,0 +1,49 @@
+#pragma once
+// The backup-and-record half of the writes a service screen makes with its
+// own frames: before the first frame the radio's whole memory is saved as a
+// backup (read now, or known from a screen's own read of it), each frame
+// the radio took is noted, and the history row follows the last.
+
+#include <string>
+
+#include "backup/record.h"
+#include "data/image.h"
+#include "link/comm.h"
+#include "radio/radio.h"
+
+struct RadioFrames {
+  RadioHooks hooks;  // phase RADIO_PHASE_READING before a read; say() for a backup not saved
+  BackupPlace place;
+  int place_set = 0;
+  RadioImage known = {};  // the radio's memory as last read whole, with the writes since
+  int known_valid = 0;
+  OperationRecord record;
+  RadioImage after = {};      // the memory as written during the current write
+  int writing = 0;            // a write is under way: its row is due
+  std::string history_error;  // the first row that could not be added
+};
+
+// Where the backups and the history go.
+void radio_frames_place(RadioFrames& frames, const BackupPlace& place);
+
+// The radio's whole memory as a screen has just read it: the next write
+// keeps it as its backup instead of reading the radio again, once a short
+// read shows the same radio is on the cable. radio_frames_forget drops it.
+void radio_frames_known(RadioFrames& frames, const uint8_t* image);
+void radio_frames_forget(RadioFrames& frames);
+
+// On the awake port before the first frame of the write `operation` of
+// `program`: saves the radio's whole memory (read now with "G7" unless it is
+// known) as a new backup. 1 to write; 0 when the write must not happen: the
+// read failed (the link's notice given) or the backup could not be saved
+// (say() with its folder; "G9" has been sent, the row added).
+int radio_frames_begin(CommPort& port, RadioFrames& frames, const char* program,
+                       const char* operation);
+
+// The radio took `count` bytes for `address` (a frame, or a whole image).
+void radio_frames_sent(RadioFrames& frames, const uint8_t* data, int count, int address);
+
+// Ends the write begun by radio_frames_begin: adds its history row,
+// `complete` when every frame was taken and read back. Nothing when no write
+// was begun.
+void radio_frames_end(RadioFrames& frames, int complete);
