@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "backup/history.h"
 #include "backup/record.h"
 #include "data/image.h"
 #include "data/personality.h"
@@ -20,6 +21,7 @@
 #include "platform/cli.h"
 #include "platform/clock.h"
 #include "platform/term.h"
+#include "radio/radio.h"
 #include "reader/convert.h"
 #include "platform/store.h"
 #include "screen/keys.h"
@@ -35,7 +37,6 @@ constexpr const char* READING_TEXT = "Reading radio personality.";
 constexpr int EXIT_DONE = 0;    // file stored, or the user kept the old one
 constexpr int EXIT_FAILED = 1;  // no radio, a failed read, or the store failed
 
-RadioImage image_buffer;
 PersonalityFile personality_buffer;
 
 void show_status(const char* status, void*) {
@@ -69,8 +70,8 @@ volatile sig_atomic_t file_stored = 0;
 // Clean-up entry: the outcome line when a signal ends the program.
 void say_interrupted(void*) {
   if (cleanup_signal() == 0) return;
-  const char* text = file_stored ? "radread: interrupted after the file was stored\n"
-                                 : "radread: interrupted; no file written, an old one is kept\n";
+  const char* text =
+      radio_interrupted_text(file_stored ? RADIO_INTERRUPTED_STORED : RADIO_INTERRUPTED_UNSTORED);
   ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
   (void)ignored;
 }
@@ -108,30 +109,37 @@ int finish(int outcome) {
   return outcome == CLI_EXIT_OK || outcome == CLI_EXIT_REFUSED ? EXIT_DONE : EXIT_FAILED;
 }
 
-// The backup of what was read and the history row of the run.
-BackupOptions backup_options = {nullptr, 0};
-OperationRecord read_record;
+// The read, its backup and the history row of the run.
+RadioRun run;
 
-// Starts the record once the settings are known.
-void keep_begin(const char* directory, const char* device, const char* path) {
-  BackupPlace place;
-  backup_place(backup_options, directory, &place);
-  if (place.warning[0] != '\0') std::fprintf(stderr, "radread: %s\n", place.warning);
-  record_begin(&read_record, place, "radread", "read", device, path);
+// The read's progress in its box.
+struct Shown {
+  CommPort* port = nullptr;
+  ProgressBox box;
+};
+
+void show_phase(RadioPhase phase, void* context) {
+  Shown& shown = *static_cast<Shown*>(context);
+  if (phase == RADIO_PHASE_READING) {
+    shown.box = progress_box(READING_TEXT);
+    link_set_progress(*shown.port, progress_box_show, &shown.box);
+  } else {
+    link_set_progress(*shown.port, nullptr, nullptr);
+  }
 }
 
-// After the screen has closed: the history row, where the image is kept
-// (or why it is not), then the outcome line.
-void say(const char* outcome) {
-  if (read_record.saved.path[0] != '\0')
-    std::fprintf(stderr, "radread: the radio's memory is kept in %s\n", read_record.saved.path);
-  else if (read_record.saved.message[0] != '\0')
-    std::fprintf(stderr, "radread: %s\n", read_record.saved.message);
+// After the screen has closed: where the image is kept (or why it is not),
+// the history row, then the outcome line.
+void say(const std::string& outcome) {
+  const OperationRecord& record = run.record;
+  if (const char* backup = radio_backup(run))
+    std::fprintf(stderr, "radread: %s\n", radio_say(RADIO_SAY_BACKUP_READ, backup).c_str());
+  else if (record.saved.message[0] != '\0')
+    std::fprintf(stderr, "radread: %s\n", record.saved.message);
   std::string message;
-  if (!record_finish(&read_record, read_record.have_before ? read_record.before : nullptr, outcome,
-                     "unchanged (read only)", &message))
-    std::fprintf(stderr, "radread: not added to the service history: %s\n", message.c_str());
-  std::fprintf(stderr, "radread: %s\n", outcome);
+  if (!radio_finish(run, outcome, &message))
+    std::fprintf(stderr, "radread: %s\n", radio_say(RADIO_SAY_NO_HISTORY, message).c_str());
+  std::fprintf(stderr, "radread: %s\n", outcome.c_str());
 }
 
 }  // namespace
@@ -141,7 +149,6 @@ int main(int argc, char** argv) {
   const int ended =
       cli_radio_command_line(argc, argv, "radread", USAGE, CLI_RADIO_FILE, CLI_RADIO_BACKUP, &line);
   if (ended >= 0) return ended;
-  backup_options = BackupOptions{line.backup.folder, line.backup.none ? 1 : 0};
   if (line.device != nullptr && !comm_set_device(line.device))
     return cli_usage_error("radread", USAGE, "the device path is too long");
   detailed_status = line.status;
@@ -162,7 +169,7 @@ int main(int argc, char** argv) {
   // before the radio is touched.
   struct stat target;
   if (stat(path, &target) == 0 && !S_ISREG(target.st_mode)) {
-    std::fprintf(stderr, "radread: %s is not a regular file; the radio was not read\n", path);
+    std::fprintf(stderr, "radread: %s\n", radio_say(RADIO_SAY_NOT_REGULAR, path).c_str());
     return finish(CLI_EXIT_FILE);
   }
 
@@ -177,12 +184,11 @@ int main(int argc, char** argv) {
   link_set_notice(message_notice, nullptr);
   // Stopped by a signal, the outcome line still follows the restored screen.
   cleanup_add(say_interrupted, nullptr);
-  std::memset(&image_buffer, 0, sizeof image_buffer);
   std::memset(&personality_buffer, 0, sizeof personality_buffer);
 
   if (file_exists(path) && !overwrite_confirmed(path)) {
     end_screen();
-    std::fprintf(stderr, "radread: %s kept; the radio was not read\n", path);
+    std::fprintf(stderr, "radread: %s\n", radio_say(RADIO_SAY_KEPT, path).c_str());
     return finish(CLI_EXIT_REFUSED);
   }
 
@@ -197,7 +203,11 @@ int main(int argc, char** argv) {
 
   char device[COMM_PATH_SIZE];
   comm_device_path(port_number, device);
-  keep_begin(directory, device, path);
+  BackupPlace place;
+  backup_place(BackupOptions{line.backup.folder, line.backup.none ? 1 : 0}, directory, &place);
+  if (place.warning[0] != '\0') std::fprintf(stderr, "radread: %s\n", place.warning);
+  radio_begin(run, place, "radread", "read", device, path);
+  run.who = RADIO_BY_READ;
 
   CommPort* port = comm_open(port_number);
   if (port == nullptr) {
@@ -212,62 +222,47 @@ int main(int argc, char** argv) {
     const int why = errno;
     comm_close(*port);
     end_screen();
-    std::fprintf(stderr, "radread: cannot write %s: %s; the radio was not read\n", path,
-                 std::strerror(why));
+    std::fprintf(stderr, "radread: %s\n",
+                 radio_say(RADIO_SAY_NOT_WRITABLE, path, std::strerror(why)).c_str());
     return finish(CLI_EXIT_FILE);
   }
 
-  ProgressBox progress = progress_box(READING_TEXT);
-  link_set_progress(*port, progress_box_show, &progress);
-  const TransferResult read = transfer_read(image_buffer.bytes, IMAGE_SIZE, *port);
-  link_set_progress(*port, nullptr, nullptr);
-  if (read.status <= 0) {
+  Shown shown;
+  shown.port = port;
+  run.hooks.phase = show_phase;
+  run.hooks.context = &shown;
+  const RadioOutcome read = radio_read(*port, run);
+  if (read != RADIO_OK) {
     comm_close(*port);
     end_screen();
-    if (!read.answered) {
-      say("no answer from the radio; no file written");
-      return finish(CLI_EXIT_NO_ANSWER);
-    }
-    say(read.check.corrupt
-            ? "the radio's memory read differently each time (the line corrupts data); no file written"
-            : "the read of the radio failed part way; no file written");
-    return finish(CLI_EXIT_INTERRUPTED);
+    say(radio_line(run));
+    return finish(radio_outcome_row(read).status);
   }
-  link_end(*port);
-  // The image read is kept as it came, before anything is made of it; a
-  // backup that cannot be saved is reported, and the file is still stored.
-  record_backup(&read_record, image_buffer.bytes);
 
   ConvertContext context;
-  convert_image(image_buffer, read.identity.revision_text, personality_buffer, context, show_status,
-                nullptr);
+  convert_image(run.result.before, run.result.identity.revision_text, personality_buffer, context,
+                show_status, nullptr);
   const int stored = store_file(path, personality_bytes(personality_buffer), PERS_SIZE);
   const int store_errno = errno;
   file_stored = stored;
 
   comm_close(*port);
   end_screen();
-  char outcome[BACKUP_MESSAGE_SIZE];
   if (!stored) {
-    std::snprintf(outcome, sizeof outcome, "cannot write %s: %s; nothing changed", path,
-                  std::strerror(store_errno));
-    say(outcome);
+    say(radio_say(RADIO_SAY_NOT_STORED, path, std::strerror(store_errno)));
     return finish(CLI_EXIT_FILE);
   }
-  std::snprintf(outcome, sizeof outcome, "radio read into %s (%d channels)", path,
-                context.channels);
-  say(outcome);
-  if (read.check.areas.fails) {
+  say(radio_say(RADIO_SAY_STORED, path, std::to_string(context.channels)));
+  if (run.result.areas.fails) {
     // Two reads agreed: this is what the radio holds, checksums and all.
     char areas[128];
-    image_check_text(read.check.areas, areas, sizeof areas);
+    image_check_text(run.result.areas, areas, sizeof areas);
     // What puts the radio back: its last memory that was read whole and
     // passed its checks, from whichever bench took it.
-    const std::string serial = history_serial_text(image_buffer.bytes);
-    std::fprintf(stderr,
-                 "radread: warning: the radio's own checksums fail in: %s (read twice alike); "
-                 "its last good memory: radhistory restore %s\n",
-                 areas, serial.empty() ? "SERIAL" : cli_shell_word(serial).c_str());
+    const std::string restore =
+        radio_history_restore_command(history_serial_text(run.result.before.bytes));
+    std::fprintf(stderr, "radread: %s\n",
+                 radio_say(RADIO_SAY_CHECKSUMS_FAIL, areas, restore).c_str());
   }
   return finish(CLI_EXIT_OK);
 }
