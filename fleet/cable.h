@@ -14,6 +14,7 @@
 #include "data/image.h"
 #include "data/personality.h"
 #include "link/comm.h"
+#include "radio/radio.h"
 
 enum CablePhase {
   CABLE_WAITING,    // not begun
@@ -69,12 +70,11 @@ struct FleetCable {
   int by_position = 0;             // view.device is a USB position, device_real its device
   std::unique_ptr<CommPort> port;  // open from the read to the end of the cable's run
   std::string notice_detail;       // line 2 of the link's last failure notice (the device and why)
-  RadioImage memory;               // what the radio held (its backup)
-  RadioImage image;                // what is written
-  RadioImage readback;
+  // The radio's read (result.before is its backup), its write and its
+  // history row.
+  RadioRun run;
   PersonalityFile personality;  // the plan with the radio's row
-  OperationRecord record;
-  int read_ok = 0;  // the memory was read and its backup saved
+  int read_ok = 0;              // the memory was read and its backup saved
 };
 
 // A cable for `device` in `shared`.

@@ -30,7 +30,7 @@ void run_all(FleetRun& run) {
     const Assignment& row = run.set->rows[size_t(m.row)];
     PersonalityFile personality;
     std::string error;
-    if (!assignment_apply(*run.plan, *run.set, row, cable.memory.bytes + IMAGE_SERIAL_NUMBER,
+    if (!assignment_apply(*run.plan, *run.set, row, cable.run.result.before.bytes + IMAGE_SERIAL_NUMBER,
                           &personality, &error)) {
       cable_refuse(cable, error);
       return;

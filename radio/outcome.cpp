@@ -15,8 +15,8 @@ constexpr RadioOutcomeRow ROWS[RADIO_OUTCOME_COUNT] = {
     {RADIO_READ_CORRUPT, "the radio's memory read differently each time (the line corrupts data)",
      RECORD_UNCHANGED, CLI_EXIT_INTERRUPTED, RADIO_CLASS_FAILED},
     {RADIO_BACKUP_FAILED, "{}", RECORD_UNCHANGED, CLI_EXIT_REFUSED, RADIO_CLASS_FAILED},
-    {RADIO_PREPARE_BROKE, "the radio's type and tracking data could not be read",
-     RECORD_UNCHANGED, CLI_EXIT_INTERRUPTED, RADIO_CLASS_FAILED},
+    {RADIO_PREPARE_BROKE, "the radio's type and tracking data could not be read", RECORD_UNCHANGED,
+     CLI_EXIT_INTERRUPTED, RADIO_CLASS_FAILED},
     {RADIO_PREPARE_CORRUPT,
      "the radio's type and tracking data read differently each time (the line corrupts data)",
      RECORD_UNCHANGED, CLI_EXIT_INTERRUPTED, RADIO_CLASS_FAILED},
@@ -44,8 +44,9 @@ constexpr RadioOutcomeRow ROWS[RADIO_OUTCOME_COUNT] = {
      "the radio's type and tracking data read alike twice, and not as its whole memory read just "
      "before (the line garbles them)",
      RECORD_UNCHANGED, CLI_EXIT_INTERRUPTED, RADIO_CLASS_FAILED},
-    {RADIO_PARTLY, "partly written: the line stopped taking frames after frame {}",
-     RECORD_PARTLY, CLI_EXIT_INTERRUPTED, RADIO_CLASS_PARTLY},
+    {RADIO_NOT_ASSIGNED, "{}", RECORD_UNCHANGED, CLI_EXIT_REFUSED, RADIO_CLASS_REFUSED},
+    {RADIO_PARTLY, "partly written: the line stopped taking frames after frame {}", RECORD_PARTLY,
+     CLI_EXIT_INTERRUPTED, RADIO_CLASS_PARTLY},
     {RADIO_STOPPED_WRITING, "partly written: stopped by Ctrl-C after frame {}", RECORD_PARTLY,
      CLI_EXIT_INTERRUPTED, RADIO_CLASS_PARTLY},
     {RADIO_STOPPED_ANSWERING,
@@ -109,6 +110,7 @@ constexpr const char* SAYINGS[RADIO_SAY_COUNT] = {
     "the radio's memory before the write is kept in {}",
     "the radio's memory is kept in {}",
     "not added to the service history: {}",
+    "its verify was under way at Ctrl-C and went on to the end",
 };
 
 constexpr const char* INTERRUPTED[RADIO_INTERRUPTED_COUNT] = {

@@ -12,36 +12,37 @@ enum RadioOutcome {
   RADIO_OK,  // the step went through; the operation goes on
 
   // Nothing was written: the radio holds what it held.
-  RADIO_PORT_FAILED,       // the device could not be opened: {device and why}
-  RADIO_NO_ANSWER,         // the radio never answered the wake-up
-  RADIO_READ_BROKE,        // it answered; the read of its memory broke off
-  RADIO_READ_CORRUPT,      // no two of three reads of its memory agreed
-  RADIO_BACKUP_FAILED,     // the backup could not be saved: {why, naming the folder}
-  RADIO_PREPARE_BROKE,     // the type and tracking read broke off
-  RADIO_PREPARE_CORRUPT,   // no two of three type and tracking reads agreed
-  RADIO_NO_TRACKING,       // the radio has no tracking data
-  RADIO_OTHER_TYPE,        // another radio type, and the question said no: {both named}
-  RADIO_OTHER_RANGE,       // another frequency range, likewise: {both named}
-  RADIO_NOT_BUILT,         // the personality cannot be built: {why}
-  RADIO_DOUBT_SERIAL,      // a restore: another serial number, and the answer was no
-  RADIO_DOUBT_TYPE,        // a restore: another type or range
-  RADIO_DOUBT_CHECKSUM,    // a restore: the image's checksums fail
-  RADIO_STOPPED_UNREAD,    // the stop flag, before the radio was read
-  RADIO_STOPPED_READING,   // the stop flag, while it was read
-  RADIO_STOPPED_UNWRITTEN, // the stop flag, before the first frame
+  RADIO_PORT_FAILED,        // the device could not be opened: {device and why}
+  RADIO_NO_ANSWER,          // the radio never answered the wake-up
+  RADIO_READ_BROKE,         // it answered; the read of its memory broke off
+  RADIO_READ_CORRUPT,       // no two of three reads of its memory agreed
+  RADIO_BACKUP_FAILED,      // the backup could not be saved: {why, naming the folder}
+  RADIO_PREPARE_BROKE,      // the type and tracking read broke off
+  RADIO_PREPARE_CORRUPT,    // no two of three type and tracking reads agreed
+  RADIO_NO_TRACKING,        // the radio has no tracking data
+  RADIO_OTHER_TYPE,         // another radio type, and the question said no: {both named}
+  RADIO_OTHER_RANGE,        // another frequency range, likewise: {both named}
+  RADIO_NOT_BUILT,          // the personality cannot be built: {why}
+  RADIO_DOUBT_SERIAL,       // a restore: another serial number, and the answer was no
+  RADIO_DOUBT_TYPE,         // a restore: another type or range
+  RADIO_DOUBT_CHECKSUM,     // a restore: the image's checksums fail
+  RADIO_STOPPED_UNREAD,     // the stop flag, before the radio was read
+  RADIO_STOPPED_READING,    // the stop flag, while it was read
+  RADIO_STOPPED_UNWRITTEN,  // the stop flag, before the first frame
   RADIO_TRACKING_DISAGREES, // the type and tracking reads agree, not with the whole memory
+  RADIO_NOT_ASSIGNED,       // a fleet's own refusal (no row, a row that fits others): {why}
 
   // Frames went out.
-  RADIO_PARTLY,            // the line stopped taking frames: {frames sent}
-  RADIO_STOPPED_WRITING,   // the stop flag between two frames: {frames sent}
-  RADIO_STOPPED_ANSWERING, // every frame went out; the radio did not answer the read-back
-  RADIO_VERIFIED,          // written and read back equal
-  RADIO_UNVERIFIED,        // written; the settings skip the verify
-  RADIO_DIFFERS,           // written; the radio holds something else
-  RADIO_TRACKING_CHANGED,  // written; its tracking data reads back changed
-  RADIO_UNREAD,            // written; the read-back broke off
-  RADIO_UNREAD_CORRUPT,    // written; no two read-backs agreed
-  RADIO_STOPPED_VERIFYING, // written; the stop flag ended the read-back
+  RADIO_PARTLY,             // the line stopped taking frames: {frames sent}
+  RADIO_STOPPED_WRITING,    // the stop flag between two frames: {frames sent}
+  RADIO_STOPPED_ANSWERING,  // every frame went out; the radio did not answer the read-back
+  RADIO_VERIFIED,           // written and read back equal
+  RADIO_UNVERIFIED,         // written; the settings skip the verify
+  RADIO_DIFFERS,            // written; the radio holds something else
+  RADIO_TRACKING_CHANGED,   // written; its tracking data reads back changed
+  RADIO_UNREAD,             // written; the read-back broke off
+  RADIO_UNREAD_CORRUPT,     // written; no two read-backs agreed
+  RADIO_STOPPED_VERIFYING,  // written; the stop flag ended the read-back
 
   // A service screen's own frames (the history's words only).
   RADIO_FRAMES_WRITTEN,     // every frame taken and read back
@@ -114,6 +115,7 @@ enum RadioSaying {
   RADIO_SAY_BACKUP_BEFORE,     // the radio's memory before the write is kept in {path}
   RADIO_SAY_BACKUP_READ,       // the radio's memory is kept in {path}
   RADIO_SAY_NO_HISTORY,        // not added to the service history: {why}
+  RADIO_SAY_VERIFIED_AT_STOP,  // a fleet's verify that went on past Ctrl-C
   RADIO_SAY_COUNT
 };
 

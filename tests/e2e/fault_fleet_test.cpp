@@ -90,7 +90,7 @@ TEST_F(RadfleetFault, ACableThatFailsIsItsOwnFailureAndTheOthersFinish) {
       {"a silent radio", Fault{.silent = true}, {"no answer from the radio"}, UNTOUCHED},
       {"a stall in the first read",
        Fault{.stall_after = IN_THE_FIRST_READ},
-       {"the radio could not be read"},
+       {"the read of the radio failed part way"},
        UNTOUCHED},
       // A reply broken once is read again.
       {"a character corrupted in the first read",
@@ -104,13 +104,14 @@ TEST_F(RadfleetFault, ACableThatFailsIsItsOwnFailureAndTheOthersFinish) {
        UNTOUCHED},
       {"unplugged in the first read",
        Fault{.vanish_after = IN_THE_FIRST_READ},
-       {"the radio could not be read"},
+       {"the read of the radio failed part way"},
        UNTOUCHED},
       // The device takes the frames faster than the radio: they are all
       // handed over before it goes, or the rest of them fails.
       {"unplugged in the middle of the write",
        Fault{.vanish_at_write = 100},
-       {"partly written", "written, not verified"},
+       {"partly written: the line stopped taking frames",
+        "may be partly written: the radio stopped answering after the frames were sent"},
        PARTIAL},
       {"port in use by another program",
        Fault{.busy = true},
