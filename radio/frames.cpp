@@ -78,6 +78,10 @@ int radio_frames_begin(CommPort& port, RadioFrames& frames, const char* program,
   return 1;
 }
 
+const uint8_t* radio_frames_memory(const RadioFrames& frames) {
+  return frames.writing && frames.known_valid ? frames.known.bytes : nullptr;
+}
+
 void radio_frames_sent(RadioFrames& frames, const uint8_t* data, int count, int address) {
   if (address < 0 || count < 0 || address + count > IMAGE_SIZE) return;
   std::memcpy(frames.after.bytes + address, data, static_cast<size_t>(count));
@@ -89,8 +93,10 @@ void radio_frames_end(RadioFrames& frames, int complete) {
   frames.writing = 0;
   const OperationRecord& record = frames.record;
   std::string state;
+  // A complete write is one every frame of which read back as sent.
   if (complete)
-    state = record.have_before ? "written as recorded, not read back" : "written, not read back";
+    state = record.have_before ? "holds the image written (read back)"
+                               : "holds the frames written (read back)";
   else
     state = record_partly_written(record);
   // A write that did not complete leaves the known memory unknown.

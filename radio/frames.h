@@ -40,6 +40,11 @@ void radio_frames_forget(RadioFrames& frames);
 int radio_frames_begin(CommPort& port, RadioFrames& frames, const char* program,
                        const char* operation);
 
+// The radio's whole memory as the write under way began (read for its
+// backup, or known), with the frames it took since; nullptr when it was not
+// read (backups off).
+const uint8_t* radio_frames_memory(const RadioFrames& frames);
+
 // The radio took `count` bytes for `address` (a frame, or a whole image).
 void radio_frames_sent(RadioFrames& frames, const uint8_t* data, int count, int address);
 
