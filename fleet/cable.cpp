@@ -102,8 +102,10 @@ void show_phase(RadioPhase phase, void* context) {
 
 // The link's failure notices, for the view (its stand-by texts are the
 // phases the view already shows).
-void notice(int wait, const char* text, const char* detail, void* context) {
-  if (!wait) return;
+void notice(const LinkNotice& told, void* context) {
+  if (!told.wait) return;
+  const char* text = told.text;
+  const char* detail = told.detail;
   FleetCable& cable = *static_cast<FleetCable*>(context);
   cable.notice_detail = detail != nullptr ? detail : "";
   const std::string said =

@@ -238,7 +238,7 @@ int comm_open_device(CommPort& port, const char* path) {
     char event[200];
     snprintf(event, sizeof event, "open failed: %s", reason);
     trace_event(event);
-    link_notice(port.hooks, 1, "Failed to initialize Comm Port.", reason);
+    link_notice(port.hooks, LINK_NOTICE_OPEN_FAILED, reason);
     if (ports_open.load() == 0) trace_stop();
     return 0;
   }
@@ -272,8 +272,7 @@ int comm_close(CommPort& port) {
   if (port.fd < 0) {
     // A port never opened has no hooks of its own yet.
     const LinkHooks hooks = port.hooks.notice != nullptr ? port.hooks : link_default_hooks();
-    link_notice(hooks, 1, "Failed to Restore initialized Comm Port.",
-                "   ERROR:  Interrupts still active     ");
+    link_notice(hooks, LINK_NOTICE_CLOSE_FAILED);
     return 0;
   }
   // The last characters ("G9") leave at the line's speed before the old

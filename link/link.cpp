@@ -8,7 +8,6 @@
 namespace {
 
 constexpr int LINK_BAD_DIGIT = -1;
-constexpr const char* LINK_READ_FAILED_TEXT = "Read failed. Check Connection.";
 constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
 // The value of an upper-case hex digit, or LINK_BAD_DIGIT for anything else
@@ -66,7 +65,7 @@ void put_hex2(char* out, int value) {
 }
 
 int read_failed(const CommPort& port) {
-  link_notice(port.hooks, 1, LINK_READ_FAILED_TEXT, nullptr);
+  link_notice(port.hooks, LINK_NOTICE_READ_FAILED);
   return LINK_READ_FAILED;
 }
 

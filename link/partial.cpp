@@ -101,7 +101,7 @@ TransferResult read_until_agreed(const LinkReads& reads, const uint8_t* want, ui
       }
   }
   result.check.corrupt = 1;
-  link_notice(port.hooks, 1, "Read failed. Check Connection.", nullptr);
+  link_notice(port.hooks, LINK_NOTICE_READ_FAILED);
   result.status = LINK_READ_FAILED;
   return result;
 }
@@ -182,7 +182,7 @@ TransferResult link_write_frames(const uint8_t* image, const LinkPlan& plan, Com
     const int length =
         link_format_write(image + address, frame, sizeof frame, LINK_WRITE_BLOCK, address);
     if (comm_put_string(frame, port) != length) {
-      link_notice(port.hooks, 1, "Write failed. Check Connection.", nullptr);
+      link_notice(port.hooks, LINK_NOTICE_WRITE_FAILED);
       return result;
     }
     ++result.frames_sent;

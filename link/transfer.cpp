@@ -16,7 +16,6 @@ namespace {
 constexpr int LINK_SETTLE_CS = 20;     // quiet that ends what is left of a broken answer
 constexpr int LINK_SETTLE_LIMIT = 64;  // characters of it discarded at most
 constexpr int LINK_READS_MAX = 3;      // reads of one thing until two agree
-constexpr char TEXT_READ_FAILED[] = "Read failed. Check Connection.";
 
 // What is left of a broken answer: discarded until the line is quiet.
 void settle(CommPort& port) {
@@ -128,7 +127,7 @@ int read_until_agreed(CommPort& port, bool flush_first, ReadCopies& copies,
     for (int j = 0; j < n; ++j)
       if (memcmp(copies.copy[j], copies.copy[n], LINK_MEMORY_SIZE) == 0) return n;
   }
-  link_notice(port.hooks, 1, TEXT_READ_FAILED, nullptr);
+  link_notice(port.hooks, LINK_NOTICE_READ_FAILED);
   if (broke) return AGREED_READ_FAILED;
   result->check.corrupt = 1;
   return AGREED_NONE;
@@ -199,7 +198,7 @@ TransferResult link_prepare_image(uint8_t* buffer, CommPort& port) {
     }
   }
   result.check.corrupt = 1;
-  link_notice(port.hooks, 1, TEXT_READ_FAILED, nullptr);
+  link_notice(port.hooks, LINK_NOTICE_READ_FAILED);
   result.status = LINK_READ_FAILED;
   return result;
 }
@@ -215,7 +214,7 @@ TransferResult link_write_image(const uint8_t* image, CommPort& port) {
     int frame_length =
         link_format_write(image + address, frame, sizeof frame, LINK_WRITE_BLOCK, address);
     if (comm_put_string(frame, port) != frame_length) {
-      link_notice(port.hooks, 1, "Write failed. Check Connection.", nullptr);
+      link_notice(port.hooks, LINK_NOTICE_WRITE_FAILED);
       return result;
     }
     ++result.frames_sent;
@@ -246,16 +245,16 @@ namespace {
 
 // Speed, handshake and type check under their notices. Returns 1, or -3
 // after the handshake's failure notice.
-int begin(CommPort& port, const char* what, TransferResult* result) {
+int begin(CommPort& port, LinkNoticeCode what, TransferResult* result) {
   link_set_speed(port);
-  link_notice(port.hooks, 0, "Beginning radio handshake sequence.", nullptr);
+  link_notice(port.hooks, LINK_NOTICE_HANDSHAKE);
   if (!link_handshake(port)) {
-    link_notice(port.hooks, 1, "Error - Check Connections. Recycle power on radio.", nullptr);
+    link_notice(port.hooks, LINK_NOTICE_NO_ANSWER);
     return LINK_READ_FAILED;
   }
   result->answered = 1;
   link_check_type(port, &result->identity);
-  link_notice(port.hooks, 0, what, nullptr);
+  link_notice(port.hooks, what);
   return 1;
 }
 
@@ -271,14 +270,14 @@ TransferResult after_begin(const TransferResult& begun, const TransferResult& do
 
 TransferResult transfer_read(uint8_t* buffer, int length, CommPort& port) {
   TransferResult begun = {};
-  begun.status = begin(port, "Reading radio personality.", &begun);
+  begun.status = begin(port, LINK_NOTICE_READING, &begun);
   if (begun.status != 1) return begun;
   return after_begin(begun, link_read_image_checked(buffer, length, port));
 }
 
 TransferResult transfer_prepare(uint8_t* buffer, CommPort& port) {
   TransferResult begun = {};
-  begun.status = begin(port, "Preparing radio personality.", &begun);
+  begun.status = begin(port, LINK_NOTICE_PREPARING, &begun);
   if (begun.status != 1) return begun;
   return after_begin(begun, link_prepare_image(buffer, port));
 }

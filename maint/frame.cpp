@@ -79,7 +79,7 @@ int maint_send_frame(CommPort& port, const uint8_t* data, int count, int address
   }
   // A device that no longer takes characters (unplugged, stalled): the radio
   // did not get the frame.
-  message_box(MSG_ATTRIBUTE, "Write failed. Check Connection.", MSG_WAIT, nullptr);
+  message_box(MSG_ATTRIBUTE, link_notice_of(LINK_NOTICE_WRITE_FAILED).text, MSG_WAIT, nullptr);
   return 0;
 }
 

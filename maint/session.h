@@ -35,7 +35,7 @@ extern const MaintWriteTexts MAINT_WRITES[MAINT_WRITES_COUNT];
 // the port could not be opened (its notice shown), else what work returned.
 template <typename Work>
 int maint_session(Work work) {
-  link_set_notice(message_notice, nullptr);
+  link_show_notices(message_notice, nullptr);
   CommPort* port = comm_open(com_port);
   if (port == nullptr) return 0;
   const int result = work(*port);

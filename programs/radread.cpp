@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
   // A terminal that cannot show the screen (smaller than 80x24, unusable)
   // has had its line on standard error; the messages follow as lines.
   screen_start();
-  link_set_notice(message_notice, nullptr);
+  link_show_notices(message_notice, nullptr);
   // Stopped by a signal, the outcome line still follows the restored screen.
   cleanup_add(say_interrupted, nullptr);
   std::memset(&personality_buffer, 0, sizeof personality_buffer);

@@ -4,5 +4,5 @@
 #include "screen/message.h"
 
 namespace {
-const bool installed = (link_set_notice(message_notice, nullptr), true);
+const bool installed = (link_show_notices(message_notice, nullptr), true);
 }  // namespace

@@ -20,9 +20,10 @@ namespace {
 struct Notices {
   std::vector<std::string> lines;
 
-  static void hook(int wait, const char* text, const char* detail, void* context) {
-    static_cast<Notices*>(context)->lines.push_back(std::to_string(wait) + "|" + text + "|" +
-                                                    (detail ? detail : ""));
+  static void hook(const LinkNotice& notice, void* context) {
+    static_cast<Notices*>(context)->lines.push_back(std::to_string(notice.wait) + "|" +
+                                                    notice.text + "|" +
+                                                    (notice.detail ? notice.detail : ""));
   }
 };
 
