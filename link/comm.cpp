@@ -73,7 +73,8 @@ long read_into_ring(CommPort* port, long room, int timeout_ms) {
   long got = serial_read(port->fd, port->rx_buffer + port->rx_head, static_cast<size_t>(contiguous),
                          timeout_ms);
   if (got <= 0) return 0;
-  trace_bytes(TRACE_RECEIVED, port->rx_buffer + port->rx_head, static_cast<size_t>(got));
+  trace_bytes(port->path, TRACE_RECEIVED, port->rx_buffer + port->rx_head,
+              static_cast<size_t>(got));
   port->rx_head = static_cast<uint16_t>((port->rx_head + got) % port->rx_capacity);
   port->rx_count = static_cast<uint16_t>(port->rx_count + got);
   port->rx_due = port->rx_due > got ? port->rx_due - got : 0;
@@ -125,8 +126,8 @@ size_t send(CommPort* port, const uint8_t* bytes, size_t count) {
   port->line_free_us = from_us + static_cast<int64_t>(sent) * COMM_BITS_PER_CHAR * 1000000 / baud;
   port->sent_since_drain += static_cast<long>(sent);
   if (sent > 0) port->queue_unseen = 1;
-  trace_bytes(TRACE_SENT, bytes, sent);
-  if (sent < count) trace_event("write timed out");
+  trace_bytes(port->path, TRACE_SENT, bytes, sent);
+  if (sent < count) trace_event(port->path, "write timed out");
   return sent;
 }
 
@@ -164,7 +165,7 @@ int set_line(CommPort* port, int baud, int stop_bits) {
   port->baud = effective > 0 ? effective : baud;
   char text[48];
   snprintf(text, sizeof text, "line %d baud (device reports %d)", baud, effective);
-  trace_event(text);
+  trace_event(port->path, text);
   return effective;
 }
 
@@ -176,12 +177,12 @@ void say_latency(CommPort& port, const char* path) {
   if (slow_ms <= 0) return;
   char text[80];
   snprintf(text, sizeof text, "adapter latency timer %d ms", slow_ms);
-  trace_event(text);
+  trace_event(path, text);
   if (said.exchange(1) != 0) return;
   snprintf(text, sizeof text, "The cable's adapter delays each reply up to %d ms.", slow_ms);
   char detail[96];
   snprintf(detail, sizeof detail, "For 1 ms: radports --for %.40s", path);
-  link_notice(port.hooks, 0, text, detail);
+  link_notice(port.hooks, LINK_NOTICE_SLOW_ADAPTER, detail, text);
 }
 
 }  // namespace
@@ -237,7 +238,7 @@ int comm_open_device(CommPort& port, const char* path) {
       snprintf(reason, sizeof reason, "%.40s: %s", path, serial_error_text(error));
     char event[200];
     snprintf(event, sizeof event, "open failed: %s", reason);
-    trace_event(event);
+    trace_event(path, event);
     link_notice(port.hooks, LINK_NOTICE_OPEN_FAILED, reason);
     if (ports_open.load() == 0) trace_stop();
     return 0;
@@ -256,7 +257,7 @@ int comm_open_device(CommPort& port, const char* path) {
   cleanup_signals_install();
   char event[COMM_PATH_SIZE + 16];
   snprintf(event, sizeof event, "open %s", path);
-  trace_event(event);
+  trace_event(path, event);
   say_latency(port, path);
   return 1;
 }
@@ -283,7 +284,7 @@ int comm_close(CommPort& port) {
   port.saved_valid = 0;
   if (port.cleanup_handle > 0) cleanup_remove(port.cleanup_handle);
   port.cleanup_handle = 0;
-  trace_event("close");
+  trace_event(port.path, "close");
   if (--ports_open == 0) trace_stop();
   return 1;
 }
@@ -348,7 +349,7 @@ int comm_get_byte(CommPort& port, int timeout_cs) {
   if (fill_ring(&port, static_cast<int>(left)) > 0) return comm_take_byte(port);
   char text[32];
   snprintf(text, sizeof text, "timeout %d", timeout_cs);
-  trace_event(text);
+  trace_event(port.path, text);
   return -1;
 }
 
@@ -360,11 +361,11 @@ void comm_wake_fast(CommPort& port) {
   int effective = set_line(&port, COMM_BAUD_PULSE, 1);
   if (effective >= COMM_BAUD_PULSE - COMM_PULSE_BAUD_TOLERANCE &&
       effective <= COMM_BAUD_PULSE + COMM_PULSE_BAUD_TOLERANCE) {
-    trace_event("pulse: 00 at 40 baud");
+    trace_event(port.path, "pulse: 00 at 40 baud");
     uint8_t zero = 0;
     send(&port, &zero, 1);
   } else {
-    trace_event("pulse: break 250 ms");
+    trace_event(port.path, "pulse: break 250 ms");
     if (port.fd >= 0) serial_send_break(port.fd, COMM_BREAK_MS);
   }
   comm_delay(COMM_PULSE_PAUSE_CS);

@@ -13,6 +13,7 @@ constexpr LinkNotice NOTICES[LINK_NOTICE_COUNT] = {
     {LINK_NOTICE_PREPARING, 0, "Preparing radio personality.", nullptr},
     {LINK_NOTICE_READ_FAILED, 1, "Read failed. Check Connection.", nullptr},
     {LINK_NOTICE_WRITE_FAILED, 1, "Write failed. Check Connection.", nullptr},
+    {LINK_NOTICE_SLOW_ADAPTER, 0, "The cable's adapter delays each reply.", nullptr},
 };
 
 constexpr bool rows_in_order() {
@@ -60,10 +61,12 @@ LinkHooks link_default_hooks() {
   return hooks;
 }
 
-void link_notice(const LinkHooks& hooks, LinkNoticeCode code, const char* detail) {
+void link_notice(const LinkHooks& hooks, LinkNoticeCode code, const char* detail,
+                 const char* text) {
   if (hooks.notice == nullptr) return;
   LinkNotice notice = link_notice_of(code);
   if (detail != nullptr) notice.detail = detail;
+  if (text != nullptr) notice.text = text;
   hooks.notice(notice, hooks.notice_context);
 }
 

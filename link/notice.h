@@ -16,6 +16,7 @@ enum LinkNoticeCode {
   LINK_NOTICE_PREPARING,     // type and tracking data are read (stand-by)
   LINK_NOTICE_READ_FAILED,   // a character late, missing or not hex; reads that never agreed
   LINK_NOTICE_WRITE_FAILED,  // the device did not take a frame
+  LINK_NOTICE_SLOW_ADAPTER,  // the adapter's latency timer delays each reply (stand-by)
   LINK_NOTICE_COUNT
 };
 
@@ -62,8 +63,10 @@ void link_show_notices(LinkNoticeShow show, void* context);
 LinkHooks link_default_hooks();
 
 // Calls the notice hook of `hooks` with the notice `code`, when there is a
-// hook; `detail` (nullptr: the table's) is line 2.
-void link_notice(const LinkHooks& hooks, LinkNoticeCode code, const char* detail = nullptr);
+// hook; `detail` (nullptr: the table's) is line 2, `text` (nullptr: the
+// table's) line 1, for a notice whose words carry a figure.
+void link_notice(const LinkHooks& hooks, LinkNoticeCode code, const char* detail = nullptr,
+                 const char* text = nullptr);
 
 // 1 when the stop flag of `hooks` is set.
 int link_stopped(const LinkHooks& hooks);

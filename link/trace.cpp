@@ -16,10 +16,10 @@ FILE* trace_file = nullptr;
 int64_t trace_origin = 0;
 constexpr size_t TRACE_LINE_BYTES = 16;
 
-void stamp() {
+void stamp(const char* port) {
   int64_t ms = clock_milliseconds() - trace_origin;
-  fprintf(trace_file, "%6lld.%03lld ", static_cast<long long>(ms / 1000),
-          static_cast<long long>(ms % 1000));
+  fprintf(trace_file, "%6lld.%03lld [%s] ", static_cast<long long>(ms / 1000),
+          static_cast<long long>(ms % 1000), port != nullptr ? port : "");
 }
 
 }  // namespace
@@ -42,12 +42,12 @@ void trace_stop() {
   trace_file = nullptr;
 }
 
-void trace_bytes(char direction, const uint8_t* bytes, size_t count) {
+void trace_bytes(const char* port, char direction, const uint8_t* bytes, size_t count) {
   std::lock_guard<std::mutex> hold(trace_lock);
   if (trace_file == nullptr) return;
   for (size_t line = 0; line < count; line += TRACE_LINE_BYTES) {
     size_t end = count - line < TRACE_LINE_BYTES ? count : line + TRACE_LINE_BYTES;
-    stamp();
+    stamp(port);
     fputc(direction, trace_file);
     for (size_t i = line; i < line + TRACE_LINE_BYTES; ++i) {
       if (i < end)
@@ -63,10 +63,10 @@ void trace_bytes(char direction, const uint8_t* bytes, size_t count) {
   fflush(trace_file);
 }
 
-void trace_event(const char* text) {
+void trace_event(const char* port, const char* text) {
   std::lock_guard<std::mutex> hold(trace_lock);
   if (trace_file == nullptr) return;
-  stamp();
+  stamp(port);
   fprintf(trace_file, "* %s\n", text);
   fflush(trace_file);
 }

@@ -342,6 +342,12 @@ TEST_F(CommTest, TraceLogsBothDirectionsAndTimeOuts) {
   EXPECT_NE(log.find("|G2|"), std::string::npos) << log;
   EXPECT_NE(log.find("< 30 31 30 30"), std::string::npos) << log;
   EXPECT_NE(log.find("* timeout 1"), std::string::npos) << log;
+  // Every line names its port: with several cables the lines stay apart.
+  std::istringstream lines(log);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count)
+    EXPECT_NE(line.find(" [" + peer.slave + "] "), std::string::npos) << line;
+  EXPECT_GT(count, 4);
 }
 
 // An FTDI adapter's latency timer, in a sysfs of the test's own beside the
