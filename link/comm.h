@@ -46,6 +46,7 @@ struct CommPort {
   int64_t line_free_us = 0;        // when the last character written leaves the line, by
                                    // the line's speed (monotonic microseconds)
   int cleanup_handle = 0;          // its entry on the clean-up list while open
+  char error[160] = {};            // why the last open failed ("" after an open)
   LinkHooks hooks;                 // what the port reports to, set when it opens
 };
 
@@ -58,8 +59,10 @@ extern CommPort comm_ports[COMM_PORT_COUNT];
 // keeps the hooks it has (set them before the open to hear of its
 // failure); one without a notice hook takes link_default_hooks()'s. Speed
 // is set by comm_set_line
-// afterwards. Returns 1, or 0 after the notice "Failed to initialize Comm
-// Port." (wait) whose second line names the device and the reason.
+// afterwards; a signal restores the device's settings (a port whose restore
+// cannot be registered is not opened). Returns 1, or 0 after the notice
+// "Failed to initialize Comm Port." (wait) whose second line names the
+// device and the reason; `error` then holds the reason alone.
 int comm_open_device(CommPort& port, const char* path);
 
 // Opens COM `port_number` (its comm_device_path) in comm_ports. Returns the

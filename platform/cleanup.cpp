@@ -5,17 +5,28 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
 
 namespace {
 
-constexpr int CLEANUP_ENTRIES = 16;
+// The list is blocks of entries, linked as they are needed and never freed:
+// a signal handler walks it while other threads add and remove, so nothing
+// it may be reading ever moves or goes.
+constexpr int BLOCK_ENTRIES = 16;
 
 struct CleanupEntry {
-  void (*fn)(void*);
-  void* arg;
+  std::atomic<void (*)(void*)> fn{nullptr};
+  std::atomic<void*> arg{nullptr};
 };
 
-CleanupEntry entries[CLEANUP_ENTRIES];
+struct Block {
+  CleanupEntry entries[BLOCK_ENTRIES];
+  std::atomic<Block*> next{nullptr};
+};
+static_assert(std::atomic<void (*)(void*)>::is_always_lock_free, "a signal handler reads it");
+static_assert(std::atomic<Block*>::is_always_lock_free, "a signal handler reads it");
+
+Block first_block;
 volatile sig_atomic_t running = 0;
 volatile sig_atomic_t current_signal = 0;
 bool atexit_done = false;
@@ -38,6 +49,18 @@ void on_signal(int sig) {
   raise(sig);
 }
 
+// The entry of `handle` (1 or more), or nullptr.
+CleanupEntry* entry_of(int handle) {
+  if (handle < 1) return nullptr;
+  int index = handle - 1;
+  Block* block = &first_block;
+  while (block != nullptr && index >= BLOCK_ENTRIES) {
+    block = block->next.load(std::memory_order_acquire);
+    index -= BLOCK_ENTRIES;
+  }
+  return block != nullptr ? &block->entries[index] : nullptr;
+}
+
 }  // namespace
 
 int cleanup_add(void (*fn)(void*), void* arg) {
@@ -47,37 +70,47 @@ int cleanup_add(void (*fn)(void*), void* arg) {
     atexit_done = true;
     atexit(run_at_exit);
   }
-  for (int i = 0; i < CLEANUP_ENTRIES; i++) {
-    if (entries[i].fn == nullptr) {
-      entries[i].arg = arg;
-      // A handler that sees fn sees its arg.
-      std::atomic_signal_fence(std::memory_order_release);
-      entries[i].fn = fn;
-      return i + 1;
+  int base = 0;
+  for (Block* block = &first_block;; base += BLOCK_ENTRIES) {
+    for (int i = 0; i < BLOCK_ENTRIES; i++) {
+      CleanupEntry& entry = block->entries[i];
+      if (entry.fn.load(std::memory_order_relaxed) == nullptr) {
+        // A handler that sees fn sees its arg.
+        entry.arg.store(arg, std::memory_order_relaxed);
+        entry.fn.store(fn, std::memory_order_release);
+        return base + i + 1;
+      }
     }
+    Block* next = block->next.load(std::memory_order_relaxed);
+    if (next == nullptr) {
+      next = new (std::nothrow) Block();
+      if (next == nullptr) return 0;
+      block->next.store(next, std::memory_order_release);
+    }
+    block = next;
   }
-  return 0;
 }
 
 void cleanup_remove(int handle) {
-  if (handle < 1 || handle > CLEANUP_ENTRIES) return;
   std::lock_guard<std::mutex> hold(list_lock);
-  entries[handle - 1].fn = nullptr;
-  entries[handle - 1].arg = nullptr;
+  CleanupEntry* entry = entry_of(handle);
+  // Only fn goes: a handler that has just seen it still finds its arg.
+  if (entry != nullptr) entry->fn.store(nullptr, std::memory_order_release);
 }
 
 void cleanup_run(void) {
   if (running) return;
   running = 1;
-  for (int i = 0; i < CLEANUP_ENTRIES; i++) {
-    void (*fn)(void*) = entries[i].fn;
-    if (fn == nullptr) continue;
-    entries[i].fn = nullptr;
-    fn(entries[i].arg);
+  for (Block* block = &first_block; block != nullptr;
+       block = block->next.load(std::memory_order_acquire)) {
+    for (CleanupEntry& entry : block->entries) {
+      void (*fn)(void*) = entry.fn.exchange(nullptr, std::memory_order_acquire);
+      if (fn == nullptr) continue;
+      fn(entry.arg.load(std::memory_order_relaxed));
+    }
   }
   running = 0;
 }
-
 int cleanup_signal(void) { return current_signal; }
 
 void cleanup_interrupt_flag(std::atomic<int>* flag) { interrupt_flag = flag; }

@@ -5,9 +5,10 @@
 // the restore of its device the same way.
 #include <atomic>
 
-// Adds fn(arg) to the list. Returns a handle (1 or more) for cleanup_remove,
-// or 0 when the list (16 entries) is full. The first call also registers the
-// list with atexit. A function may run inside a signal handler, so it should
+// Adds fn(arg) to the list, which grows as it is needed (any number of
+// cables, backups and terminals). Returns a handle (1 or more) for
+// cleanup_remove, or 0 when no memory is left for it. The first call also
+// registers the list with atexit. A function may run inside a signal handler, so it should
 // only use async-signal-safe calls (tcsetattr, write, close).
 int cleanup_add(void (*fn)(void*), void* arg);
 

@@ -406,6 +406,44 @@ TEST_F(HeldFleetTest, AKilledRunLeavesARowForEveryRadioWhoseWriteHadBegun) {
   }
 }
 
+// Twenty cables writing at once (each with its backup saved and a pending
+// row kept; more than the sixteen places the clean-up list once had) and a
+// second Ctrl-C that ends the program in the middle of the writes: the
+// clean-up of the signal puts every device's line settings back, however
+// many cables there are.
+TEST_F(FleetTest, ASecondCtrlCRestoresEveryCableOfTwenty) {
+  constexpr size_t CABLES = 20;
+  std::vector<Radio> wanted;
+  std::string csv = "radio_serial,ko_star_id\n";
+  for (size_t i = 0; i < CABLES; i++) {
+    wanted.push_back({"SN-" + std::to_string(i + 1), 3, held_at_write});
+    csv += "SN-" + std::to_string(i + 1) + "," + std::to_string(i + 1) + "\n";
+  }
+  serve(wanted);
+  std::vector<termios> settings(CABLES);
+  for (size_t i = 0; i < CABLES; i++) radios[i]->unusual_line_settings(&settings[i]);
+  EXPECT_TRUE(tq_test::write_file(dir + "/fleet.csv", csv));
+  tq_test::Launch launch;
+  launch.program = dir + "/radfleet";
+  launch.args = {"--backup-dir", backups};
+  for (auto& radio : radios) launch.args.insert(launch.args.end(), {"--port", radio->device()});
+  launch.args.insert(launch.args.end(), {plan, "fleet.csv"});
+  launch.dir = dir;
+  launch.unset = {"TQ_COM", "TQ_PST"};
+  launch.interrupt_when = [&](const std::string& err) {
+    for (auto& radio : radios)
+      if (err.find(radio->device() + std::string(": writing\n")) == std::string::npos) return false;
+    return true;
+  };
+  launch.interrupt_again_on = "stopping every cable";
+  const ProgramRun r = tq_test::run_program(launch);
+  EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+  for (size_t i = 0; i < CABLES; i++) {
+    SCOPED_TRACE("cable " + std::to_string(i + 1));
+    radios[i]->expect_line_settings(settings[i]);
+  }
+}
+
 // The delivery sheet: one line per cable, a radio refused among them, each
 // with what it held before and holds now; a serial that a spreadsheet would
 // take for a formula stays text.

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/cleanup.h"
 
@@ -116,18 +118,31 @@ TEST(Cleanup, ASignalStartedIgnoredStaysIgnored) {
   }
 }
 
-TEST(Cleanup, HandlesAndAFullList) {
+// Far more entries than a block holds (ten cables, their backups, the
+// terminal): every one gets a handle and runs, in the order of its place.
+std::vector<int> ran;
+void note(void* arg) { ran.push_back(static_cast<int>(reinterpret_cast<intptr_t>(arg))); }
+
+TEST(Cleanup, TheListGrowsForAnyNumberOfEntries) {
   EXPECT_EQ(cleanup_add(nullptr, nullptr), 0);
-  int handles[16];
-  for (int& h : handles) {
-    h = cleanup_add(say, nullptr);
-    EXPECT_GT(h, 0);
+  constexpr int COUNT = 200;
+  std::vector<int> handles;
+  for (int i = 0; i < COUNT; i++) {
+    handles.push_back(cleanup_add(note, reinterpret_cast<void*>(static_cast<intptr_t>(i))));
+    EXPECT_EQ(handles.back(), i + 1);
   }
-  EXPECT_EQ(cleanup_add(say, nullptr), 0);
-  for (int h : handles) cleanup_remove(h);
+  cleanup_remove(handles[3]);
+  cleanup_remove(handles[150]);
   cleanup_remove(0);
-  cleanup_remove(1000);
-  int again = cleanup_add(say, nullptr);
+  cleanup_remove(100000);
+  ran.clear();
+  cleanup_run();
+  std::vector<int> expected;
+  for (int i = 0; i < COUNT; i++)
+    if (i != 3 && i != 150) expected.push_back(i);
+  EXPECT_EQ(ran, expected);
+  // Every place is free again; the first is taken first.
+  const int again = cleanup_add(note, nullptr);
   EXPECT_EQ(again, 1);
   cleanup_remove(again);
 }

@@ -87,6 +87,7 @@ ProgramRun run_program(const Launch& launch) {
   const bool reads_err =
       !launch.interrupt_on.empty() || launch.interrupt_when != nullptr || launch.watch != nullptr;
   bool interrupted = false;
+  bool interrupted_again = false;
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0) {
     if (clock::now() > limit) {
@@ -102,6 +103,10 @@ ProgramRun run_program(const Launch& launch) {
                            (launch.interrupt_when != nullptr && launch.interrupt_when(so_far)))) {
         kill(pid, launch.interrupt_signal);
         interrupted = true;
+      } else if (interrupted && !interrupted_again && !launch.interrupt_again_on.empty() &&
+                 so_far.find(launch.interrupt_again_on) != std::string::npos) {
+        kill(pid, SIGINT);
+        interrupted_again = true;
       }
       if (launch.watch != nullptr) launch.watch(so_far);
     }

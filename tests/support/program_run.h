@@ -32,6 +32,7 @@ struct Launch {
   std::string interrupt_on = "";        // SIGINT once standard error shows this text
   // SIGINT once this says yes of standard error so far (beside interrupt_on).
   std::function<bool(const std::string& err)> interrupt_when = nullptr;
+  std::string interrupt_again_on = "";  // a second SIGINT once, after the first, this shows
   int interrupt_signal = SIGINT;  // the signal sent by interrupt_on and interrupt_when
   bool unprivileged = false;      // as nobody, when we are root
   // Called with standard error so far while the program runs, to act on
