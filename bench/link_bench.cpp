@@ -17,6 +17,7 @@
 #include "link/link.h"
 #include "link/transfer.h"
 #include "sim/sim.h"
+#include "tests/support/com_port.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ void read_from_radsim(benchmark::State& state, int baud, bool image_only) {
   static uint8_t memory[SIM_MEMORY_SIZE];
   double wall = 0, cpu = 0;
   for (auto _ : state) {
-    if (comm_open(1) == nullptr) {
+    if (tq_test::com_open(1) == nullptr) {
       state.SkipWithError("cannot open the radio");
       break;
     }
@@ -86,19 +87,19 @@ void read_from_radsim(benchmark::State& state, int baud, bool image_only) {
     double wall0 = seconds(CLOCK_MONOTONIC), cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
     if (image_only) {
       state.PauseTiming();
-      link_set_speed(comm_ports[0]);
-      link_handshake(comm_ports[0]);
+      link_set_speed(tq_test::com_ports[0]);
+      link_handshake(tq_test::com_ports[0]);
       state.ResumeTiming();
       wall0 = seconds(CLOCK_MONOTONIC);
       cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
-      result = link_read_image(memory, SIM_MEMORY_SIZE, comm_ports[0]);
+      result = link_read_image(memory, SIM_MEMORY_SIZE, tq_test::com_ports[0]);
     } else {
-      result = transfer_read(memory, SIM_MEMORY_SIZE, comm_ports[0]).status;
+      result = transfer_read(memory, SIM_MEMORY_SIZE, tq_test::com_ports[0]).status;
     }
     wall += seconds(CLOCK_MONOTONIC) - wall0;
     cpu += seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
-    link_end(comm_ports[0]);
-    comm_close(comm_ports[0]);
+    link_end(tq_test::com_ports[0]);
+    comm_close(tq_test::com_ports[0]);
     if (result != SIM_MEMORY_SIZE) {
       state.SkipWithError("read failed");
       break;

@@ -9,7 +9,7 @@
 #include <ctime>
 
 #include "data/image.h"
-#include "data/settings.h"
+#include "settings/settings.h"
 #include "link/link.h"
 #include "maint/calibration.h"
 #include "maint/maint.h"
@@ -49,7 +49,7 @@ void run_screen(benchmark::State& state, int (*screen)(), const int* keys, int c
     return;
   }
   setenv("TQ_COM1", server.slave_path, 1);
-  com_port = 1;
+  maint_use_port(1);
   term_select(TERM_HEADLESS);
   term_headless_reset();
   key_table_reset();
@@ -103,7 +103,7 @@ void BM_CalibrationWriteAt9600(benchmark::State& state) {
     return;
   }
   setenv("TQ_COM1", server.slave_path, 1);
-  com_port = 1;
+  maint_use_port(1);
   term_select(TERM_HEADLESS);
   term_headless_reset();
   screen_start();

@@ -25,6 +25,7 @@
 #include "link/partial.h"
 #include "link/transfer.h"
 #include "writer/build.h"
+#include "tests/support/com_port.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ void write_into_radsim(benchmark::State& state, const char* which, int full) {
       return;
     }
     setenv("TQ_COM1", server.slave_path, 1);
-    CommPort* port = comm_open(1);
+    CommPort* port = tq_test::com_open(1);
     if (port == nullptr) std::abort();
     const double start = bench_now_seconds();
     RadioImage wanted;

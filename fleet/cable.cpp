@@ -107,7 +107,6 @@ void notice(const LinkNotice& told, void* context) {
   const char* text = told.text;
   const char* detail = told.detail;
   FleetCable& cable = *static_cast<FleetCable*>(context);
-  cable.notice_detail = detail != nullptr ? detail : "";
   const std::string said =
       std::string(text) + (detail != nullptr ? std::string(" (") + detail + ")" : "");
   update(cable, [&said](CableView& v) {
@@ -178,8 +177,7 @@ void cable_read(FleetCable& cable) {
   if (shared.stop.load()) return finish_as(cable, RADIO_STOPPED_UNREAD, "", false);
   set_phase(cable, CABLE_READING);
   if (!open_port(cable))
-    return finish_as(cable, RADIO_PORT_FAILED,
-                     cable.notice_detail.empty() ? cable.view.device : cable.notice_detail, false);
+    return finish_as(cable, RADIO_PORT_FAILED, cable.view.device + ": " + cable.port->error, false);
   const RadioOutcome kept = radio_keep(*cable.port, run);
   if (run.result.have_before) {
     char shown[4 * IMAGE_SERIAL_NUMBER_SIZE + 1];

@@ -69,7 +69,6 @@ struct FleetCable {
   std::string device_real;         // the device, symbolic links followed
   int by_position = 0;             // view.device is a USB position, device_real its device
   std::unique_ptr<CommPort> port;  // open from the read to the end of the cable's run
-  std::string notice_detail;       // line 2 of the link's last failure notice (the device and why)
   // The radio's read (result.before is its backup), its write and its
   // history row.
   RadioRun run;

@@ -1,17 +1,15 @@
 #pragma once
 // Serial port driver: a CommPort is one open port, with a receive ring
 // filled from the device and the hooks that report what happens on it.
-// COM n (1 to 4) is the device named by the environment variable TQ_COMn,
-// else /dev/ttyS<n-1>; comm_open opens it in the process's table of four
-// (any other number selects COM1), comm_open_device opens any device into
-// a CommPort of the caller's. Every operation takes the open port; two
+// comm_open_device opens a device, named by its path, into a CommPort of the
+// caller's (which COM port or option names the device is the program's
+// business: settings/port.h). Every operation takes the open port; two
 // ports may be driven from two threads at once.
 
 #include <cstdint>
 
 #include "link/notice.h"
 
-constexpr int COMM_PORT_COUNT = 4;
 constexpr uint16_t COMM_RX_CAPACITY = 0x3000;  // 12288 bytes
 constexpr int COMM_PATH_SIZE = 256;
 
@@ -50,9 +48,6 @@ struct CommPort {
   LinkHooks hooks;                 // what the port reports to, set when it opens
 };
 
-// COM1 to COM4, as comm_open opens them.
-extern CommPort comm_ports[COMM_PORT_COUNT];
-
 // Opens `path` into `port` (closing it first when open): exclusive use
 // (flock and TIOCEXCL), no controlling terminal, no wait for carrier, raw
 // 8N1 without flow control, DTR and RTS on, stale input discarded. A port
@@ -64,10 +59,6 @@ extern CommPort comm_ports[COMM_PORT_COUNT];
 // "Failed to initialize Comm Port." (wait) whose second line names the
 // device and the reason; `error` then holds the reason alone.
 int comm_open_device(CommPort& port, const char* path);
-
-// Opens COM `port_number` (its comm_device_path) in comm_ports. Returns the
-// port, or nullptr after the notice of comm_open_device.
-CommPort* comm_open(int port_number);
 
 // Waits (bounded) for pending output, restores the device's previous
 // settings, releases exclusivity and closes it. Returns 1, or 0 after the
@@ -120,12 +111,3 @@ void comm_delay(int count);
 // 40 baud (0x00 at 40 baud where the device runs at that rate, else a break
 // of 250 ms), the 50-hundredths pause, then 9600 baud 8N1.
 void comm_wake_fast(CommPort& port);
-
-// The device path of COM `port_number` (the comm_set_device path, TQ_COMn
-// or /dev/ttyS<n-1>) into `path` of COMM_PATH_SIZE bytes.
-void comm_device_path(int port_number, char* path);
-
-// Makes `path` the device of every COM port, over TQ_COMn and the settings
-// file's choice; null goes back to those. 0 when the path does not fit in
-// COMM_PATH_SIZE bytes (nothing changed), else 1.
-int comm_set_device(const char* path);

@@ -5,7 +5,7 @@
 
 #include "data/image.h"
 #include "data/radio_model.h"
-#include "data/settings.h"
+#include "settings/settings.h"
 #include "link/comm.h"
 #include "link/link.h"
 #include "link/transfer.h"

@@ -7,6 +7,7 @@
 struct RadioImage;
 struct BackupOptions;
 struct CommPort;
+struct SettingsPort;
 
 // Header texts of every radmaint screen.
 extern const char MAINT_MAKER_LINE[];  // the maker line over the header frame
@@ -51,12 +52,25 @@ int maint_menu();
 void maint_end();
 
 // Start-up step 4: reads the settings file `directory`/zantq.ovr into the
-// program-wide com_port (data/settings.h; the port the sessions open) and
-// the two working codes. Missing or short: com_port = 1,
-// the codes stay. Otherwise the signature (up to 3 characters and a NUL),
-// maint_freq_range, maint_radio_type and com_port (unchecked) are taken from
-// it. 1 when read, 0 otherwise.
+// two working codes and the port the sessions open (maint_use_port with its
+// COM number). Missing or short: COM1, the codes stay. Otherwise the
+// signature (up to 3 characters and a NUL), maint_freq_range,
+// maint_radio_type and the COM number are taken from it. 1 when read, 0
+// otherwise.
 int maint_read_settings(const char* directory);
+
+// The device given with -p (nullptr: none), before maint_run. 0 when the
+// path is too long.
+int maint_set_device(const char* device);
+
+// Resolves the port the sessions open: the -p device, else COM
+// `com_number`'s (TQ_COMn, /dev/ttyS<n-1>; outside 1-4 COM1).
+void maint_use_port(int com_number);
+
+// The port the sessions open, as resolved last, and the CommPort they open
+// it in (closed between sessions).
+const SettingsPort& maint_port();
+CommPort& maint_session_port();
 
 // The low 8 bits of `value` as two upper-case hex digits, in a static buffer
 // that the next call overwrites.

@@ -2,7 +2,9 @@
 #include <cstring>
 
 #include "data/image.h"
-#include "data/settings.h"
+#include "link/comm.h"
+#include "settings/port.h"
+#include "settings/settings.h"
 #include "maint/forms.h"
 #include "maint/keep.h"
 #include "maint/maint.h"
@@ -23,8 +25,22 @@ constexpr const char WARNING_TITLE[] = "*    *    W A R N I N G    *    *";
 constexpr const char WARNING_PERSONNEL[] = "- AUTHORIZED SERVICE PERSONNEL ONLY -";
 constexpr uint8_t WARNING_HIGHLIGHT = 0x08;
 
-// The menu shows the port as a byte field; this is its copy of com_port.
+// The menu shows the COM port as a byte field; this is its number. A device
+// given with -p is shown by its path in place of "COM n".
 uint8_t menu_com_port;
+// The row ends where the row above it does (column 57): the service screens'
+// windows cover no more of the menu behind them.
+char menu_device[21];
+constexpr int MENU_COM_LABEL = 7;  // "COM"
+constexpr int MENU_COM_FIELD = 8;  // its number
+constexpr int MENU_COM_AFTER = 9;  // "before processing."
+constexpr int MENU_CURSOR = 10;    // where the cursor waits, after the row's text
+constexpr int MENU_CURSOR_COLUMN = 41;
+constexpr int MENU_DEVICE_COLUMN = 18;
+
+// What -p gave, and the port as resolved from it or the COM number.
+const char* device_option = nullptr;
+SettingsPort resolved = {"", 0, ""};
 
 char warning_title_value[sizeof WARNING_TITLE];
 char warning_personnel_value[sizeof WARNING_PERSONNEL];
@@ -113,18 +129,68 @@ Form menu_form = {.top = 5,
                   .help_file = "maint.hlp"};
 }  // namespace
 
+int maint_set_device(const char* device) {
+  device_option = device;
+  return device == nullptr || std::strlen(device) < SETTINGS_DEVICE_SIZE;
+}
+
+void maint_use_port(int com_number) {
+  if (!settings_port(device_option, com_number, &resolved)) settings_port(nullptr, 1, &resolved);
+}
+
+const SettingsPort& maint_port() { return resolved; }
+
+CommPort& maint_session_port() {
+  static CommPort port;
+  return port;
+}
+
+namespace {
+
+// Row 12 of the menu names the port: "COM n", or the device given with -p.
+void show_port() {
+  Field& label = menu_fields[MENU_COM_LABEL];
+  Field& number = menu_fields[MENU_COM_FIELD];
+  Field& after = menu_fields[MENU_COM_AFTER];
+  Field& cursor = menu_fields[MENU_CURSOR];
+  menu_com_port = static_cast<uint8_t>(resolved.com);
+  if (resolved.com > 0) {
+    label.label = "COM";
+    label.width = label.limit = 3;
+    number.width = number.limit = 1;
+    after.column = MENU_DEVICE_COLUMN + 5;
+    cursor.column = MENU_CURSOR_COLUMN;
+    return;
+  }
+  // The end of a long path says more than its start: "...by-id/usb-x".
+  const size_t room = sizeof menu_device - 1;
+  const size_t length = std::strlen(resolved.device);
+  if (length <= room)
+    std::snprintf(menu_device, sizeof menu_device, "%s", resolved.device);
+  else
+    std::snprintf(menu_device, sizeof menu_device, "...%s", resolved.device + length - (room - 3));
+  label.label = menu_device;
+  label.width = label.limit = static_cast<uint8_t>(std::strlen(menu_device));
+  number.width = number.limit = 0;
+  after.column = static_cast<uint8_t>(MENU_DEVICE_COLUMN + label.width + 1);
+  const int end = after.column + after.width + 1;
+  cursor.column = static_cast<uint8_t>(end > MENU_CURSOR_COLUMN ? end : MENU_CURSOR_COLUMN);
+}
+
+}  // namespace
+
 int maint_read_settings(const char* directory) {
   MaintSettings settings;
   std::memset(&settings, 0, sizeof settings);
   if (!settings_load_maint(directory, &settings)) {
-    com_port = 1;
+    maint_use_port(1);
     return 0;
   }
   std::memcpy(maint_record.signature, settings.signature, sizeof maint_record.signature);
   maint_record.signature[sizeof maint_record.signature - 1] = '\0';
   maint_freq_range = static_cast<uint8_t>(settings.freq_range);
   maint_radio_type = static_cast<uint8_t>(settings.radio_type);
-  com_port = settings.com_port;
+  maint_use_port(settings.com_port);
   return 1;
 }
 
@@ -146,7 +212,7 @@ int maint_start(const char* program_path) {
   }
   maint_read_settings(directory);
   maint_keep_setup(maint_backup_options, directory);
-  menu_com_port = static_cast<uint8_t>(com_port);
+  show_port();
   maint_header_menu();
 
   std::memcpy(warning_title_value, WARNING_TITLE, sizeof WARNING_TITLE);

@@ -3,7 +3,8 @@
 // the work done, "G9" and the port closed; and the screens' writes, each
 // with its texts in one table.
 
-#include "data/settings.h"
+#include "settings/port.h"
+#include "settings/settings.h"
 #include "link/comm.h"
 #include "link/link.h"
 #include "maint/keep.h"
@@ -30,16 +31,16 @@ struct MaintWriteTexts {
 };
 extern const MaintWriteTexts MAINT_WRITES[MAINT_WRITES_COUNT];
 
-// Opens COM com_port with the link's notices shown as message boxes, runs
-// work(port) and closes the port. Returns 0 when
-// the port could not be opened (its notice shown), else what work returned.
+// Opens the port of maint_port() with the link's notices shown as message
+// boxes, runs work(port) and closes the port. Returns 0 when the port could
+// not be opened (its notice shown), else what work returned.
 template <typename Work>
 int maint_session(Work work) {
   link_show_notices(message_notice, nullptr);
-  CommPort* port = comm_open(com_port);
-  if (port == nullptr) return 0;
-  const int result = work(*port);
-  comm_close(*port);
+  CommPort& port = maint_session_port();
+  if (!comm_open_device(port, maint_port().device)) return 0;
+  const int result = work(port);
+  comm_close(port);
   return result;
 }
 

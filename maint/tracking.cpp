@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "data/image.h"
-#include "data/settings.h"
+#include "settings/settings.h"
 #include "link/comm.h"
 #include "link/link.h"
 #include "link/transfer.h"

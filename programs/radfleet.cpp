@@ -16,7 +16,7 @@
 #include "compare/compare.h"
 #include "compare/readback.h"
 #include "backup/backup.h"
-#include "data/settings.h"
+#include "settings/settings.h"
 #include "fleet/assign.h"
 #include "fleet/report.h"
 #include "fleet/run.h"

@@ -8,7 +8,7 @@
 #include "backup/record.h"
 #include "compare/compare.h"
 #include "backup/backup.h"
-#include "data/settings.h"
+#include "settings/settings.h"
 #include "link/comm.h"
 #include "maint/keep.h"
 #include "maint/maint.h"
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
                                            CLI_RADIO_BACKUP, &line);
   if (ended >= 0) return ended;
   maint_backup_options = BackupOptions{line.backup.folder, line.backup.none ? 1 : 0};
-  if (line.device != nullptr && !comm_set_device(line.device))
+  if (!maint_set_device(line.device))
     return cli_usage_error("radmaint", USAGE, "the device path is too long");
 
   // The menu and the service screens are full-screen forms: without a

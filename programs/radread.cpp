@@ -13,7 +13,8 @@
 #include "backup/record.h"
 #include "data/image.h"
 #include "data/personality.h"
-#include "data/settings.h"
+#include "settings/port.h"
+#include "settings/settings.h"
 #include "link/comm.h"
 #include "link/link.h"
 #include "link/transfer.h"
@@ -36,8 +37,6 @@ constexpr const char* READING_TEXT = "Reading radio personality.";
 // Exit statuses without --status.
 constexpr int EXIT_DONE = 0;    // file stored, or the user kept the old one
 constexpr int EXIT_FAILED = 1;  // no radio, a failed read, or the store failed
-
-PersonalityFile personality_buffer;
 
 void show_status(const char* status, void*) {
   message_box(MSG_ATTRIBUTE, status, MSG_STANDBY, nullptr);
@@ -142,20 +141,11 @@ void say(const std::string& outcome) {
   std::fprintf(stderr, "radread: %s\n", outcome.c_str());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  CliRadioLine line;
-  const int ended =
-      cli_radio_command_line(argc, argv, "radread", USAGE, CLI_RADIO_FILE, CLI_RADIO_BACKUP, &line);
-  if (ended >= 0) return ended;
-  if (line.device != nullptr && !comm_set_device(line.device))
-    return cli_usage_error("radread", USAGE, "the device path is too long");
-  detailed_status = line.status;
-  const char* path = line.file;
-
-  // A link is followed only to the user's own file: one planted in a shared
-  // folder never has another's file replaced.
+// Nothing is replaced but the user's own regular file: a link planted in a
+// shared folder, a device, a FIFO or a directory given by mistake (say the
+// arguments of another program) is left alone, before the radio is
+// touched. -1 to go on, else the exit status.
+int refused_target(const char* path) {
   char link_target[PATH_MAX];
   if (store_link(path, link_target, sizeof link_target) == STORE_LINK_FOREIGN) {
     char refusal[2 * PATH_MAX + 128];
@@ -163,90 +153,45 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "radread: %s; the radio was not read\n", refusal);
     return finish(CLI_EXIT_FILE);
   }
-
-  // Only a regular file is ever replaced: a device, a FIFO or a directory
-  // given by mistake (say the arguments of another program) is left alone,
-  // before the radio is touched.
   struct stat target;
   if (stat(path, &target) == 0 && !S_ISREG(target.st_mode)) {
     std::fprintf(stderr, "radread: %s\n", radio_say(RADIO_SAY_NOT_REGULAR, path).c_str());
     return finish(CLI_EXIT_FILE);
   }
+  return -1;
+}
 
-  // From the start on, Ctrl-C and hang-ups run the exit clean-up: the
-  // terminal and the serial device are restored and a temporary file of the
-  // store is removed.
-  cleanup_signals_install();
-
-  // A terminal that cannot show the screen (smaller than 80x24, unusable)
-  // has had its line on standard error; the messages follow as lines.
-  screen_start();
-  link_show_notices(message_notice, nullptr);
-  // Stopped by a signal, the outcome line still follows the restored screen.
-  cleanup_add(say_interrupted, nullptr);
-  std::memset(&personality_buffer, 0, sizeof personality_buffer);
-
-  if (file_exists(path) && !overwrite_confirmed(path)) {
-    end_screen();
-    std::fprintf(stderr, "radread: %s\n", radio_say(RADIO_SAY_KEPT, path).c_str());
-    return finish(CLI_EXIT_REFUSED);
-  }
-
-  // The settings file lies beside the program; when the running executable
-  // cannot be found, beside the path it was started by (or in the current
-  // directory).
-  char directory[SETTINGS_DIRECTORY_SIZE];
-  if (settings_program_directory(directory, sizeof directory) ||
-      settings_directory(argv[0], directory, sizeof directory))
-    settings_load(directory);
-  const int port_number = com_port;
-
-  char device[COMM_PATH_SIZE];
-  comm_device_path(port_number, device);
-  BackupPlace place;
-  backup_place(BackupOptions{line.backup.folder, line.backup.none ? 1 : 0}, directory, &place);
-  if (place.warning[0] != '\0') std::fprintf(stderr, "radread: %s\n", place.warning);
-  radio_begin(run, place, "radread", "read", device, path);
-  run.who = RADIO_BY_READ;
-
-  CommPort* port = comm_open(port_number);
-  if (port == nullptr) {
-    end_screen();
-    std::fprintf(stderr, "radread: cannot open COM%d (%s); nothing read\n", port_number, device);
-    return finish(CLI_EXIT_PORT);
-  }
-
-  // Nor is the radio read when the file could not be stored afterwards
-  // (a loop of links, a folder that cannot be written).
+// On the open port: the radio read (nor is it read when the file could not
+// be stored afterwards: a loop of links, a folder that cannot be written),
+// converted and stored; the port closed. Returns the exit status.
+int read_into(CommPort& port, const char* path) {
   if (!store_check(path)) {
     const int why = errno;
-    comm_close(*port);
+    comm_close(port);
     end_screen();
     std::fprintf(stderr, "radread: %s\n",
                  radio_say(RADIO_SAY_NOT_WRITABLE, path, std::strerror(why)).c_str());
     return finish(CLI_EXIT_FILE);
   }
-
   Shown shown;
-  shown.port = port;
+  shown.port = &port;
   run.hooks.phase = show_phase;
   run.hooks.context = &shown;
-  const RadioOutcome read = radio_read(*port, run);
+  const RadioOutcome read = radio_read(port, run);
   if (read != RADIO_OK) {
-    comm_close(*port);
+    comm_close(port);
     end_screen();
     say(radio_line(run));
     return finish(radio_outcome_row(read).status);
   }
-
+  static PersonalityFile personality;
   ConvertContext context;
-  convert_image(run.result.before, run.result.identity.revision_text, personality_buffer, context,
+  convert_image(run.result.before, run.result.identity.revision_text, personality, context,
                 show_status, nullptr);
-  const int stored = store_file(path, personality_bytes(personality_buffer), PERS_SIZE);
+  const int stored = store_file(path, personality_bytes(personality), PERS_SIZE);
   const int store_errno = errno;
   file_stored = stored;
-
-  comm_close(*port);
+  comm_close(port);
   end_screen();
   if (!stored) {
     say(radio_say(RADIO_SAY_NOT_STORED, path, std::strerror(store_errno)));
@@ -265,4 +210,62 @@ int main(int argc, char** argv) {
                  radio_say(RADIO_SAY_CHECKSUMS_FAIL, areas, restore).c_str());
   }
   return finish(CLI_EXIT_OK);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CliRadioLine line;
+  const int ended =
+      cli_radio_command_line(argc, argv, "radread", USAGE, CLI_RADIO_FILE, CLI_RADIO_BACKUP, &line);
+  if (ended >= 0) return ended;
+  if (line.device != nullptr && std::strlen(line.device) >= SETTINGS_DEVICE_SIZE)
+    return cli_usage_error("radread", USAGE, "the device path is too long");
+  detailed_status = line.status;
+  const char* path = line.file;
+  const int refused = refused_target(path);
+  if (refused >= 0) return refused;
+
+  // From the start on, Ctrl-C and hang-ups run the exit clean-up: the
+  // terminal and the serial device are restored and a temporary file of the
+  // store is removed.
+  cleanup_signals_install();
+  // A terminal that cannot show the screen (smaller than 80x25, unusable)
+  // has had its line on standard error; the messages follow as lines.
+  screen_start();
+  link_show_notices(message_notice, nullptr);
+  // Stopped by a signal, the outcome line still follows the restored screen.
+  cleanup_add(say_interrupted, nullptr);
+  if (file_exists(path) && !overwrite_confirmed(path)) {
+    end_screen();
+    std::fprintf(stderr, "radread: %s\n", radio_say(RADIO_SAY_KEPT, path).c_str());
+    return finish(CLI_EXIT_REFUSED);
+  }
+
+  // The settings file lies beside the program; when the running executable
+  // cannot be found, beside the path it was started by (or in the current
+  // directory).
+  char directory[SETTINGS_DIRECTORY_SIZE];
+  RunSettings settings;
+  if (settings_program_directory(directory, sizeof directory) ||
+      settings_directory(argv[0], directory, sizeof directory))
+    settings_load(directory, &settings);
+  SettingsPort where;
+  const int resolved = settings_port(line.device, settings.com_port, &where);
+  BackupPlace place;
+  backup_place(BackupOptions{line.backup.folder, line.backup.none ? 1 : 0}, directory, &place);
+  if (place.warning[0] != '\0') std::fprintf(stderr, "radread: %s\n", place.warning);
+  radio_begin(run, place, "radread", "read", where.device, path);
+  run.who = RADIO_BY_READ;
+
+  static CommPort port;
+  if (!resolved || !comm_open_device(port, where.device)) {
+    end_screen();
+    std::fprintf(stderr, "radread: %s\n",
+                 radio_outcome_line(RADIO_PORT_FAILED, RADIO_BY_READ,
+                                    radio_port_failure(where, port, settings.com_port), nullptr)
+                     .c_str());
+    return finish(CLI_EXIT_PORT);
+  }
+  return read_into(port, path);
 }

@@ -19,7 +19,8 @@
 #include "compare/readback.h"
 #include "data/image.h"
 #include "data/personality.h"
-#include "data/settings.h"
+#include "settings/port.h"
+#include "settings/settings.h"
 #include "link/comm.h"
 #include "link/transfer.h"
 #include "platform/cleanup.h"
@@ -266,7 +267,7 @@ int main(int argc, char** argv) {
         std::string("--image takes the place of the personality file (") + line.file + ")";
     return cli_usage_error(PROGRAM, USAGE, beside.c_str());
   }
-  if (line.device != nullptr && !comm_set_device(line.device))
+  if (line.device != nullptr && std::strlen(line.device) >= SETTINGS_DEVICE_SIZE)
     return cli_usage_error(PROGRAM, USAGE, "the device path is too long");
 
   static Source source;
@@ -286,10 +287,10 @@ int main(int argc, char** argv) {
 
   char directory[SETTINGS_DIRECTORY_SIZE];
   if (!settings_program_directory(directory, sizeof directory)) directory[0] = 0;
-  settings_load(directory);
-  const int port_number = com_port;
-  char device[COMM_PATH_SIZE];
-  comm_device_path(port_number, device);
+  RunSettings settings;
+  settings_load(directory, &settings);
+  SettingsPort where;
+  const int resolved = settings_port(line.device, settings.com_port, &where);
 
   static RadioRun run;
   BackupPlace place;
@@ -297,27 +298,25 @@ int main(int argc, char** argv) {
   // The history names the file written by a path that holds from anywhere.
   char full[PATH_MAX];
   const char* named = realpath(source.path, full) != nullptr ? full : source.path;
-  radio_begin(run, place, PROGRAM, source.restore ? "restore" : "write", device, named);
+  radio_begin(run, place, PROGRAM, source.restore ? "restore" : "write", where.device, named);
   run.who = RADIO_BY_WRITE;
-  run.options.skip_verify = skip_verify;
+  run.options.skip_verify = settings.skip_verify;
   run.options.pst_set = pst_set();
 
-  CommPort* port = comm_open(port_number);
-  if (port == nullptr) {
-    char text[COMM_PATH_SIZE + 64];
-    std::snprintf(text, sizeof text, "cannot open COM%d (%s); nothing written", port_number,
-                  device);
-    return finish(CLI_EXIT_PORT, line.status, source, place.warning, nullptr, text);
-  }
+  static CommPort port;
+  if (!resolved || !comm_open_device(port, where.device))
+    return finish(CLI_EXIT_PORT, line.status, source, place.warning, nullptr,
+                  radio_outcome_line(RADIO_PORT_FAILED, RADIO_BY_WRITE,
+                                     radio_port_failure(where, port, settings.com_port), nullptr));
   Shown shown;
-  shown.port = port;
+  shown.port = &port;
   shown.force = line.force;
   run.hooks = RadioHooks{show_phase, ask, say, &shown};
-  const RadioOutcome done = source.restore ? radio_restore(*port, run, source.image.bytes)
-                            : radio_keep(*port, run) == RADIO_OK
-                                ? radio_write(*port, run, source.personality)
+  const RadioOutcome done = source.restore ? radio_restore(port, run, source.image.bytes)
+                            : radio_keep(port, run) == RADIO_OK
+                                ? radio_write(port, run, source.personality)
                                 : run.result.outcome;
-  comm_close(*port);
+  comm_close(port);
   return finish(radio_outcome_row(done).status, line.status, source, place.warning, &run,
                 radio_line(run));
 }

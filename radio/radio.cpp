@@ -296,6 +296,12 @@ RadioOutcome radio_restore(CommPort& port, RadioRun& run, const uint8_t* image) 
   return write_and_verify(port, run);
 }
 
+std::string radio_port_failure(const SettingsPort& where, const CommPort& port, int com_number) {
+  if (where.device[0] == '\0')
+    return "COM" + std::to_string(com_number) + ": its device path is too long";
+  return std::string(where.name) + ": " + port.error;
+}
+
 const char* radio_backup(const RadioRun& run) {
   return run.record.saved.path[0] != '\0' ? run.record.saved.path : nullptr;
 }

@@ -14,6 +14,7 @@
 #include "link/comm.h"
 #include "link/transfer.h"
 #include "radio/outcome.h"
+#include "settings/port.h"
 
 // The steps of an operation, as the program shows them.
 enum RadioPhase {
@@ -115,6 +116,11 @@ RadioOutcome radio_write(CommPort& port, RadioRun& run, PersonalityFile& persona
 // The restore of a 6144-byte backup `image` as it is: the radio read (its
 // doubts asked against what it holds), written and read back; "G9".
 RadioOutcome radio_restore(CommPort& port, RadioRun& run, const uint8_t* image);
+
+// The "{}" of RADIO_PORT_FAILED: the device as messages name it ("COM1
+// (/dev/ttyS0)", or the path given) and why `port` did not open; for a
+// device path too long to resolve (`where` empty), the COM port it came from.
+std::string radio_port_failure(const SettingsPort& where, const CommPort& port, int com_number);
 
 // The run's outcome line in its program's words.
 std::string radio_line(const RadioRun& run);

@@ -217,7 +217,7 @@ TEST_P(MaintFault, DeviceWithoutPermission) {
     if (seen.find("Failed to initialize Comm Port.") == std::string::npos) status |= 1;
     if (seen.find("permission denied") == std::string::npos) status |= 2;
     if (term_headless_keys_left() != 0) status |= 4;
-    if (comm_ports[0].fd != -1) status |= 8;
+    if (maint_session_port().fd != -1) status |= 8;
     _exit(status);
   }
   ASSERT_GT(child, 0);

@@ -439,6 +439,10 @@ TEST_F(RadreadTest, MissingDeviceAndMissingName) {
   EXPECT_NE(r.err.find("radread: cannot open COM1"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("Beginning radio handshake sequence."), std::string::npos);
   EXPECT_TRUE(leftovers().empty());
+  // A device given with -p is named as given.
+  r = run({"-p", "/dev/tq-no-such-cable", "radio.pf"});
+  EXPECT_NE(r.err.find("radread: cannot open /dev/tq-no-such-cable: "), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("COM1"), std::string::npos) << r.err;
 
   r = run({});
   EXPECT_EQ(r.status, 2);

@@ -547,6 +547,12 @@ TEST_F(RadwriteTest, PortThatCannotOpenStopsAtOnce) {
   EXPECT_NE(r.err.find("Failed to initialize Comm Port."), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("radwrite: cannot open COM1"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("Beginning radio handshake sequence."), std::string::npos);
+  // A device given with -p is named as given, not as the COM port it replaced.
+  const std::string missing = dir + "/no-such-cable";
+  const ProgramRun p = run({"-p", missing, "radio.tqp"});
+  EXPECT_NE(p.err.find("radwrite: cannot open " + missing + ": "), std::string::npos) << p.err;
+  EXPECT_NE(p.err.find("; nothing written"), std::string::npos) << p.err;
+  EXPECT_EQ(p.err.find("COM1"), std::string::npos) << p.err;
 }
 
 }  // namespace

@@ -7,13 +7,14 @@
 #include "link/comm.h"
 #include "link/link.h"
 #include "link/transfer.h"
+#include "tests/support/com_port.h"
 
 namespace {
 
 // Puts the reply bytes into COM1's receive ring as if they had arrived; the
 // port has no device, so nothing more comes and every wait ends at once.
 void arrive(const uint8_t* data, size_t size) {
-  CommPort& port = comm_ports[0];
+  CommPort& port = tq_test::com_ports[0];
   port.fd = -1;
   if (size > COMM_RX_CAPACITY) size = COMM_RX_CAPACITY;
   std::memcpy(port.rx_buffer, data, size);
@@ -33,20 +34,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static uint8_t memory[LINK_MEMORY_SIZE];
   arrive(data + 3, size - 3);
   switch (which) {
-    case 0: link_read_id(memory, comm_ports[0], 0); break;
-    case 1: link_read_hex_block(count, memory, count % 256, comm_ports[0], 0); break;
-    case 2: link_read_hex_all(memory, count, comm_ports[0], 0); break;
+    case 0: link_read_id(memory, tq_test::com_ports[0], 0); break;
+    case 1: link_read_hex_block(count, memory, count % 256, tq_test::com_ports[0], 0); break;
+    case 2: link_read_hex_all(memory, count, tq_test::com_ports[0], 0); break;
     // The checks on what a radio answers: the revision read twice, the type
     // and tracking data read until two reads agree.
     case 3: {
       LinkIdentity identity = {};
-      link_check_type(comm_ports[0], &identity);
+      link_check_type(tq_test::com_ports[0], &identity);
       break;
     }
     default: {
       uint8_t before[LINK_MEMORY_SIZE];
       std::memcpy(before, memory, sizeof before);
-      const int got = link_prepare_image(memory, comm_ports[0]).status;
+      const int got = link_prepare_image(memory, tq_test::com_ports[0]).status;
       // Only byte 0 and the tracking data may change, and only when taken.
       for (int i = 1; i < LINK_MEMORY_SIZE; ++i)
         if ((i < LINK_PREPARE_ADDRESS || i >= LINK_PREPARE_ADDRESS + LINK_PREPARE_COUNT ||

@@ -5,15 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "data/settings.h"
+#include "settings/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SettingsRecord record;
   std::memset(&record, 0, sizeof record);
-  com_port = 1;
   if (settings_parse(data, size, &record)) {
-    settings_apply(record);
-    if (com_port < 1 || com_port > 4) std::abort();
+    RunSettings run;
+    settings_apply(record, &run);
+    if (run.com_port < 1 || run.com_port > 4) std::abort();
     MaintSettings maint;
     std::memset(&maint, 0, sizeof maint);
     settings_apply_maint(record, &maint);

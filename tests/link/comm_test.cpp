@@ -17,6 +17,7 @@
 #include "platform/serial.h"
 #include "tests/link/fixture.h"
 #include "tests/support/files.h"
+#include "tests/support/com_port.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ class CommTest : public ::testing::Test {
     setenv("TQ_COM1", peer.slave.c_str(), 1);
   }
   void TearDown() override {
-    for (int n = 1; n <= COMM_PORT_COUNT; ++n)
-      if (comm_ports[n - 1].fd >= 0) comm_close(comm_ports[n - 1]);
+    for (int n = 1; n <= 4; ++n)
+      if (tq_test::com_ports[n - 1].fd >= 0) comm_close(tq_test::com_ports[n - 1]);
     peer.close_pair();
     unsetenv("TQ_COM1");
     unsetenv("TQ_COM2");
@@ -40,32 +41,32 @@ class CommTest : public ::testing::Test {
 };
 
 TEST_F(CommTest, GetByteWithTimeoutZeroChecksOnceAndTakesTheOldest) {
-  ASSERT_NE(comm_open(1), nullptr);
-  EXPECT_EQ(comm_get_byte(comm_ports[0], 0), -1);
+  ASSERT_NE(tq_test::com_open(1), nullptr);
+  EXPECT_EQ(comm_get_byte(tq_test::com_ports[0], 0), -1);
   peer.send(std::string("A\xFF", 2));
   usleep(50000);
-  EXPECT_EQ(comm_get_byte(comm_ports[0], 0), 'A');
-  EXPECT_EQ(comm_get_byte(comm_ports[0], 0), 255);  // distinct from the time-out
-  EXPECT_EQ(comm_get_byte(comm_ports[0], 0), -1);
+  EXPECT_EQ(comm_get_byte(tq_test::com_ports[0], 0), 'A');
+  EXPECT_EQ(comm_get_byte(tq_test::com_ports[0], 0), 255);  // distinct from the time-out
+  EXPECT_EQ(comm_get_byte(tq_test::com_ports[0], 0), -1);
 }
 
 TEST_F(CommTest, TakeByteOnAnEmptyRingGivesZeroAndChangesNothing) {
-  ASSERT_NE(comm_open(1), nullptr);
-  const CommPort& port = comm_ports[0];
-  EXPECT_EQ(comm_take_byte(comm_ports[0]), 0);
+  ASSERT_NE(tq_test::com_open(1), nullptr);
+  const CommPort& port = tq_test::com_ports[0];
+  EXPECT_EQ(comm_take_byte(tq_test::com_ports[0]), 0);
   EXPECT_EQ(port.rx_count, 0);
   EXPECT_EQ(port.rx_head, 0);
   EXPECT_EQ(port.rx_tail, 0);
 }
 
 TEST_F(CommTest, RingWrapsAfter12288BytesKeepingTheirOrder) {
-  ASSERT_NE(comm_open(1), nullptr);
-  const CommPort& port = comm_ports[0];
+  ASSERT_NE(tq_test::com_open(1), nullptr);
+  const CommPort& port = tq_test::com_ports[0];
   std::string first(COMM_RX_CAPACITY, '\0');
   for (size_t i = 0; i < first.size(); ++i) first[i] = static_cast<char>(i % 251);
   std::thread writer([&] { peer.send(first); });
   for (size_t i = 0; i < first.size(); ++i) {
-    int byte = comm_get_byte(comm_ports[0], 100);
+    int byte = comm_get_byte(tq_test::com_ports[0], 100);
     ASSERT_EQ(byte, static_cast<int>(i % 251)) << "at " << i;
   }
   writer.join();
@@ -75,27 +76,28 @@ TEST_F(CommTest, RingWrapsAfter12288BytesKeepingTheirOrder) {
 
   peer.send("0123456789");
   std::string again;
-  for (int i = 0; i < 10; ++i) again += static_cast<char>(comm_get_byte(comm_ports[0], 100));
+  for (int i = 0; i < 10; ++i)
+    again += static_cast<char>(comm_get_byte(tq_test::com_ports[0], 100));
   EXPECT_EQ(again, "0123456789");
   EXPECT_EQ(port.rx_head, 10);
   EXPECT_EQ(port.rx_tail, 10);
 }
 
 TEST_F(CommTest, FlushDiscardsWhatWasReceived) {
-  ASSERT_NE(comm_open(1), nullptr);
+  ASSERT_NE(tq_test::com_open(1), nullptr);
   peer.send("stale");
   usleep(50000);
-  EXPECT_EQ(comm_input_count(comm_ports[0]), 5);
-  comm_flush_input(comm_ports[0]);
-  EXPECT_EQ(comm_input_count(comm_ports[0]), 0);
-  EXPECT_EQ(comm_get_byte(comm_ports[0], 0), -1);
+  EXPECT_EQ(comm_input_count(tq_test::com_ports[0]), 5);
+  comm_flush_input(tq_test::com_ports[0]);
+  EXPECT_EQ(comm_input_count(tq_test::com_ports[0]), 0);
+  EXPECT_EQ(comm_get_byte(tq_test::com_ports[0], 0), -1);
 }
 
 TEST_F(CommTest, TimeOutWaitsAtLeastTheRequestedTime) {
-  ASSERT_NE(comm_open(1), nullptr);
+  ASSERT_NE(tq_test::com_open(1), nullptr);
   timespec before{}, after{};
   clock_gettime(CLOCK_MONOTONIC, &before);
-  EXPECT_EQ(comm_get_byte(comm_ports[0], 15), -1);
+  EXPECT_EQ(comm_get_byte(tq_test::com_ports[0], 15), -1);
   clock_gettime(CLOCK_MONOTONIC, &after);
   double waited = (after.tv_sec - before.tv_sec) + (after.tv_nsec - before.tv_nsec) / 1e9;
   EXPECT_GE(waited, 0.145);
@@ -105,24 +107,24 @@ TEST_F(CommTest, ReplyWaitStartsOnceWhatWasWrittenHasLeftTheLine) {
   // 480 characters need half a second at 9600 baud; a pseudo-terminal
   // takes them at once, and the wait for the answer still starts when
   // they would be on the wire.
-  ASSERT_NE(comm_open(1), nullptr);
+  ASSERT_NE(tq_test::com_open(1), nullptr);
   const std::string frames(480, 'G');
-  ASSERT_EQ(comm_put_string(frames.c_str(), comm_ports[0]), 480);
+  ASSERT_EQ(comm_put_string(frames.c_str(), tq_test::com_ports[0]), 480);
   timespec before{}, after{};
   clock_gettime(CLOCK_MONOTONIC, &before);
-  EXPECT_EQ(comm_get_byte(comm_ports[0], 10), -1);
+  EXPECT_EQ(comm_get_byte(tq_test::com_ports[0], 10), -1);
   clock_gettime(CLOCK_MONOTONIC, &after);
   double waited = (after.tv_sec - before.tv_sec) + (after.tv_nsec - before.tv_nsec) / 1e9;
   EXPECT_GE(waited, 0.49 + 0.095);
   EXPECT_EQ(peer.receive(480), frames);
   // An answer that comes sooner than the line time is taken, not missed.
-  ASSERT_EQ(comm_put_string(frames.c_str(), comm_ports[0]), 480);
+  ASSERT_EQ(comm_put_string(frames.c_str(), tq_test::com_ports[0]), 480);
   peer.send("P");
-  EXPECT_EQ(comm_get_byte(comm_ports[0], 10), 'P');
+  EXPECT_EQ(comm_get_byte(tq_test::com_ports[0], 10), 'P');
 }
 
 TEST_F(CommTest, ExpectedReplyComesWholeOrStopsWhereTheLineStopped) {
-  ASSERT_NE(comm_open(1), nullptr);
+  ASSERT_NE(tq_test::com_open(1), nullptr);
   std::string reply;
   for (int i = 0; i < 300; ++i) reply += static_cast<char>('0' + i % 43);
   struct Case {
@@ -130,8 +132,8 @@ TEST_F(CommTest, ExpectedReplyComesWholeOrStopsWhereTheLineStopped) {
     size_t sent;  // of the 300 expected
   } cases[] = {{"whole", 300}, {"stopped after 1", 1}, {"stopped after 130", 130}};
   for (const Case& c : cases) {
-    comm_flush_input(comm_ports[0]);
-    comm_expect(comm_ports[0], 300);
+    comm_flush_input(tq_test::com_ports[0]);
+    comm_expect(tq_test::com_ports[0], 300);
     std::thread line([&] {
       // In pieces, as a device hands a reply over.
       for (size_t at = 0; at < c.sent; at += 37)
@@ -139,44 +141,44 @@ TEST_F(CommTest, ExpectedReplyComesWholeOrStopsWhereTheLineStopped) {
     });
     std::string got;
     for (int i = 0; i < 300; ++i) {
-      int byte = comm_get_byte(comm_ports[0], 20);
+      int byte = comm_get_byte(tq_test::com_ports[0], 20);
       if (byte < 0) break;
       got += static_cast<char>(byte);
     }
     line.join();
-    comm_expect(comm_ports[0], 0);
+    comm_expect(tq_test::com_ports[0], 0);
     EXPECT_EQ(got, reply.substr(0, c.sent)) << c.what;
-    EXPECT_EQ(comm_get_byte(comm_ports[0], 0), -1) << c.what;
+    EXPECT_EQ(comm_get_byte(tq_test::com_ports[0], 0), -1) << c.what;
   }
 }
 
 TEST_F(CommTest, HungUpLineTimesOutLikeASilentOne) {
-  ASSERT_NE(comm_open(1), nullptr);
+  ASSERT_NE(tq_test::com_open(1), nullptr);
   peer.close_pair();
   timespec before{}, after{};
   clock_gettime(CLOCK_MONOTONIC, &before);
-  EXPECT_EQ(comm_get_byte(comm_ports[0], 20), -1);
+  EXPECT_EQ(comm_get_byte(tq_test::com_ports[0], 20), -1);
   clock_gettime(CLOCK_MONOTONIC, &after);
   double waited = (after.tv_sec - before.tv_sec) + (after.tv_nsec - before.tv_nsec) / 1e9;
   EXPECT_GE(waited, 0.195);  // a time-out, not an instant error
-  EXPECT_EQ(comm_get_byte(comm_ports[0], 0), -1);
+  EXPECT_EQ(comm_get_byte(tq_test::com_ports[0], 0), -1);
 }
 
 TEST_F(CommTest, FramesReachTheDeviceWhole) {
-  ASSERT_NE(comm_open(1), nullptr);
-  EXPECT_EQ(comm_put_string("G10100000A", comm_ports[0]), 10);
-  EXPECT_EQ(comm_put_byte('W', comm_ports[0]), 1);
+  ASSERT_NE(tq_test::com_open(1), nullptr);
+  EXPECT_EQ(comm_put_string("G10100000A", tq_test::com_ports[0]), 10);
+  EXPECT_EQ(comm_put_byte('W', tq_test::com_ports[0]), 1);
   EXPECT_EQ(peer.receive(11), "G10100000AW");
 }
 
 TEST_F(CommTest, WakePulseArrivesAsOneZeroAndLeavesTheLineAt9600) {
-  ASSERT_NE(comm_open(1), nullptr);
-  comm_set_line(comm_ports[0], COMM_BAUD_PROGRAMMING, 1);
-  comm_wake_fast(comm_ports[0]);
+  ASSERT_NE(tq_test::com_open(1), nullptr);
+  comm_set_line(tq_test::com_ports[0], COMM_BAUD_PROGRAMMING, 1);
+  comm_wake_fast(tq_test::com_ports[0]);
   EXPECT_EQ(peer.receive(1), std::string(1, '\0'));
-  EXPECT_EQ(comm_ports[0].baud, 9600);
+  EXPECT_EQ(tq_test::com_ports[0].baud, 9600);
   termios settings{};
-  ASSERT_EQ(tcgetattr(comm_ports[0].fd, &settings), 0);
+  ASSERT_EQ(tcgetattr(tq_test::com_ports[0].fd, &settings), 0);
   EXPECT_EQ(cfgetospeed(&settings), static_cast<speed_t>(B9600));
 }
 
@@ -191,11 +193,11 @@ TEST_F(CommTest, CloseRestoresTheDeviceSettings) {
   ASSERT_EQ(tcsetattr(fd, TCSANOW, &before), 0);
   tcgetattr(fd, &before);
 
-  ASSERT_NE(comm_open(1), nullptr);
+  ASSERT_NE(tq_test::com_open(1), nullptr);
   termios during{};
   tcgetattr(fd, &during);
   EXPECT_EQ(during.c_lflag & (ECHO | ICANON), 0u);
-  ASSERT_EQ(comm_close(comm_ports[0]), 1);
+  ASSERT_EQ(comm_close(tq_test::com_ports[0]), 1);
 
   termios after{};
   tcgetattr(fd, &after);
@@ -215,7 +217,7 @@ TEST_F(CommTest, SignalRestoresTheDeviceSettings) {
   ASSERT_EQ(tcsetattr(fd, TCSANOW, &before), 0);
   pid_t child = fork();
   if (child == 0) {
-    if (comm_open(1) == nullptr) _exit(1);
+    if (tq_test::com_open(1) == nullptr) _exit(1);
     raise(SIGTERM);
     _exit(2);
   }
@@ -230,14 +232,14 @@ TEST_F(CommTest, SignalRestoresTheDeviceSettings) {
 
 TEST_F(CommTest, SecondOpenOfTheSameDeviceIsRefusedUntilClosed) {
   setenv("TQ_COM2", peer.slave.c_str(), 1);
-  ASSERT_NE(comm_open(1), nullptr);
-  std::string shown = messages_of([] { EXPECT_EQ(comm_open(2), nullptr); });
+  ASSERT_NE(tq_test::com_open(1), nullptr);
+  std::string shown = messages_of([] { EXPECT_EQ(tq_test::com_open(2), nullptr); });
   EXPECT_NE(shown.find("Failed to initialize Comm Port."), std::string::npos) << shown;
   EXPECT_NE(shown.find(peer.slave + ": port in use by another program"), std::string::npos)
       << shown;
-  ASSERT_EQ(comm_close(comm_ports[0]), 1);
-  EXPECT_NE(comm_open(2), nullptr);
-  EXPECT_EQ(comm_close(comm_ports[1]), 1);
+  ASSERT_EQ(comm_close(tq_test::com_ports[0]), 1);
+  EXPECT_NE(tq_test::com_open(2), nullptr);
+  EXPECT_EQ(comm_close(tq_test::com_ports[1]), 1);
 }
 
 TEST_F(CommTest, OpenFailuresNameTheDeviceAndTheReason) {
@@ -251,10 +253,10 @@ TEST_F(CommTest, OpenFailuresNameTheDeviceAndTheReason) {
   };
   for (const Case& c : cases) {
     setenv("TQ_COM2", c.path, 1);
-    std::string shown = messages_of([] { EXPECT_EQ(comm_open(2), nullptr); });
+    std::string shown = messages_of([] { EXPECT_EQ(tq_test::com_open(2), nullptr); });
     EXPECT_NE(shown.find("Failed to initialize Comm Port."), std::string::npos) << shown;
     EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
-    EXPECT_EQ(comm_ports[1].fd, -1);
+    EXPECT_EQ(tq_test::com_ports[1].fd, -1);
   }
 }
 
@@ -277,7 +279,7 @@ TEST_F(CommTest, DeviceWithoutPermissionNamesTheGroupOnlyWhenItCanReadAndWrite) 
     if (child == 0) {
       dup2(out, 2);
       if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-      _exit(comm_open(1) == nullptr ? 0 : 1);
+      _exit(tq_test::com_open(1) == nullptr ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -295,29 +297,10 @@ TEST_F(CommTest, DeviceWithoutPermissionNamesTheGroupOnlyWhenItCanReadAndWrite) 
 }
 
 TEST_F(CommTest, CloseOfAPortThatIsNotOpenFailsWithItsMessage) {
-  std::string shown = messages_of([] { EXPECT_EQ(comm_close(comm_ports[1]), 0); });
+  std::string shown = messages_of([] { EXPECT_EQ(comm_close(tq_test::com_ports[1]), 0); });
   EXPECT_NE(shown.find("Failed to Restore initialized Comm Port.  ERROR:  Interrupts still active"),
             std::string::npos)
       << shown;
-}
-
-TEST_F(CommTest, PortNumbersOneToFourHaveTheirOwnDevices) {
-  setenv("TQ_COM2", "/dev/ttyUSB0", 1);
-  unsetenv("TQ_COM3");
-  unsetenv("TQ_COM4");
-  struct Case {
-    int number;
-    std::string path;
-  };
-  const Case cases[] = {
-      {1, peer.slave},   {2, "/dev/ttyUSB0"}, {3, "/dev/ttyS2"},
-      {4, "/dev/ttyS3"}, {0, peer.slave},     {7, peer.slave},  // anything else is COM1
-  };
-  for (const Case& c : cases) {
-    char path[COMM_PATH_SIZE];
-    comm_device_path(c.number, path);
-    EXPECT_EQ(path, c.path) << "COM" << c.number;
-  }
 }
 
 TEST_F(CommTest, TraceLogsBothDirectionsAndTimeOuts) {
@@ -326,13 +309,13 @@ TEST_F(CommTest, TraceLogsBothDirectionsAndTimeOuts) {
   ASSERT_GE(fd, 0);
   close(fd);
   setenv("TQ_TRACE", trace_path, 1);
-  ASSERT_NE(comm_open(1), nullptr);
-  comm_put_string("G2", comm_ports[0]);
+  ASSERT_NE(tq_test::com_open(1), nullptr);
+  comm_put_string("G2", tq_test::com_ports[0]);
   EXPECT_EQ(peer.receive(2), "G2");
   peer.send("0100");
-  for (int i = 0; i < 4; ++i) EXPECT_GE(comm_get_byte(comm_ports[0], 100), 0);
-  EXPECT_EQ(comm_get_byte(comm_ports[0], 1), -1);
-  comm_close(comm_ports[0]);
+  for (int i = 0; i < 4; ++i) EXPECT_GE(comm_get_byte(tq_test::com_ports[0], 100), 0);
+  EXPECT_EQ(comm_get_byte(tq_test::com_ports[0], 1), -1);
+  comm_close(tq_test::com_ports[0]);
   std::ifstream file(trace_path);
   std::stringstream text;
   text << file.rdbuf();
@@ -392,14 +375,14 @@ class LatencyTest : public CommTest {
 };
 
 TEST_F(LatencyTest, OneMillisecondForTheRunAndTheOldValueBackAtClose) {
-  ASSERT_NE(comm_open(1), nullptr);
+  ASSERT_NE(tq_test::com_open(1), nullptr);
   EXPECT_EQ(value(), "1\n");
-  EXPECT_EQ(comm_close(comm_ports[0]), 1);
+  EXPECT_EQ(comm_close(tq_test::com_ports[0]), 1);
   EXPECT_EQ(value(), "16\n");
   // One already short is left as it is.
   ASSERT_TRUE(tq_test::write_file(timer, "1\n"));
-  ASSERT_NE(comm_open(1), nullptr);
-  EXPECT_EQ(comm_close(comm_ports[0]), 1);
+  ASSERT_NE(tq_test::com_open(1), nullptr);
+  EXPECT_EQ(comm_close(tq_test::com_ports[0]), 1);
   EXPECT_EQ(value(), "1\n");
 }
 
@@ -412,7 +395,7 @@ TEST_F(LatencyTest, TheOldValueBackWhenASignalEndsTheProgram) {
     pid_t child = fork();
     if (child == 0) {
       close(ready[0]);
-      if (comm_open(1) == nullptr) _exit(3);
+      if (tq_test::com_open(1) == nullptr) _exit(3);
       char byte = 'r';
       if (write(ready[1], &byte, 1) != 1) _exit(4);
       for (;;) pause();
@@ -445,9 +428,9 @@ TEST_F(LatencyTest, ATimerThatMayNotBeWrittenIsNamedOnce) {
       [&] {
         if (root && (setgid(65534) != 0 || setuid(65534) != 0)) return 3;
         for (int run = 0; run < 2; run++) {
-          if (comm_open(1) == nullptr) return 4;
-          if (serial_latency_slow(comm_ports[0].saved) != 16) return 5;
-          comm_close(comm_ports[0]);
+          if (tq_test::com_open(1) == nullptr) return 4;
+          if (serial_latency_slow(tq_test::com_ports[0].saved) != 16) return 5;
+          comm_close(tq_test::com_ports[0]);
         }
         return 0;
       },

@@ -9,6 +9,7 @@
 #include "link/comm.h"
 #include "platform/term.h"
 #include "sim/sim.h"
+#include "tests/support/com_port.h"
 
 // Messages shown while `body` runs, one line each.
 template <typename Body>
@@ -36,7 +37,7 @@ class SimRadioTest : public ::testing::Test {
     ASSERT_EQ(sim_server_start(&server), 1);
     opened = true;
     setenv("TQ_COM1", server.slave_path, 1);
-    ASSERT_NE(comm_open(1), nullptr);
+    ASSERT_NE(tq_test::com_open(1), nullptr);
   }
 
   static SimOptions unpaced() {
@@ -54,7 +55,7 @@ class SimRadioTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (comm_ports[0].fd >= 0) comm_close(comm_ports[0]);
+    if (tq_test::com_ports[0].fd >= 0) comm_close(tq_test::com_ports[0]);
     if (opened) sim_server_close(&server);
     unsetenv("TQ_COM1");
   }

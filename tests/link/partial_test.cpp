@@ -15,6 +15,7 @@
 #include "data/image.h"
 #include "link/partial.h"
 #include "tests/link/fixture.h"
+#include "tests/support/com_port.h"
 
 namespace {
 
@@ -204,8 +205,8 @@ class PartialWrite : public SimRadioTest {
   // The radio holds `memory` (`before` when null).
   void wake(const uint8_t* memory = nullptr) {
     start(&options, memory != nullptr ? memory : before.bytes);
-    link_set_speed(comm_ports[0]);
-    ASSERT_EQ(link_handshake(comm_ports[0]), 1);
+    link_set_speed(tq_test::com_ports[0]);
+    ASSERT_EQ(link_handshake(tq_test::com_ports[0]), 1);
   }
 };
 
@@ -215,9 +216,9 @@ TEST_F(PartialWrite, SendsOnlyTheChangedFramesAndProvesThem) {
   link_plan_write(before, known, after, nullptr, 0, plan);
   // 2330, the record's checksum at 2343, 5000 and the name block's checksum
   ASSERT_EQ(plan.frames, 4);
-  EXPECT_EQ(link_write_frames(after.bytes, plan, comm_ports[0]).frames_sent, 4);
+  EXPECT_EQ(link_write_frames(after.bytes, plan, tq_test::com_ports[0]).frames_sent, 4);
   RadioImage readback = before;
-  EXPECT_EQ(link_verify_plan(after.bytes, plan, readback.bytes, comm_ports[0]).status, 1);
+  EXPECT_EQ(link_verify_plan(after.bytes, plan, readback.bytes, tq_test::com_ports[0]).status, 1);
   sim_server_wait_idle(&server, 5000);
   EXPECT_EQ(log_lines("G1 "),
             (std::vector<std::string>{"G1 20 0900 len=72", "G1 20 0920 len=72",
@@ -246,7 +247,7 @@ TEST_F(PartialWrite, AGarbledCarriedByteInAWrittenFrameIsCaughtBeforeTheWrite) {
   LinkPlan plan;
   link_plan_write(before, known, after, carried, 0, plan);
   ASSERT_EQ(plan.confirm.mark[150], 1);
-  const TransferResult confirmed = link_confirm_plan(plan, before, known, comm_ports[0]);
+  const TransferResult confirmed = link_confirm_plan(plan, before, known, tq_test::com_ports[0]);
   EXPECT_EQ(confirmed.status, 0);
   EXPECT_EQ(confirmed.check.reads, 2);
   EXPECT_EQ(before.bytes[150], radio.bytes[150]);
@@ -254,10 +255,10 @@ TEST_F(PartialWrite, AGarbledCarriedByteInAWrittenFrameIsCaughtBeforeTheWrite) {
   after.bytes[150] = before.bytes[150];
   link_plan_write(before, known, after, carried, 0, plan);
   EXPECT_EQ(plan.confirm.count, 0);
-  EXPECT_EQ(link_confirm_plan(plan, before, known, comm_ports[0]).status, 1);
-  ASSERT_EQ(link_write_frames(after.bytes, plan, comm_ports[0]).status, 1);
+  EXPECT_EQ(link_confirm_plan(plan, before, known, tq_test::com_ports[0]).status, 1);
+  ASSERT_EQ(link_write_frames(after.bytes, plan, tq_test::com_ports[0]).status, 1);
   RadioImage readback = before;
-  EXPECT_EQ(link_verify_plan(after.bytes, plan, readback.bytes, comm_ports[0]).status, 1);
+  EXPECT_EQ(link_verify_plan(after.bytes, plan, readback.bytes, tq_test::com_ports[0]).status, 1);
   sim_server_wait_idle(&server, 5000);
   uint8_t held[SIM_MEMORY_SIZE];
   sim_server_snapshot(&server, held, nullptr);
@@ -284,7 +285,8 @@ TEST_F(PartialWrite, AGarbledPlanByteInAFrameNotWrittenIsReadBackAndCaught) {
   ASSERT_EQ(plan.frames, 0);
   ASSERT_EQ(plan.proof.mark[100], 1);
   RadioImage readback = before;
-  const TransferResult verify = link_verify_plan(before.bytes, plan, readback.bytes, comm_ports[0]);
+  const TransferResult verify =
+      link_verify_plan(before.bytes, plan, readback.bytes, tq_test::com_ports[0]);
   EXPECT_EQ(verify.status, 0);
   EXPECT_EQ(readback.bytes[100], radio.bytes[100]);
 }
@@ -294,9 +296,10 @@ TEST_F(PartialWrite, AFrameTheRadioDropsFailsTheProof) {
   wake();
   LinkPlan plan;
   link_plan_write(before, known, after, nullptr, 0, plan);
-  ASSERT_EQ(link_write_frames(after.bytes, plan, comm_ports[0]).status, 1);
+  ASSERT_EQ(link_write_frames(after.bytes, plan, tq_test::com_ports[0]).status, 1);
   RadioImage readback = before;
-  const TransferResult verify = link_verify_plan(after.bytes, plan, readback.bytes, comm_ports[0]);
+  const TransferResult verify =
+      link_verify_plan(after.bytes, plan, readback.bytes, tq_test::com_ports[0]);
   EXPECT_EQ(verify.status, 0);
   EXPECT_EQ(verify.check.reads, 2);  // the difference was read twice before it was believed
   EXPECT_EQ(readback.bytes[5000], before.bytes[5000]);
@@ -309,9 +312,10 @@ TEST_F(PartialWrite, AGarbledReadBackIsReadAgainOrProvesNothing) {
   wake();
   LinkPlan plan;
   link_plan_write(before, known, after, nullptr, 0, plan);
-  ASSERT_EQ(link_write_frames(after.bytes, plan, comm_ports[0]).status, 1);
+  ASSERT_EQ(link_write_frames(after.bytes, plan, tq_test::com_ports[0]).status, 1);
   RadioImage readback = before;
-  TransferResult verify = link_verify_plan(after.bytes, plan, readback.bytes, comm_ports[0]);
+  TransferResult verify =
+      link_verify_plan(after.bytes, plan, readback.bytes, tq_test::com_ports[0]);
   EXPECT_EQ(verify.status, 1);
   EXPECT_EQ(verify.check.reads, 2);
 }
@@ -321,10 +325,10 @@ TEST_F(PartialWrite, ALineThatGarblesEveryReadProvesNothing) {
   wake();
   LinkPlan plan;
   link_plan_write(before, known, after, nullptr, 0, plan);
-  ASSERT_EQ(link_write_frames(after.bytes, plan, comm_ports[0]).status, 1);
+  ASSERT_EQ(link_write_frames(after.bytes, plan, tq_test::com_ports[0]).status, 1);
   RadioImage readback = before;
   std::string seen = messages_of([&] {
-    EXPECT_EQ(link_verify_plan(after.bytes, plan, readback.bytes, comm_ports[0]).status,
+    EXPECT_EQ(link_verify_plan(after.bytes, plan, readback.bytes, tq_test::com_ports[0]).status,
               LINK_READ_FAILED);
   });
   EXPECT_NE(seen.find("Read failed. Check Connection."), std::string::npos) << seen;

@@ -6,6 +6,7 @@
 #include "link/comm.h"
 #include "link/link.h"
 #include "tests/link/fixture.h"
+#include "tests/support/com_port.h"
 
 namespace {
 
@@ -59,10 +60,10 @@ class LinkReplyTest : public ::testing::Test {
     term_select(TERM_LINE);
     ASSERT_TRUE(peer.open_pair());
     setenv("TQ_COM1", peer.slave.c_str(), 1);
-    ASSERT_NE(comm_open(1), nullptr);
+    ASSERT_NE(tq_test::com_open(1), nullptr);
   }
   void TearDown() override {
-    comm_close(comm_ports[0]);
+    comm_close(tq_test::com_ports[0]);
     peer.close_pair();
     unsetenv("TQ_COM1");
   }
@@ -70,24 +71,24 @@ class LinkReplyTest : public ::testing::Test {
 
 TEST_F(LinkReplyTest, BlockReadSendsG4AndStoresAtTheBlocksAddress) {
   peer.send("0AFF");  // answered before it is asked: the reply waits in the line
-  EXPECT_EQ(link_read_hex_block(0x17DF, memory, 2, comm_ports[0], 20), 2);
+  EXPECT_EQ(link_read_hex_block(0x17DF, memory, 2, tq_test::com_ports[0], 20), 2);
   EXPECT_EQ(peer.receive(8), "G40217DF");
   EXPECT_EQ(memory[0x17DF], 0x0A);
   EXPECT_EQ(memory[0x17E0], 0xFF);
   EXPECT_EQ(memory[0x17DE], 0);
-  EXPECT_EQ(comm_get_byte(comm_ports[0], 0), -1);  // nothing read after the last pair
+  EXPECT_EQ(comm_get_byte(tq_test::com_ports[0], 0), -1);  // nothing read after the last pair
 }
 
 TEST_F(LinkReplyTest, G4FrameFor32BytesAt17DF) {
   std::string reply(64, '0');
   peer.send(reply);
-  EXPECT_EQ(link_read_hex_block(6111, memory, 32, comm_ports[0], 20), 32);
+  EXPECT_EQ(link_read_hex_block(6111, memory, 32, tq_test::com_ports[0], 20), 32);
   EXPECT_EQ(peer.receive(8), "G42017DF");
 }
 
 TEST_F(LinkReplyTest, BlockOutsideTheMemoryIsNotAsked) {
-  EXPECT_EQ(link_read_hex_block(6143, memory, 2, comm_ports[0], 20), 0);
-  EXPECT_EQ(link_read_hex_block(0, memory, 256, comm_ports[0], 20), 0);
+  EXPECT_EQ(link_read_hex_block(6143, memory, 2, tq_test::com_ports[0], 20), 0);
+  EXPECT_EQ(link_read_hex_block(0, memory, 256, tq_test::com_ports[0], 20), 0);
   EXPECT_EQ(peer.receive(1, 100), "");
 }
 
@@ -101,11 +102,12 @@ TEST_F(LinkReplyTest, WholeReadConsumes12289Characters) {
   reply += "\r";  // the one character after the memory
   reply += "Z";   // not part of the reply
   std::thread writer([&] { peer.send(reply); });
-  EXPECT_EQ(link_read_hex_all(memory, LINK_MEMORY_SIZE, comm_ports[0], 60), LINK_MEMORY_SIZE);
+  EXPECT_EQ(link_read_hex_all(memory, LINK_MEMORY_SIZE, tq_test::com_ports[0], 60),
+            LINK_MEMORY_SIZE);
   writer.join();
   EXPECT_EQ(peer.receive(2), "G7");
   for (int i = 0; i < LINK_MEMORY_SIZE; ++i) ASSERT_EQ(memory[i], (i * 7) & 0xFF) << i;
-  EXPECT_EQ(comm_get_byte(comm_ports[0], 50), 'Z');
+  EXPECT_EQ(comm_get_byte(tq_test::com_ports[0], 50), 'Z');
 }
 
 TEST_F(LinkReplyTest, DamagedOrLateReplyFailsTheRead) {
@@ -121,11 +123,11 @@ TEST_F(LinkReplyTest, DamagedOrLateReplyFailsTheRead) {
   };
   for (const Case& c : cases) {
     memset(memory, 0x55, sizeof memory);
-    comm_flush_input(comm_ports[0]);
+    comm_flush_input(tq_test::com_ports[0]);
     peer.send(c.reply);
     int result = 0;
     std::string shown =
-        messages_of([&] { result = link_read_hex_block(0, memory, 2, comm_ports[0], 10); });
+        messages_of([&] { result = link_read_hex_block(0, memory, 2, tq_test::com_ports[0], 10); });
     EXPECT_EQ(result, LINK_READ_FAILED) << c.reply;
     EXPECT_NE(shown.find("Read failed. Check Connection."), std::string::npos) << shown;
     EXPECT_EQ(memory[0], 0x0A) << c.reply;
@@ -138,10 +140,11 @@ TEST_F(LinkReplyTest, ReadIdFailsWithoutAMessage) {
   uint8_t id[2] = {};
   peer.send("0");
   std::string shown;
-  shown = messages_of([&] { EXPECT_EQ(link_read_id(id, comm_ports[0], 10), LINK_READ_FAILED); });
+  shown = messages_of(
+      [&] { EXPECT_EQ(link_read_id(id, tq_test::com_ports[0], 10), LINK_READ_FAILED); });
   EXPECT_EQ(shown, "");
   peer.send("1C05");
-  EXPECT_EQ(link_read_id(id, comm_ports[0], 10), 2);
+  EXPECT_EQ(link_read_id(id, tq_test::com_ports[0], 10), 2);
   EXPECT_EQ(id[0], 0x1C);
   EXPECT_EQ(id[1], 0x05);
 }

@@ -15,6 +15,7 @@
 #include "data/image.h"
 #include "link/transfer.h"
 #include "tests/link/fixture.h"
+#include "tests/support/com_port.h"
 
 namespace {
 
@@ -74,15 +75,15 @@ TEST(Handshake, TriesCyclesAndPulsesAsTheRadioAnswers) {
     ASSERT_TRUE(radio.peer.open_pair());
     radio.script = c.script;
     setenv("TQ_COM1", radio.peer.slave.c_str(), 1);
-    ASSERT_NE(comm_open(1), nullptr);
+    ASSERT_NE(tq_test::com_open(1), nullptr);
     radio.start();
-    link_set_speed(comm_ports[0]);
-    EXPECT_EQ(link_handshake(comm_ports[0]), c.result) << c.name;
+    link_set_speed(tq_test::com_ports[0]);
+    EXPECT_EQ(link_handshake(tq_test::com_ports[0]), c.result) << c.name;
     usleep(50000);
     radio.stop();
     EXPECT_EQ(radio.wakes, c.wakes) << c.name;
     EXPECT_EQ(radio.pulses, c.pulses) << c.name;
-    comm_close(comm_ports[0]);
+    comm_close(tq_test::com_ports[0]);
     radio.peer.close_pair();
   }
 }
@@ -126,8 +127,8 @@ TEST_F(TransferTest, SilentRadioGetsTwelveWakeUpsAndFourPulses) {
   start(&options, memory);
   uint8_t buffer[SIM_MEMORY_SIZE] = {};
   int result = 0;
-  std::string shown =
-      messages_of([&] { result = transfer_read(buffer, SIM_MEMORY_SIZE, comm_ports[0]).status; });
+  std::string shown = messages_of(
+      [&] { result = transfer_read(buffer, SIM_MEMORY_SIZE, tq_test::com_ports[0]).status; });
   EXPECT_EQ(result, LINK_READ_FAILED);
   EXPECT_NE(shown.find("Beginning radio handshake sequence."), std::string::npos);
   EXPECT_NE(shown.find("Error - Check Connections. Recycle power on radio."), std::string::npos)
@@ -142,8 +143,8 @@ TEST_F(TransferTest, RadioThatWaitsForAPulseIsReachedInTheSecondCycle) {
   SimOptions options = unpaced();
   options.answer_after_pulse = 1;
   start(&options, memory);
-  link_set_speed(comm_ports[0]);
-  EXPECT_EQ(link_handshake(comm_ports[0]), 1);
+  link_set_speed(tq_test::com_ports[0]);
+  EXPECT_EQ(link_handshake(tq_test::com_ports[0]), 1);
   SimStats s = stats();
   EXPECT_EQ(s.wakes, 4);
   EXPECT_EQ(s.pulses, 1);
@@ -162,7 +163,7 @@ TEST_F(TransferTest, ReadGivesTheWholeMemoryAndTheRevision) {
     int* calls;
   } seen{&seen_done, &seen_expected, &calls};
   link_set_progress(
-      comm_ports[0],
+      tq_test::com_ports[0],
       [](int done, int expected, void* context) {
         Seen* s = static_cast<Seen*>(context);
         EXPECT_GE(done, *s->done);
@@ -173,8 +174,8 @@ TEST_F(TransferTest, ReadGivesTheWholeMemoryAndTheRevision) {
       &seen);
   TransferResult read = {};
   std::string shown =
-      messages_of([&] { read = transfer_read(buffer, SIM_MEMORY_SIZE, comm_ports[0]); });
-  link_set_progress(comm_ports[0], nullptr, nullptr);
+      messages_of([&] { read = transfer_read(buffer, SIM_MEMORY_SIZE, tq_test::com_ports[0]); });
+  link_set_progress(tq_test::com_ports[0], nullptr, nullptr);
   EXPECT_EQ(read.status, 6144);
   EXPECT_EQ(memcmp(buffer, memory, sizeof buffer), 0);
   EXPECT_STREQ(read.identity.revision_text, "123");
@@ -189,7 +190,7 @@ TEST_F(TransferTest, PrepareChangesOnlyTheTypeByteAndTrackingData) {
   uint8_t buffer[SIM_MEMORY_SIZE];
   memset(buffer, 0xEE, sizeof buffer);
   std::string shown =
-      messages_of([&] { EXPECT_EQ(transfer_prepare(buffer, comm_ports[0]).status, 32); });
+      messages_of([&] { EXPECT_EQ(transfer_prepare(buffer, tq_test::com_ports[0]).status, 32); });
   EXPECT_NE(shown.find("Preparing radio personality."), std::string::npos) << shown;
   for (int i = 0; i < SIM_MEMORY_SIZE; ++i) {
     bool read = i == 0 || (i >= 6111 && i <= 6142);
@@ -201,9 +202,9 @@ TEST_F(TransferTest, WriteSends192FramesOf72CharactersInAddressOrder) {
   SimOptions options = unpaced();
   with_log(&options);
   start(&options, nullptr);
-  link_set_speed(comm_ports[0]);
-  ASSERT_EQ(link_handshake(comm_ports[0]), 1);
-  EXPECT_EQ(link_write_image(memory, comm_ports[0]).status, 1);
+  link_set_speed(tq_test::com_ports[0]);
+  ASSERT_EQ(link_handshake(tq_test::com_ports[0]), 1);
+  EXPECT_EQ(link_write_image(memory, tq_test::com_ports[0]).status, 1);
   sim_server_wait_idle(&server, 5000);
 
   std::istringstream lines(log_text());
@@ -224,16 +225,18 @@ TEST_F(TransferTest, WriteSends192FramesOf72CharactersInAddressOrder) {
 
 TEST_F(TransferTest, VerifyFindsAnySingleDifference) {
   start(nullptr, nullptr);
-  link_set_speed(comm_ports[0]);
-  ASSERT_EQ(link_handshake(comm_ports[0]), 1);
-  ASSERT_EQ(link_write_image(memory, comm_ports[0]).status, 1);
+  link_set_speed(tq_test::com_ports[0]);
+  ASSERT_EQ(link_handshake(tq_test::com_ports[0]), 1);
+  ASSERT_EQ(link_write_image(memory, tq_test::com_ports[0]).status, 1);
   uint8_t readback[SIM_MEMORY_SIZE];
-  EXPECT_EQ(link_verify_image(memory, readback, SIM_MEMORY_SIZE, comm_ports[0]).status, 1);
+  EXPECT_EQ(link_verify_image(memory, readback, SIM_MEMORY_SIZE, tq_test::com_ports[0]).status, 1);
   for (int at : {0, 3071, 6143}) {
     uint8_t changed[SIM_MEMORY_SIZE];
     memcpy(changed, memory, sizeof changed);
     changed[at] ^= 0x01;
-    EXPECT_EQ(link_verify_image(changed, readback, SIM_MEMORY_SIZE, comm_ports[0]).status, 0) << at;
+    EXPECT_EQ(link_verify_image(changed, readback, SIM_MEMORY_SIZE, tq_test::com_ports[0]).status,
+              0)
+        << at;
   }
 }
 
@@ -241,11 +244,11 @@ TEST_F(TransferTest, VerifyFailsWhenTheRadioLostAFrame) {
   SimOptions options = unpaced();
   options.drop_write = 100;
   start(&options, nullptr);
-  link_set_speed(comm_ports[0]);
-  ASSERT_EQ(link_handshake(comm_ports[0]), 1);
-  ASSERT_EQ(link_write_image(memory, comm_ports[0]).status, 1);
+  link_set_speed(tq_test::com_ports[0]);
+  ASSERT_EQ(link_handshake(tq_test::com_ports[0]), 1);
+  ASSERT_EQ(link_write_image(memory, tq_test::com_ports[0]).status, 1);
   uint8_t readback[SIM_MEMORY_SIZE];
-  EXPECT_EQ(link_verify_image(memory, readback, SIM_MEMORY_SIZE, comm_ports[0]).status, 0);
+  EXPECT_EQ(link_verify_image(memory, readback, SIM_MEMORY_SIZE, tq_test::com_ports[0]).status, 0);
   EXPECT_EQ(memcmp(readback, memory, 99 * 32), 0);
   EXPECT_EQ(readback[99 * 32], 0);
 }
@@ -282,8 +285,8 @@ TEST_F(TransferTest, ABrokenReplyIsReadAgainAndAStoppedRadioFails) {
     start(&options, memory);
     uint8_t buffer[SIM_MEMORY_SIZE] = {};
     TransferResult result = {};
-    std::string shown =
-        messages_of([&] { result = transfer_read(buffer, SIM_MEMORY_SIZE, comm_ports[0]); });
+    std::string shown = messages_of(
+        [&] { result = transfer_read(buffer, SIM_MEMORY_SIZE, tq_test::com_ports[0]); });
     EXPECT_EQ(result.status, c.read ? SIM_MEMORY_SIZE : LINK_READ_FAILED);
     EXPECT_EQ(shown.find("Read failed. Check Connection.") != std::string::npos, !c.read) << shown;
     if (c.read) {
@@ -293,7 +296,7 @@ TEST_F(TransferTest, ABrokenReplyIsReadAgainAndAStoppedRadioFails) {
     SimStats stats;
     sim_server_snapshot(&server, nullptr, &stats);
     EXPECT_EQ(stats.reads, c.reads);
-    comm_close(comm_ports[0]);
+    comm_close(tq_test::com_ports[0]);
     sim_server_close(&server);
     opened = false;
   }
@@ -305,7 +308,8 @@ TEST_F(TransferTest, TypeCheckOfASilentRadioPassesAndKeepsTheIdentity) {
   start(&options, nullptr);
   LinkIdentity identity = {};
   strcpy(identity.revision_text, "77");
-  std::string shown = messages_of([&] { EXPECT_EQ(link_check_type(comm_ports[0], &identity), 1); });
+  std::string shown =
+      messages_of([&] { EXPECT_EQ(link_check_type(tq_test::com_ports[0], &identity), 1); });
   EXPECT_EQ(shown, "");
   EXPECT_STREQ(identity.revision_text, "77");
 }

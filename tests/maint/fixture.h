@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "data/image.h"
-#include "data/settings.h"
+#include "settings/settings.h"
 #include "link/comm.h"
 #include "maint/maint.h"
 #include "tests/maint/keep_nothing.h"
@@ -83,7 +83,7 @@ class MaintRadio : public ::testing::Test {
     ASSERT_EQ(sim_server_start(&server_), 1);
     server_open_ = true;
     setenv("TQ_COM1", server_.slave_path, 1);
-    com_port = 1;
+    maint_use_port(1);
     keep_nothing();
 
     term_select(TERM_HEADLESS);
@@ -191,6 +191,6 @@ class MaintRadio : public ::testing::Test {
   void expect_clean_exit() {
     EXPECT_EQ(std::memcmp(initial_keys_, key_table, sizeof initial_keys_), 0)
         << "a key-table entry was not restored";
-    EXPECT_EQ(comm_ports[0].fd, -1) << "the port was left open";
+    EXPECT_EQ(maint_session_port().fd, -1) << "the port was left open";
   }
 };

@@ -1,6 +1,7 @@
 // radmaint's start-up and maintenance menu on the headless screen.
 #include <sys/stat.h>
 
+#include "settings/port.h"
 #include "tests/maint/fixture.h"
 
 using namespace maint_keys;
@@ -69,19 +70,45 @@ TEST_F(MaintMenu, ShowsTheWarningThePortAndTheKeyLabels) {
   EXPECT_EQ(row, 5 + 12);
   EXPECT_EQ(column, 41);
 
-  EXPECT_EQ(com_port, 2);
+  EXPECT_EQ(maint_port().com, 2);
   EXPECT_EQ(maint_radio_type, 1);
   EXPECT_EQ(maint_freq_range, 4);
 }
 
 TEST_F(MaintMenu, WithoutSettingsFileUsesCom1) {
   start_radio();
-  com_port = 3;
+  maint_use_port(3);
   ASSERT_EQ(maint_start(program_in(nullptr).c_str()), 1);
   keys({ESC});
   maint_menu();
   EXPECT_EQ(shown_at(5 + 12, 18, 4), "COM1");
-  EXPECT_EQ(com_port, 1);
+  EXPECT_EQ(maint_port().com, 1);
+}
+
+// -p names the device over the settings file's COM port: the menu names it
+// in place of "COM n" (a long path by its end, the row no wider than the
+// one above it), and the sessions open it.
+TEST_F(MaintMenu, DeviceGivenWithPortIsNamedInPlaceOfTheComPort) {
+  start_radio();
+  const uint8_t record[7] = {'Z', 'A', 'N', 0, 2, 1, 4};
+  ASSERT_EQ(maint_set_device(server_.slave_path), 1);
+  ASSERT_EQ(maint_start(program_in(record).c_str()), 1);
+  keys({ESC});
+  maint_menu();
+  const std::string device = server_.slave_path;
+  EXPECT_EQ(shown_at(5 + 12, 18, int(device.size()) + 19), device + " before processing.");
+  EXPECT_EQ(maint_port().com, 0);
+  EXPECT_EQ(std::string(maint_port().device), device);
+  maint_end();
+
+  const std::string long_path = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  ASSERT_EQ(maint_set_device(long_path.c_str()), 1);
+  ASSERT_EQ(maint_start(program_in(record).c_str()), 1);
+  keys({ESC});
+  maint_menu();
+  EXPECT_EQ(shown_at(5 + 12, 18, 20 + 19),
+            "..." + long_path.substr(long_path.size() - 17) + " before processing.");
+  maint_set_device(nullptr);
 }
 
 TEST_F(MaintMenu, SilentRadioOnEachScreenComesBackToTheMenu) {

@@ -17,7 +17,7 @@
 #include "tests/maint/keep_nothing.h"
 
 #include "data/image.h"
-#include "data/settings.h"
+#include "settings/settings.h"
 #include "link/comm.h"
 #include "maint/maint.h"
 #include "platform/term_headless.h"
@@ -143,7 +143,7 @@ Session run_screen(const RadioImage& image, const std::vector<int>& keys, Fault 
   }
   EXPECT_EQ(sim_server_start(server.get()), 1);
   setenv("TQ_COM1", fault.device != nullptr ? fault.device : server->slave_path, 1);
-  com_port = 1;
+  maint_use_port(1);
   keep_nothing();
   if (fault.backups != nullptr) maint_keep_setup(BackupOptions{fault.backups, 0}, nullptr);
 
@@ -162,7 +162,7 @@ Session run_screen(const RadioImage& image, const std::vector<int>& keys, Fault 
   run.keys_left = term_headless_keys_left();
   run.keys_missed = term_headless_keys_missed();
   EXPECT_EQ(key_table_get(KC_ENTRY_F5), KC_F5);
-  EXPECT_EQ(comm_ports[0].fd, -1) << "the port was left open";
+  EXPECT_EQ(maint_session_port().fd, -1) << "the port was left open";
 
   sim_server_wait_idle(server.get(), 2000);
   sim_server_snapshot(server.get(), run.memory.bytes, &run.stats);

@@ -127,6 +127,7 @@ class MissingDevice : public MaintRadio,
 TEST_P(MissingDevice, SaysSoAndReturnsToTheMenu) {
   start(patterned_memory(0x14));
   setenv("TQ_COM1", "/nonexistent/tq-com1", 1);
+  maint_use_port(1);  // resolved once, as radmaint does at start-up
   keys({ENTER});
   EXPECT_EQ(GetParam().second(), 0);
   EXPECT_TRUE(seen("Failed to initialize Comm Port."));

@@ -20,6 +20,7 @@
 #include "link/transfer.h"
 #include "platform/term.h"
 #include "sim/sim.h"
+#include "tests/support/com_port.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class RadsimTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(directory), nullptr);
   }
   void TearDown() override {
-    if (comm_ports[0].fd >= 0) comm_close(comm_ports[0]);
+    if (tq_test::com_ports[0].fd >= 0) comm_close(tq_test::com_ports[0]);
     stop();
     std::string command = std::string("rm -rf ") + directory;
     ASSERT_EQ(system(command.c_str()), 0);
@@ -124,15 +125,15 @@ TEST_F(RadsimTest, ServesAFactoryRadioThroughItsLinkAcrossReopens) {
   setenv("TQ_COM1", link.c_str(), 1);
   for (int round = 0; round < 3; ++round) {
     uint8_t memory[SIM_MEMORY_SIZE] = {};
-    ASSERT_NE(comm_open(1), nullptr) << round;
+    ASSERT_NE(tq_test::com_open(1), nullptr) << round;
     testing::internal::CaptureStderr();
-    const TransferResult read = transfer_read(memory, SIM_MEMORY_SIZE, comm_ports[0]);
+    const TransferResult read = transfer_read(memory, SIM_MEMORY_SIZE, tq_test::com_ports[0]);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(read.status, SIM_MEMORY_SIZE) << round;
     EXPECT_EQ(memory[0], 0x35);
     EXPECT_STREQ(read.identity.revision_text, "314");
-    link_end(comm_ports[0]);
-    ASSERT_EQ(comm_close(comm_ports[0]), 1);
+    link_end(tq_test::com_ports[0]);
+    ASSERT_EQ(comm_close(tq_test::com_ports[0]), 1);
   }
   EXPECT_EQ(stop(), 0);
   struct stat info {};
@@ -151,15 +152,15 @@ TEST_F(RadsimTest, SavesAfterG9AndAtExit) {
   }
   ASSERT_NE(launch({"--baud", "0", "--save", saved, "--log", log, image}), "");
   setenv("TQ_COM1", device.c_str(), 1);
-  ASSERT_NE(comm_open(1), nullptr);
-  link_set_speed(comm_ports[0]);
-  ASSERT_EQ(link_handshake(comm_ports[0]), 1);
+  ASSERT_NE(tq_test::com_open(1), nullptr);
+  link_set_speed(tq_test::com_ports[0]);
+  ASSERT_EQ(link_handshake(tq_test::com_ports[0]), 1);
   uint8_t bytes[2] = {0xAB, 0xCD};
   char frame[LINK_FRAME_SIZE];
   link_format_write(bytes, frame, sizeof frame, 2, 0x0100);
-  comm_put_string(frame, comm_ports[0]);
-  link_end(comm_ports[0]);
-  comm_close(comm_ports[0]);
+  comm_put_string(frame, tq_test::com_ports[0]);
+  link_end(tq_test::com_ports[0]);
+  comm_close(tq_test::com_ports[0]);
   unsetenv("TQ_COM1");
   std::string contents;
   for (int i = 0; i < 200 && contents.size() != static_cast<size_t>(SIM_MEMORY_SIZE); ++i) {

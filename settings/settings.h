@@ -27,6 +27,12 @@ struct SettingsRecord {
 };
 static_assert(sizeof(SettingsRecord) == SETTINGS_RECORD_SIZE);
 
+// What radread and radwrite take from the file.
+struct RunSettings {
+  int com_port = 1;     // byte 4 when it is 1 to 4, else 1
+  int skip_verify = 0;  // bit 7 of byte 5: radwrite pauses instead of reading the radio back
+};
+
 // What radmaint takes from the file.
 struct MaintSettings {
   char signature[5];  // bytes 0-3 as text, always NUL-terminated
@@ -34,12 +40,6 @@ struct MaintSettings {
   int radio_type;     // byte 5
   int freq_range;     // byte 6
 };
-
-// COM port number for comm_open/comm_close (link operations get com_port - 1).
-extern int com_port;
-// Set by settings_load when bit 7 of byte 5 is set: radwrite pauses instead
-// of reading the radio back.
-extern int skip_verify;
 
 // The directory of the settings file for a program started as
 // `program_path`: the path cut before its last '/', or the current working
@@ -60,7 +60,7 @@ int settings_read(const char* directory, SettingsRecord* record);
 // record's 7 bytes (more are ignored), 0 otherwise (record untouched).
 int settings_parse(const unsigned char* bytes, size_t size, SettingsRecord* record);
 // What settings_load and settings_load_maint make of a record once read.
-void settings_apply(const SettingsRecord& record);
+void settings_apply(const SettingsRecord& record, RunSettings* settings);
 void settings_apply_maint(const SettingsRecord& record, MaintSettings* settings);
 
 // The file the last settings_read took its record from, or null.
@@ -70,13 +70,11 @@ const char* settings_used(void);
 // last file passed over, or null when none was.
 const char* settings_warning(void);
 
-// radwrite's and radread's reading: com_port = 1 and skip_verify = 0, then
-// from the file: com_port = byte 4 when it is 1 to 4 (else 1), skip_verify =
-// bit 7 of byte 5. Returns 1 when the file was read, 0 when it was not.
-int settings_load(const char* directory);
+// radwrite's and radread's reading: the defaults (COM1, verify on), then
+// what the file says. Returns 1 when the file was read, 0 when it was not.
+int settings_load(const char* directory, RunSettings* settings);
 
-// radmaint's reading: when the file cannot be read, com_port = 1 and
-// `settings` is left as it was; else the signature (bounded to 4 bytes),
-// radio type, range and com_port (unchecked) are set in `settings` and the
-// global com_port is set from byte 4. Returns 1 when the file was read.
+// radmaint's reading: when the file cannot be read `settings` is left as it
+// was; else the signature (bounded to 4 bytes), radio type, range and COM
+// port (unchecked) are set in it. Returns 1 when the file was read.
 int settings_load_maint(const char* directory, MaintSettings* settings);

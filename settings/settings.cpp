@@ -1,5 +1,5 @@
 // The settings file zantq.ovr, opened read-only.
-#include "data/settings.h"
+#include "settings/settings.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,9 +10,6 @@
 #include "platform/env.h"
 #include "platform/progdir.h"
 #include "platform/store.h"
-
-int com_port = 1;
-int skip_verify = 0;
 
 namespace {
 
@@ -135,26 +132,23 @@ const char* settings_used(void) { return used_path[0] != '\0' ? used_path : null
 
 const char* settings_warning(void) { return warning_text[0] != '\0' ? warning_text : nullptr; }
 
-int settings_load(const char* directory) {
-  com_port = 1;
-  skip_verify = 0;
+int settings_load(const char* directory, RunSettings* settings) {
+  *settings = RunSettings();
   SettingsRecord record{};
   if (!settings_read(directory, &record)) return 0;
-  settings_apply(record);
+  settings_apply(record, settings);
   return 1;
 }
 
-void settings_apply(const SettingsRecord& record) {
-  com_port = record.com_port >= 1 && record.com_port <= SETTINGS_PORT_MAX ? record.com_port : 1;
-  skip_verify = (record.flags & SETTINGS_SKIP_VERIFY_BIT) != 0 ? 1 : 0;
+void settings_apply(const SettingsRecord& record, RunSettings* settings) {
+  settings->com_port =
+      record.com_port >= 1 && record.com_port <= SETTINGS_PORT_MAX ? record.com_port : 1;
+  settings->skip_verify = (record.flags & SETTINGS_SKIP_VERIFY_BIT) != 0 ? 1 : 0;
 }
 
 int settings_load_maint(const char* directory, MaintSettings* settings) {
   SettingsRecord record{};
-  if (!settings_read(directory, &record)) {
-    com_port = 1;
-    return 0;
-  }
+  if (!settings_read(directory, &record)) return 0;
   settings_apply_maint(record, settings);
   return 1;
 }
@@ -166,5 +160,4 @@ void settings_apply_maint(const SettingsRecord& record, MaintSettings* settings)
   settings->radio_type = record.flags;
   settings->freq_range = record.freq_range;
   settings->com_port = record.com_port;
-  com_port = record.com_port;
 }

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "data/settings.h"
+#include "settings/port.h"
+#include "settings/settings.h"
 #include "gtest/gtest.h"
 
 namespace {
@@ -59,11 +60,10 @@ TEST_F(SettingsTest, WriterAndReaderTakeThePortAndTheVerifySwitch) {
   for (const Case& c : cases) {
     unlink(path().c_str());
     if (!c.file.empty()) write(c.file);
-    com_port = 9;
-    skip_verify = 9;
-    EXPECT_EQ(settings_load(directory), c.loaded) << c.file.size();
-    EXPECT_EQ(com_port, c.port);
-    EXPECT_EQ(skip_verify, c.skip);
+    RunSettings run{9, 9};
+    EXPECT_EQ(settings_load(directory, &run), c.loaded) << c.file.size();
+    EXPECT_EQ(run.com_port, c.port);
+    EXPECT_EQ(run.skip_verify, c.skip);
   }
 }
 
@@ -75,8 +75,9 @@ TEST_F(SettingsTest, FileTheUserMayNotWriteIsStillRead) {
   pid_t child = fork();
   if (child == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-    int loaded = settings_load(directory);
-    _exit(loaded == 1 && com_port == 2 && skip_verify == 1 ? 0 : 1);
+    RunSettings run;
+    int loaded = settings_load(directory, &run);
+    _exit(loaded == 1 && run.com_port == 2 && run.skip_verify == 1 ? 0 : 1);
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -93,7 +94,6 @@ TEST_F(SettingsTest, MaintTakesEverythingUnchecked) {
   EXPECT_EQ(settings.com_port, 7);
   EXPECT_EQ(settings.radio_type, 2);
   EXPECT_EQ(settings.freq_range, 10);
-  EXPECT_EQ(com_port, 7);
 }
 
 TEST_F(SettingsTest, MaintSignatureWithoutNulStaysWithinItsFourBytes) {
@@ -104,15 +104,14 @@ TEST_F(SettingsTest, MaintSignatureWithoutNulStaysWithinItsFourBytes) {
   EXPECT_EQ(settings.com_port, 2);
 }
 
-TEST_F(SettingsTest, MaintWithoutAFileUsesCom1AndKeepsTheRest) {
+TEST_F(SettingsTest, MaintWithoutAFileKeepsWhatItHad) {
   MaintSettings settings{};
   strcpy(settings.signature, "ZAN");
   settings.radio_type = 3;
   settings.freq_range = 4;
   settings.com_port = 2;
-  com_port = 2;
   EXPECT_EQ(settings_load_maint(directory, &settings), 0);
-  EXPECT_EQ(com_port, 1);
+  EXPECT_EQ(settings.com_port, 2);
   EXPECT_EQ(settings.radio_type, 3);
   EXPECT_EQ(settings.freq_range, 4);
 }
@@ -197,8 +196,9 @@ TEST_F(SettingsTest, SearchOrderAndBrokenFilesNamed) {
     if (!c.user.empty()) put(user, c.user);
     if (!c.installed.empty()) put(installed, c.installed);
     if (!c.beside.empty()) put(beside, c.beside);
-    settings_load(bin.c_str());
-    EXPECT_EQ(com_port, c.port);
+    RunSettings run;
+    settings_load(bin.c_str(), &run);
+    EXPECT_EQ(run.com_port, c.port);
     // The installation's file is named through bin/.. as it was found.
     const std::string used = settings_used() ? settings_used() : "";
     EXPECT_TRUE(used == c.used || (c.used == installed && used == bin + "/../etc/zantq/zantq.ovr"))
@@ -213,6 +213,45 @@ TEST_F(SettingsTest, SearchOrderAndBrokenFilesNamed) {
   for (const std::string& d :
        {prefix + "/etc/zantq", prefix + "/etc", bin, prefix, config + "/zantq", config})
     rmdir(d.c_str());
+}
+
+// -p DEVICE over TQ_COMn over the COM number; a number outside 1-4 is COM1,
+// and every message names the device with its COM port when it came from one.
+TEST(SettingsPort, OptionOverEnvironmentOverComNumber) {
+  setenv("TQ_COM1", "/dev/pts/91", 1);
+  setenv("TQ_COM2", "/dev/ttyUSB0", 1);
+  unsetenv("TQ_COM3");
+  unsetenv("TQ_COM4");
+  struct Case {
+    const char* option;
+    int number;
+    const char* device;
+    int com;
+    const char* name;
+  };
+  const Case cases[] = {
+      {nullptr, 1, "/dev/pts/91", 1, "COM1 (/dev/pts/91)"},
+      {nullptr, 2, "/dev/ttyUSB0", 2, "COM2 (/dev/ttyUSB0)"},
+      {nullptr, 3, "/dev/ttyS2", 3, "COM3 (/dev/ttyS2)"},
+      {nullptr, 4, "/dev/ttyS3", 4, "COM4 (/dev/ttyS3)"},
+      {nullptr, 0, "/dev/pts/91", 1, "COM1 (/dev/pts/91)"},  // anything else is COM1
+      {nullptr, 7, "/dev/pts/91", 1, "COM1 (/dev/pts/91)"},
+      {"/dev/serial/by-id/usb-x", 2, "/dev/serial/by-id/usb-x", 0, "/dev/serial/by-id/usb-x"},
+  };
+  for (const Case& c : cases) {
+    SettingsPort port;
+    ASSERT_EQ(settings_port(c.option, c.number, &port), 1);
+    EXPECT_STREQ(port.device, c.device) << c.number;
+    EXPECT_EQ(port.com, c.com) << c.number;
+    EXPECT_STREQ(port.name, c.name) << c.number;
+  }
+  SettingsPort port;
+  const std::string too_long(SETTINGS_DEVICE_SIZE, 'x');
+  EXPECT_EQ(settings_port(too_long.c_str(), 1, &port), 0);
+  setenv("TQ_COM1", too_long.c_str(), 1);
+  EXPECT_EQ(settings_port(nullptr, 1, &port), 0);
+  unsetenv("TQ_COM1");
+  unsetenv("TQ_COM2");
 }
 
 }  // namespace
