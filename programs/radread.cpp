@@ -212,6 +212,36 @@ int read_into(CommPort& port, const char* path) {
   return finish(CLI_EXIT_OK);
 }
 
+// The radio on the port the command line and the settings give, read into
+// line.file. The settings file lies beside the program; when the running
+// executable cannot be found, beside the path it was started by (`argv0`,
+// or in the current directory). Returns the exit status.
+int read_radio(const CliRadioLine& line, const char* argv0) {
+  char directory[SETTINGS_DIRECTORY_SIZE] = "";
+  RunSettings settings;
+  if (settings_program_directory(directory, sizeof directory) ||
+      settings_directory(argv0, directory, sizeof directory))
+    settings_load(directory, &settings);
+  SettingsPort where;
+  const int resolved = settings_port(line.device, settings.com_port, &where);
+  BackupPlace place;
+  backup_place(BackupOptions{line.backup.folder, line.backup.none ? 1 : 0}, directory, &place);
+  if (place.warning[0] != '\0') std::fprintf(stderr, "radread: %s\n", place.warning);
+  radio_begin(run, place, "radread", "read", where.device, line.file);
+  run.who = RADIO_BY_READ;
+
+  static CommPort port;
+  if (!resolved || !comm_open_device(port, where.device)) {
+    end_screen();
+    std::fprintf(stderr, "radread: %s\n",
+                 radio_outcome_line(RADIO_PORT_FAILED, RADIO_BY_READ,
+                                    radio_port_failure(where, port, settings.com_port), nullptr)
+                     .c_str());
+    return finish(CLI_EXIT_PORT);
+  }
+  return read_into(port, line.file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -241,31 +271,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "radread: %s\n", radio_say(RADIO_SAY_KEPT, path).c_str());
     return finish(CLI_EXIT_REFUSED);
   }
-
-  // The settings file lies beside the program; when the running executable
-  // cannot be found, beside the path it was started by (or in the current
-  // directory).
-  char directory[SETTINGS_DIRECTORY_SIZE];
-  RunSettings settings;
-  if (settings_program_directory(directory, sizeof directory) ||
-      settings_directory(argv[0], directory, sizeof directory))
-    settings_load(directory, &settings);
-  SettingsPort where;
-  const int resolved = settings_port(line.device, settings.com_port, &where);
-  BackupPlace place;
-  backup_place(BackupOptions{line.backup.folder, line.backup.none ? 1 : 0}, directory, &place);
-  if (place.warning[0] != '\0') std::fprintf(stderr, "radread: %s\n", place.warning);
-  radio_begin(run, place, "radread", "read", where.device, path);
-  run.who = RADIO_BY_READ;
-
-  static CommPort port;
-  if (!resolved || !comm_open_device(port, where.device)) {
-    end_screen();
-    std::fprintf(stderr, "radread: %s\n",
-                 radio_outcome_line(RADIO_PORT_FAILED, RADIO_BY_READ,
-                                    radio_port_failure(where, port, settings.com_port), nullptr)
-                     .c_str());
-    return finish(CLI_EXIT_PORT);
-  }
-  return read_into(port, path);
+  return read_radio(line, argv[0]);
 }

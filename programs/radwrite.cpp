@@ -251,40 +251,26 @@ int finish(int result, bool detailed, const Source& source, const char* keep_war
   return detailed ? result : EXIT_STATUS;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Each write's history row keeps what it changed, field by field.
-  record_keep_changes(compare_memory_changes);
-  CliRadioLine line;
+// The command line into `line`: -1 to go on, else the status to end with.
+int command_line(int argc, char** argv, CliRadioLine* line) {
   const int ended = cli_radio_command_line(argc, argv, PROGRAM, USAGE, CLI_RADIO_FILE_OPTIONAL,
-                                           CLI_RADIO_BACKUP | CLI_RADIO_RESTORE, &line);
+                                           CLI_RADIO_BACKUP | CLI_RADIO_RESTORE, line);
   if (ended >= 0) return ended;
-  if (line.image == nullptr && line.file == nullptr)
+  if (line->image == nullptr && line->file == nullptr)
     return cli_usage_error(PROGRAM, USAGE, "no personality-file given");
-  if (line.image != nullptr && line.file != nullptr) {
+  if (line->image != nullptr && line->file != nullptr) {
     const std::string beside =
-        std::string("--image takes the place of the personality file (") + line.file + ")";
+        std::string("--image takes the place of the personality file (") + line->file + ")";
     return cli_usage_error(PROGRAM, USAGE, beside.c_str());
   }
-  if (line.device != nullptr && std::strlen(line.device) >= SETTINGS_DEVICE_SIZE)
+  if (line->device != nullptr && std::strlen(line->device) >= SETTINGS_DEVICE_SIZE)
     return cli_usage_error(PROGRAM, USAGE, "the device path is too long");
+  return -1;
+}
 
-  static Source source;
-  source.restore = line.image != nullptr;
-  source.path = source.restore ? line.image : line.file;
-
-  // A terminal that cannot show the screen (smaller than 80x24, unusable)
-  // has had its line on standard error; the messages follow as lines.
-  screen_start();
-  link_show_notices(message_notice, nullptr);
-  // Stopped by a signal, the outcome line still follows the restored screen.
-  cleanup_add(say_interrupted, nullptr);
-
-  std::string outcome;
-  if (!(source.restore ? load_image(source, &outcome) : load_personality(source, &outcome)))
-    return finish(CLI_EXIT_FILE, line.status, source, "", nullptr, outcome);
-
+// The loaded `source` into the radio on the port the command line and the
+// settings give: its run through the radio layer, then finish().
+int write_radio(const CliRadioLine& line, Source& source) {
   char directory[SETTINGS_DIRECTORY_SIZE];
   if (!settings_program_directory(directory, sizeof directory)) directory[0] = 0;
   RunSettings settings;
@@ -319,4 +305,30 @@ int main(int argc, char** argv) {
   comm_close(port);
   return finish(radio_outcome_row(done).status, line.status, source, place.warning, &run,
                 radio_line(run));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Each write's history row keeps what it changed, field by field.
+  record_keep_changes(compare_memory_changes);
+  CliRadioLine line;
+  const int ended = command_line(argc, argv, &line);
+  if (ended >= 0) return ended;
+
+  static Source source;
+  source.restore = line.image != nullptr;
+  source.path = source.restore ? line.image : line.file;
+
+  // A terminal that cannot show the screen (smaller than 80x24, unusable)
+  // has had its line on standard error; the messages follow as lines.
+  screen_start();
+  link_show_notices(message_notice, nullptr);
+  // Stopped by a signal, the outcome line still follows the restored screen.
+  cleanup_add(say_interrupted, nullptr);
+
+  std::string outcome;
+  if (!(source.restore ? load_image(source, &outcome) : load_personality(source, &outcome)))
+    return finish(CLI_EXIT_FILE, line.status, source, "", nullptr, outcome);
+  return write_radio(line, source);
 }
