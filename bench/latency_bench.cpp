@@ -10,9 +10,6 @@
 // wire_s, the time the characters need on the line.
 #include <benchmark/benchmark.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -20,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/radio.h"
 #include "link/comm.h"
 #include "link/link.h"
 #include "link/transfer.h"
@@ -32,53 +30,11 @@ constexpr int BENCH_BITS_PER_CHAR = 10;
 constexpr int BENCH_FRAMES = 16;
 constexpr int BENCH_PAUSE_CS = 20;
 
-struct Radsim {
-  pid_t pid = -1;
-  std::string device;
-};
-
-Radsim start_radsim(int latency_ms) {
-  Radsim sim;
-  char image[] = "/tmp/tq_latency_benchXXXXXX";
-  int fd = mkstemp(image);
-  close(fd);
-  unlink(image);  // radsim creates it as a factory radio
-  int out[2];
-  if (pipe(out) != 0) return sim;
-  const std::string baud = std::to_string(BENCH_BAUD), latency = std::to_string(latency_ms);
-  sim.pid = fork();
-  if (sim.pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    execl(TQ_RADSIM_PATH, "radsim", "--factory", "1,3", "--baud", baud.c_str(), "--latency",
-          latency.c_str(), image, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  char line[256] = "";
-  FILE* text = fdopen(out[0], "r");
-  if (fgets(line, sizeof line, text) != nullptr) line[strcspn(line, "\n")] = '\0';
-  fclose(text);
-  sim.device = line;
-  return sim;
-}
-
-void stop_radsim(const Radsim& sim) {
-  if (sim.pid <= 0) return;
-  kill(sim.pid, SIGTERM);
-  waitpid(sim.pid, nullptr, 0);
-}
-
-double now_seconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 // BENCH_FRAMES frames of `bytes` each, every one read back before the next
 // (after `pause_cs` hundredths).
 void verify_frames(benchmark::State& state, int latency_ms, int bytes, int pause_cs) {
-  Radsim sim = start_radsim(latency_ms);
+  BenchRadsim sim = bench_radsim_start(
+      TQ_RADSIM_PATH, {"--baud", std::to_string(BENCH_BAUD), "--latency", std::to_string(latency_ms)});
   if (sim.device.empty()) {
     state.SkipWithError("radsim did not start");
     return;
@@ -99,7 +55,7 @@ void verify_frames(benchmark::State& state, int latency_ms, int bytes, int pause
       break;
     }
     state.ResumeTiming();
-    const double start = now_seconds();
+    const double start = bench_now_seconds();
     bool ok = true;
     for (int frame = 0; frame < BENCH_FRAMES && ok; frame++) {
       const int address = 0x100 + frame * LINK_WRITE_BLOCK;
@@ -108,12 +64,12 @@ void verify_frames(benchmark::State& state, int latency_ms, int bytes, int pause
       const int length = link_format_write(data, text, sizeof text, bytes, address);
       ok = length > 0 && comm_put_string(text, *port) == length;
       if (pause_cs > 0) comm_delay(pause_cs);
-      const double asked = now_seconds();
+      const double asked = bench_now_seconds();
       ok = ok && link_read_hex_block(address, radio, bytes, *port, LINK_TIMEOUT_CS) == bytes &&
            memcmp(radio + address, data, static_cast<size_t>(bytes)) == 0;
-      read += now_seconds() - asked;
+      read += bench_now_seconds() - asked;
     }
-    wall += now_seconds() - start;
+    wall += bench_now_seconds() - start;
     state.PauseTiming();
     link_end(*port);
     comm_close(*port);
@@ -123,7 +79,7 @@ void verify_frames(benchmark::State& state, int latency_ms, int bytes, int pause
       break;
     }
   }
-  stop_radsim(sim);
+  bench_radsim_stop(sim);
   const double n = static_cast<double>(state.iterations());
   if (n <= 0) return;
   // Each frame: the "G1" frame, the "G4" request, the reply.

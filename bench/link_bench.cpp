@@ -3,9 +3,6 @@
 // unpaced (the cost of a whole read).
 #include <benchmark/benchmark.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "bench/radio.h"
 #include "link/comm.h"
 #include "link/link.h"
 #include "link/transfer.h"
@@ -25,43 +23,6 @@ constexpr int BENCH_BITS_PER_CHAR = 10;
 constexpr double BENCH_G7_CHARS = 2.0 * SIM_MEMORY_SIZE + 1;  // 12289
 constexpr double BENCH_PREAMBLE_CHARS = 1 + 4;                // prompt, "G2" reply
 
-struct Radsim {
-  pid_t pid = -1;
-  std::string device;
-};
-
-Radsim start_radsim(int baud) {
-  Radsim sim;
-  char image[] = "/tmp/tq_benchXXXXXX";
-  int fd = mkstemp(image);
-  close(fd);
-  unlink(image);  // radsim creates it as a factory radio
-  int out[2];
-  if (pipe(out) != 0) return sim;
-  std::string rate = std::to_string(baud);
-  sim.pid = fork();
-  if (sim.pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    execl(TQ_RADSIM_PATH, "radsim", "--factory", "1,3", "--baud", rate.c_str(), image,
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  char line[256] = "";
-  FILE* text = fdopen(out[0], "r");
-  if (fgets(line, sizeof line, text) != nullptr) line[strcspn(line, "\n")] = '\0';
-  fclose(text);
-  sim.device = line;
-  return sim;
-}
-
-void stop_radsim(const Radsim& sim) {
-  if (sim.pid <= 0) return;
-  kill(sim.pid, SIGTERM);
-  waitpid(sim.pid, nullptr, 0);
-}
-
 double seconds(clockid_t clock) {
   timespec now{};
   clock_gettime(clock, &now);
@@ -70,7 +31,7 @@ double seconds(clockid_t clock) {
 
 // One whole read per iteration: handshake, "G2", "G7", "G9".
 void read_from_radsim(benchmark::State& state, int baud, bool image_only) {
-  Radsim sim = start_radsim(baud);
+  BenchRadsim sim = bench_radsim_start(TQ_RADSIM_PATH, {"--baud", std::to_string(baud)});
   if (sim.device.empty()) {
     state.SkipWithError("radsim did not start");
     return;
@@ -105,7 +66,7 @@ void read_from_radsim(benchmark::State& state, int baud, bool image_only) {
       break;
     }
   }
-  stop_radsim(sim);
+  bench_radsim_stop(sim);
   double n = static_cast<double>(state.iterations());
   if (n > 0 && baud > 0) {
     double chars = BENCH_G7_CHARS + (image_only ? 0 : BENCH_PREAMBLE_CHARS);

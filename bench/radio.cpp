@@ -1,10 +1,14 @@
 #include "bench/radio.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "data/personality.h"
@@ -62,4 +66,41 @@ int bench_radio_start(benchmark::State& state, SimServer* server, const char* pa
     return 0;
   }
   return 1;
+}
+
+BenchRadsim bench_radsim_start(const char* radsim_path, const std::vector<std::string>& options) {
+  BenchRadsim sim;
+  char image[] = "/tmp/tq_benchXXXXXX";
+  const int fd = mkstemp(image);
+  if (fd < 0) return sim;
+  close(fd);
+  unlink(image);  // radsim creates it as a factory radio
+  std::vector<std::string> words{"radsim", "--factory", "1,3"};
+  words.insert(words.end(), options.begin(), options.end());
+  words.push_back(image);
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  int out[2];
+  if (pipe(out) != 0) return sim;
+  sim.pid = fork();
+  if (sim.pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    execv(radsim_path, argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  char line[256] = "";
+  FILE* text = fdopen(out[0], "r");
+  if (fgets(line, sizeof line, text) != nullptr) line[strcspn(line, "\n")] = '\0';
+  fclose(text);
+  sim.device = line;
+  return sim;
+}
+
+void bench_radsim_stop(const BenchRadsim& sim) {
+  if (sim.pid <= 0) return;
+  kill(sim.pid, SIGTERM);
+  waitpid(sim.pid, nullptr, 0);
 }

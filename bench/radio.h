@@ -3,6 +3,8 @@
 // clock.
 #include <benchmark/benchmark.h>
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -29,3 +31,15 @@ BenchRun bench_run_program(const char* program, std::vector<std::string> words, 
 // personality file at `path`, paced at `baud`, on a thread of its own.
 // Returns 1, or 0 after SkipWithError.
 int bench_radio_start(benchmark::State& state, SimServer* server, const char* path, int baud);
+
+// A radsim process (`radsim_path`) with a factory radio of type 1, range 3
+// in a file of its own, started with the further `options`; `device` is
+// the pseudo-terminal it prints, empty when it did not start.
+struct BenchRadsim {
+  pid_t pid = -1;
+  std::string device;
+};
+BenchRadsim bench_radsim_start(const char* radsim_path, const std::vector<std::string>& options);
+
+// Ends the radsim and waits for it.
+void bench_radsim_stop(const BenchRadsim& sim);
