@@ -99,15 +99,12 @@ long one_write(CommPort& port, const PersonalityFile& personality, int full, Lin
     wanted = built(personality, prepared(before));
     link_plan_write(before, known, wanted, nullptr, 1, plan);
   } else {
-    for (;;) {
-      PersonalityFile copy = personality;
-      if (!build_over_read(copy, before, 0, wanted, carried, ctx)) std::abort();
-      link_plan_write(before, known, wanted, carried, 0, plan);
-      const TransferResult confirmed = link_confirm_plan(plan, before, known, port);
-      chars += long(confirmed.check.reads) * plan.confirm.chars;
-      if (confirmed.status == 1) break;
-      if (confirmed.status < 0) std::abort();
-    }
+    PersonalityFile copy = personality;
+    if (!build_over_read(copy, before, 0, wanted, carried, ctx)) std::abort();
+    link_plan_write(before, known, wanted, carried, 0, plan);
+    const TransferResult confirmed = link_confirm_plan(plan, before, known, port);
+    chars += long(confirmed.check.reads) * plan.confirm.chars;
+    if (confirmed.status != 1) std::abort();
   }
   if (link_write_frames(wanted.bytes, plan, port).status != 1) std::abort();
   static RadioImage readback;

@@ -100,7 +100,9 @@ int link_read_id(uint8_t* buffer, CommPort& port, int timeout_cs) {
   return ok ? 2 : LINK_READ_FAILED;
 }
 
-int link_read_hex_block(int address, uint8_t* buffer, int count, CommPort& port, int timeout_cs) {
+int link_read_hex_block_reply(int address, uint8_t* buffer, int count, CommPort& port,
+                              int timeout_cs, LinkReply* reply) {
+  *reply = {};
   if (count < 1 || count > 255 || address < 0 || address + count > LINK_MEMORY_SIZE) return 0;
   char frame[LINK_FRAME_HEADER + 1];
   frame[0] = 'G';
@@ -110,10 +112,16 @@ int link_read_hex_block(int address, uint8_t* buffer, int count, CommPort& port,
   put_hex2(frame + 6, address & 0xFF);
   frame[LINK_FRAME_HEADER] = '\0';
   comm_put_string(frame, port);
-  int ok = read_reply(port, 2L * count,
-                      [&] { return read_hex(buffer + address, count, port, timeout_cs, false); });
-  if (!ok) return read_failed(port);
-  return count;
+  int ok = read_reply(port, 2L * count, [&] {
+    return read_hex(buffer + address, count, port, timeout_cs, false, reply);
+  });
+  return ok ? count : LINK_READ_FAILED;
+}
+
+int link_read_hex_block(int address, uint8_t* buffer, int count, CommPort& port, int timeout_cs) {
+  LinkReply reply;
+  const int got = link_read_hex_block_reply(address, buffer, count, port, timeout_cs, &reply);
+  return got == LINK_READ_FAILED ? read_failed(port) : got;
 }
 
 int link_read_hex_all_reply(uint8_t* buffer, int count, CommPort& port, int timeout_cs,

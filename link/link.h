@@ -69,6 +69,9 @@ struct LinkReply {
 // read again or to report.
 int link_read_hex_all_reply(uint8_t* buffer, int count, CommPort& port, int timeout_cs,
                             LinkReply* reply);
+// As link_read_hex_block without the notice, `reply` as above.
+int link_read_hex_block_reply(int address, uint8_t* buffer, int count, CommPort& port,
+                              int timeout_cs, LinkReply* reply);
 
 // Sends "G9", which ends programming mode. Returns 1, or 0 when the
 // device did not take it.

@@ -44,18 +44,22 @@ void plan_reads(LinkReads& reads) {
   reads.chars = reads.count == 0 ? 0 : reads.whole_read ? WHOLE_READ_CHARS : chars;
 }
 
-// Reads the runs (or the whole memory) into `into`. Returns 1, or
-// LINK_READ_FAILED after the read's notice.
-int read_marked(const LinkReads& reads, uint8_t* into, CommPort& port) {
-  if (reads.whole_read)
-    return link_read_hex_all(into, LINK_MEMORY_SIZE, port, LINK_TIMEOUT_CS) == LINK_MEMORY_SIZE
-               ? 1
-               : LINK_READ_FAILED;
+// Reads the runs (or the whole memory) into `into`. Returns 1, or 0 when a
+// reply broke off; `heard` counts the characters taken.
+int read_marked(const LinkReads& reads, uint8_t* into, CommPort& port, long* heard) {
+  LinkReply reply;
+  if (reads.whole_read) {
+    const int got = link_read_hex_all_reply(into, LINK_MEMORY_SIZE, port, LINK_TIMEOUT_CS, &reply);
+    *heard += reply.chars;
+    return got == LINK_MEMORY_SIZE;
+  }
   int done = 0;
   for (int r = 0; r < reads.run_count; r++) {
     const LinkRun& run = reads.runs[r];
-    if (link_read_hex_block(run.address, into, run.count, port, LINK_TIMEOUT_CS) != run.count)
-      return LINK_READ_FAILED;
+    const int got =
+        link_read_hex_block_reply(run.address, into, run.count, port, LINK_TIMEOUT_CS, &reply);
+    *heard += reply.chars;
+    if (got != run.count) return 0;
     done += run.count;
     link_progress_report(port.hooks, done, reads.count);
   }
@@ -70,37 +74,48 @@ bool marked_equal(const LinkReads& reads, const uint8_t* a, const uint8_t* b) {
 
 // Reads the marked bytes into `into` until a read equals `want` there
 // (status 1) or two reads agree with each other and not with it (status 0,
-// `into` holds them); -3 when a read failed or no two of `reads_max`
-// agreed.
+// `into` holds them); -3 after "Read failed. Check Connection." when no two
+// of `reads_max` agreed (check.corrupt) or the last read broke off. A read
+// that breaks off is one of the reads and leaves no copy; one the radio
+// does not answer at all ends the reads (check.silent when no read heard
+// anything).
 TransferResult read_until_agreed(const LinkReads& reads, const uint8_t* want, uint8_t* into,
                                  int reads_max, CommPort& port) {
   TransferResult result = {};
   result.status = 1;
   if (reads.count == 0) return result;
   auto copies = std::make_unique<uint8_t[]>(size_t(reads_max) * LINK_MEMORY_SIZE);
+  int kept = 0;
+  bool broke = false;
+  long heard = 0;
   for (int k = 0; k < reads_max; k++) {
     if (k > 0 && link_stopped(port.hooks)) {
       result.stopped = 1;
       result.status = LINK_READ_FAILED;
       return result;
     }
-    uint8_t* copy = copies.get() + size_t(k) * LINK_MEMORY_SIZE;
+    uint8_t* copy = copies.get() + size_t(kept) * LINK_MEMORY_SIZE;
     std::memcpy(copy, into, LINK_MEMORY_SIZE);
     comm_flush_input(port);
     result.check.reads = k + 1;
-    if (read_marked(reads, copy, port) != 1) {
-      result.status = LINK_READ_FAILED;
-      return result;
+    const long before = heard;
+    broke = !read_marked(reads, copy, port, &heard);
+    if (broke) {
+      result.check.silent = heard == 0;
+      if (heard == before) break;
+      link_drain_reply(port);
+      continue;
     }
     std::memcpy(into, copy, LINK_MEMORY_SIZE);
     if (marked_equal(reads, copy, want)) return result;
-    for (int j = 0; j < k; j++)
+    for (int j = 0; j < kept; j++)
       if (marked_equal(reads, copy, copies.get() + size_t(j) * LINK_MEMORY_SIZE)) {
         result.status = 0;
         return result;
       }
+    kept++;
   }
-  result.check.corrupt = 1;
+  result.check.corrupt = !broke;
   link_notice(port.hooks, LINK_NOTICE_READ_FAILED);
   result.status = LINK_READ_FAILED;
   return result;
@@ -154,17 +169,13 @@ void link_plan_write(const RadioImage& before, const uint8_t* known, const Radio
   if (full) plan.proof.whole_read = 1, plan.proof.chars = WHOLE_READ_CHARS;
 }
 
-TransferResult link_confirm_plan(const LinkPlan& plan, RadioImage& before, uint8_t* known,
+TransferResult link_confirm_plan(const LinkPlan& plan, const RadioImage& before, uint8_t* known,
                                  CommPort& port) {
   // The backup's read is the first of three: two more at most.
   auto read = std::make_unique<RadioImage>(before);
-  TransferResult result = read_until_agreed(plan.confirm, before.bytes, read->bytes, 2, port);
-  if (result.status == 0) {
-    for (int i = 0; i < LINK_MEMORY_SIZE; i++)
-      if (plan.confirm.mark[i]) before.bytes[i] = read->bytes[i], known[i] = 1;
-  } else if (result.status == 1) {
+  const TransferResult result = read_until_agreed(plan.confirm, before.bytes, read->bytes, 2, port);
+  if (result.status == 1)
     for (int i = 0; i < LINK_MEMORY_SIZE; i++) known[i] |= plan.confirm.mark[i];
-  }
   return result;
 }
 

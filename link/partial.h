@@ -14,9 +14,10 @@
 //    else it is read back too;
 //  - a byte carried over from the read into a frame that is written must
 //    itself be accepted before the frame goes out: in a checked area that
-//    adds up, or confirmed by a second read of just those bytes (two of
-//    three agreeing). Else a garbled read would be written into the radio
-//    and then found "verified" by the read-back. A carried byte inside a
+//    adds up, or confirmed by a second read of just those bytes that agrees
+//    with the first (a third when the second does not). Else a garbled
+//    read would be written into the radio and then found "verified" by the
+//    read-back. A carried byte inside a
 //    checked area of the new image is confirmed likewise wherever it is,
 //    since the area's checksum, which the plan sets, is counted over it;
 //  - a byte carried over in a frame not written is left as the radio holds
@@ -74,12 +75,13 @@ void link_known_bytes(const RadioImage& read, int reads, uint8_t* known);
 void link_plan_write(const RadioImage& before, const uint8_t* known, const RadioImage& after,
                      const uint8_t* carried, int full, LinkPlan& plan);
 
-// Reads the plan's confirm bytes again. Status 1 when the radio holds them
-// as `before` says (a read equal to it); 0 when two reads agreed on other
-// values: they are put into `before` and marked in `known`, and the image
-// must be built again over it; -3 when a read failed (its notice given) or
-// no two of three agreed.
-TransferResult link_confirm_plan(const LinkPlan& plan, RadioImage& before, uint8_t* known,
+// Reads the plan's confirm bytes again, up to twice. Status 1 when a read
+// agrees with `before` there (the radio holds them as read), and the bytes
+// are marked in `known`; 0 when the two reads agree with each other and not
+// with `before`: the whole read and the short ones disagree, as on a line
+// that garbles a place of each reply alike, and nothing may be written;
+// -3 when a read failed (its notice given) or no two of three agreed.
+TransferResult link_confirm_plan(const LinkPlan& plan, const RadioImage& before, uint8_t* known,
                                  CommPort& port);
 
 // Sends the plan's frames of `image` in ascending order. As

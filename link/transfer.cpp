@@ -76,16 +76,6 @@ namespace {
 constexpr int AGREED_READ_FAILED = -1;  // the last read broke off ("Read failed. Check Connection.")
 constexpr int AGREED_NONE = -2;  // no two reads agreed ("Read failed. Check Connection." shown)
 
-// What is left of a "G7" reply that broke off goes on arriving: it is taken
-// and dropped until the line is quiet, so that it cannot become the start
-// of the next reply (at most a whole reply and some).
-void drain_reply(CommPort& port) {
-  for (long i = 0; i < 2L * LINK_MEMORY_SIZE + LINK_SETTLE_LIMIT &&
-                   comm_get_byte(port, LINK_SETTLE_CS) >= 0;
-       ++i) {
-  }
-}
-
 // Reads the whole memory into `copies`, up to LINK_READS_MAX times (the
 // input flushed before each read, or before each but the first), until
 // `take` accepts a whole copy or a copy equals an earlier one. A read that
@@ -118,7 +108,7 @@ int read_until_agreed(CommPort& port, bool flush_first, ReadCopies& copies,
       // A radio that has stopped answering gets no more reads.
       result->check.silent = heard == 0 ? 1 : 0;
       if (reply.chars == 0) break;
-      drain_reply(port);
+      link_drain_reply(port);
       continue;
     }
     *kept = n + 1;
@@ -150,6 +140,16 @@ bool equals_written(int, const uint8_t* copy, const void* context) {
 }
 
 }  // namespace
+
+// What is left of a reply that broke off goes on arriving (at most a whole
+// memory and some).
+void link_drain_reply(CommPort& port) {
+  for (long i = 0; i < 2L * LINK_MEMORY_SIZE + LINK_SETTLE_LIMIT &&
+                   comm_get_byte(port, LINK_SETTLE_CS) >= 0;
+       ++i) {
+  }
+}
+
 
 TransferResult link_read_image_checked(uint8_t* buffer, int length, CommPort& port) {
   TransferResult result = {};

@@ -63,6 +63,10 @@ struct TransferResult {
   int frames_sent;        // link_write_image: frames sent whole (0..192)
 };
 
+// Takes and drops what is left of a reply that broke off until the line is
+// quiet, so that it cannot become the start of the next reply.
+void link_drain_reply(CommPort& port);
+
 // The whole memory ("G7", `length` = 6144), checked: when an area fails
 // its checksum, or a reply breaks off (a character that is not a hex digit,
 // one lost or late), the memory is read again, up to three reads in all,

@@ -232,9 +232,9 @@ TEST_F(PartialWrite, SendsOnlyTheChangedFramesAndProvesThem) {
 }
 
 // The read under the handshake garbled byte 150, which the build carried
-// over into frame 4, written for byte 130: the second read before the write
-// disagrees, a third settles it, and the image built again over what the
-// radio holds is what goes out.
+// over into frame 4, written for byte 130: the second and third reads
+// before the write agree with each other and not with it, and nothing is
+// written. Read again as the radio holds it, the byte is confirmed.
 TEST_F(PartialWrite, AGarbledCarriedByteInAWrittenFrameIsCaughtBeforeTheWrite) {
   const RadioImage radio = before;
   before.bytes[150] ^= 0x10;  // as the read gave it
@@ -250,24 +250,12 @@ TEST_F(PartialWrite, AGarbledCarriedByteInAWrittenFrameIsCaughtBeforeTheWrite) {
   const TransferResult confirmed = link_confirm_plan(plan, before, known, tq_test::com_ports[0]);
   EXPECT_EQ(confirmed.status, 0);
   EXPECT_EQ(confirmed.check.reads, 2);
-  EXPECT_EQ(before.bytes[150], radio.bytes[150]);
-  // Built again: the carried byte follows the radio, nothing is left to confirm.
-  after.bytes[150] = before.bytes[150];
-  link_plan_write(before, known, after, carried, 0, plan);
-  EXPECT_EQ(plan.confirm.count, 0);
-  EXPECT_EQ(link_confirm_plan(plan, before, known, tq_test::com_ports[0]).status, 1);
-  ASSERT_EQ(link_write_frames(after.bytes, plan, tq_test::com_ports[0]).status, 1);
-  RadioImage readback = before;
-  EXPECT_EQ(link_verify_plan(after.bytes, plan, readback.bytes, tq_test::com_ports[0]).status, 1);
+  EXPECT_EQ(known[150], 0);
+  EXPECT_EQ(link_confirm_plan(plan, radio, known, tq_test::com_ports[0]).status, 1);
+  EXPECT_EQ(known[150], 1);
   sim_server_wait_idle(&server, 5000);
-  uint8_t held[SIM_MEMORY_SIZE];
-  sim_server_snapshot(&server, held, nullptr);
-  EXPECT_EQ(held[150], radio.bytes[150]);
-  EXPECT_EQ(held[130], after.bytes[130]);
-  const std::vector<std::string> lines = log_lines("G");
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.front().rfind("G4 ", 0), 0u) << lines.front();
-  EXPECT_EQ(log_lines("G1 ").size(), 1u);
+  EXPECT_TRUE(log_lines("G1 ").empty());
+  EXPECT_EQ(log_lines("G4 ").size(), 3u);
 }
 
 // The read gave byte 100 (the plan's, outside every checked area) as the
