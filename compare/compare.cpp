@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "data/encoding.h"
 #include "data/radio_model.h"
@@ -306,16 +307,15 @@ std::vector<Change> compare_parse_change_list(const std::string& list) {
 
 int compare_write_preview(const RadioImage& radio, const PersonalityFile& personality, int pst_set,
                           RadioImage* built, std::vector<Change>& out, std::string* refusal) {
-  std::memset(built->bytes, 0, IMAGE_SIZE);
-  built->bytes[IMAGE_TYPE_RANGE] = radio.bytes[IMAGE_TYPE_RANGE];
-  std::memcpy(built->bytes + IMAGE_TRACKING, radio.bytes + IMAGE_TRACKING, IMAGE_TRACKING_SIZE);
-  if (!build_has_tracking_data(*built)) {
+  if (!build_has_tracking_data(radio)) {
     *refusal = BUILD_TEXT_NO_TRACKING;
     return -1;
   }
+  // As a write of only what changed builds it, over what the radio holds.
   PersonalityFile copy = personality;
   BuildContext ctx;
-  if (!build_image(copy, *built, pst_set, ctx)) {
+  auto carried = std::make_unique<uint8_t[]>(IMAGE_SIZE);
+  if (!build_over_read(copy, radio, pst_set, *built, carried.get(), ctx)) {
     *refusal = ctx.message;
     return -1;
   }

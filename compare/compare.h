@@ -78,9 +78,9 @@ std::string compare_memory_changes(const uint8_t* before, const uint8_t* after);
 std::vector<Change> compare_parse_change_list(const std::string& list);
 
 // What writing `personality` into a radio whose memory was read as `radio`
-// would change: the image the write builds around the radio's own type byte
-// and tracking data (`pst_set` as for the writer), compared with what the
-// radio holds (its service data too). Returns the number of 32-byte frames
+// would change: the image a write of only what changed builds over that
+// memory (build_over_read; `pst_set` as for the writer), compared with what
+// the radio holds (its service data too). Returns the number of 32-byte frames
 // that differ, or -1 when the builder refuses the personality (`refusal`
 // says why) or the radio has no tracking data.
 int compare_write_preview(const RadioImage& radio, const PersonalityFile& personality, int pst_set,

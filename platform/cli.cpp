@@ -104,7 +104,14 @@ int cli_usage_error(const char* program, const char* usage, const char* reason) 
 
 namespace {
 
-enum { OPTION_STATUS = CLI_OPTION, OPTION_LIST_PORTS, OPTION_IMAGE, OPTION_FORCE };
+enum {
+  OPTION_STATUS = CLI_OPTION,
+  OPTION_LIST_PORTS,
+  OPTION_IMAGE,
+  OPTION_FORCE,
+  OPTION_FULL,
+  OPTION_COMPARE
+};
 
 const struct option RADIO_OPTIONS[] = {
     {"port", required_argument, nullptr, 'p'},
@@ -114,6 +121,8 @@ const struct option RADIO_OPTIONS[] = {
     {"no-backup", no_argument, nullptr, CLI_NO_BACKUP},
     {"image", required_argument, nullptr, OPTION_IMAGE},
     {"force", no_argument, nullptr, OPTION_FORCE},
+    {"full", no_argument, nullptr, OPTION_FULL},
+    {"compare", no_argument, nullptr, OPTION_COMPARE},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, CLI_VERSION},
     {nullptr, 0, nullptr, 0},
@@ -123,7 +132,7 @@ const struct option RADIO_OPTIONS[] = {
 
 int cli_radio_command_line(int argc, char** argv, const char* program, const char* usage,
                            CliRadioOperands takes, unsigned options, CliRadioLine* line) {
-  *line = CliRadioLine{nullptr, false, nullptr, CliBackup(), nullptr, false};
+  *line = CliRadioLine{nullptr, false, nullptr, CliBackup(), nullptr, false, false, false};
   bool list_ports = false;
   for (;;) {
     const char* argument = nullptr;
@@ -132,7 +141,9 @@ int cli_radio_command_line(int argc, char** argv, const char* program, const cha
     // An option of another program is unknown here, as getopt_long says it.
     const bool backup = c == CLI_BACKUP_DIR || c == CLI_NO_BACKUP;
     const bool restore = c == OPTION_IMAGE || c == OPTION_FORCE;
-    if ((backup && !(options & CLI_RADIO_BACKUP)) || (restore && !(options & CLI_RADIO_RESTORE))) {
+    const bool write = c == OPTION_FULL || c == OPTION_COMPARE;
+    if ((backup && !(options & CLI_RADIO_BACKUP)) || (restore && !(options & CLI_RADIO_RESTORE)) ||
+        (write && !(options & CLI_RADIO_WRITE))) {
       const char* name = "";
       for (const struct option* o = RADIO_OPTIONS; o->name != nullptr; o++)
         if (o->val == c) name = o->name;
@@ -151,6 +162,8 @@ int cli_radio_command_line(int argc, char** argv, const char* program, const cha
         line->image = argument;
         break;
       case OPTION_FORCE: line->force = true; break;
+      case OPTION_FULL: line->full = true; break;
+      case OPTION_COMPARE: line->compare = true; break;
       case 'p': line->device = argument; break;
       case OPTION_STATUS:
         if (takes == CLI_RADIO_NONE)

@@ -18,6 +18,7 @@ enum CliStatus {
   CLI_EXIT_PORT = 8,  // the serial device could not be opened
   CLI_EXIT_UNVERIFIED = 9,  // written, the verify skipped by the settings file
   CLI_EXIT_UNREAD = 10,     // written, the read-back failed: not verified
+  CLI_EXIT_DIFFERS = 11,    // radwrite --compare: a write would change the radio
 };
 
 // getopt_long's results beside the options' own short letters.
@@ -77,6 +78,8 @@ struct CliRadioLine {
   CliBackup backup;    // --backup-dir DIR, --no-backup
   const char* image;   // --image FILE (radwrite's restore), null when not given
   bool force;          // --force (with --image)
+  bool full;           // --full: every frame, the whole memory read back (radwrite)
+  bool compare;        // --compare: what a write would change, nothing written (radwrite)
 };
 
 // Parses -p/--port DEVICE, --status, --list-ports, -h/--help, --version,
@@ -90,7 +93,7 @@ struct CliRadioLine {
 // with --image); or nothing (radmaint).
 enum CliRadioOperands { CLI_RADIO_NONE, CLI_RADIO_FILE, CLI_RADIO_FILE_OPTIONAL };
 // The options beyond the port's, --status's and --list-ports' (bits).
-enum CliRadioOptions { CLI_RADIO_BACKUP = 1, CLI_RADIO_RESTORE = 2 };
+enum CliRadioOptions { CLI_RADIO_BACKUP = 1, CLI_RADIO_RESTORE = 2, CLI_RADIO_WRITE = 4 };
 
 int cli_radio_command_line(int argc, char** argv, const char* program, const char* usage,
                            CliRadioOperands takes, unsigned options, CliRadioLine* line);

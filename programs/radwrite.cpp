@@ -55,11 +55,18 @@ constexpr const char* TEXT_WRITING = "Writing personality to radio";
 constexpr const char* TEXT_VERIFYING = "Verifying write";
 
 const char USAGE[] =
-    "usage: radwrite [-p DEVICE] [--status] [--backup-dir DIR | --no-backup] personality-file\n"
+    "usage: radwrite [-p DEVICE] [--status] [--full] [--backup-dir DIR | --no-backup]\n"
+    "                personality-file\n"
+    "       radwrite [-p DEVICE] [--status] --compare personality-file\n"
     "       radwrite [-p DEVICE] [--status] [--backup-dir DIR] --image BACKUP.img [--force]\n"
     "       radwrite --list-ports\n"
     "Writes the personality file (or its text, see radtext) into the radio on\n"
-    "the programming cable and reads it back to verify it.\n"
+    "the programming cable and reads it back to verify it. Under one handshake\n"
+    "the radio is read (the backup), then only the frames that differ from it\n"
+    "are written, and every byte is proved by that read or read back.\n"
+    "      --full         write all 192 frames and read the whole memory back\n"
+    "      --compare      read the radio and print what a write would change;\n"
+    "                     write nothing (--status: 0 it holds the file, 11 not)\n"
     "  -p, --port DEVICE  the cable's serial device (over TQ_COMn and zantq.ovr)\n"
     "      --backup-dir DIR  keep the radio's memory before the write in DIR\n"
     "      --no-backup    no copy of the radio before the write (not advised)\n"
@@ -68,7 +75,8 @@ const char USAGE[] =
     "      --status       exit status by outcome: 0 written and verified,\n"
     "                     3 refused, 4 no answer, 5 verify failed, 6 write broke\n"
     "                     off, 7 file, 8 port, 9 written, verify skipped,\n"
-    "                     10 written, read-back failed\n"
+    "                     10 written, read-back failed, 11 --compare: a write\n"
+    "                     would change the radio\n"
     "      --list-ports   list the serial devices and whether you may open them\n"
     "  -h, --help         show this help\n"
     "      --version      show the version\n"
@@ -254,8 +262,11 @@ int finish(int result, bool detailed, const Source& source, const char* keep_war
 // The command line into `line`: -1 to go on, else the status to end with.
 int command_line(int argc, char** argv, CliRadioLine* line) {
   const int ended = cli_radio_command_line(argc, argv, PROGRAM, USAGE, CLI_RADIO_FILE_OPTIONAL,
-                                           CLI_RADIO_BACKUP | CLI_RADIO_RESTORE, line);
+                                           CLI_RADIO_BACKUP | CLI_RADIO_RESTORE | CLI_RADIO_WRITE,
+                                           line);
   if (ended >= 0) return ended;
+  if (line->compare && (line->image != nullptr || line->full || line->backup.none))
+    return cli_usage_error(PROGRAM, USAGE, "--compare takes a personality file, nothing written");
   if (line->image == nullptr && line->file == nullptr)
     return cli_usage_error(PROGRAM, USAGE, "no personality-file given");
   if (line->image != nullptr && line->file != nullptr) {
@@ -284,10 +295,13 @@ int write_radio(const CliRadioLine& line, Source& source) {
   // The history names the file written by a path that holds from anywhere.
   char full[PATH_MAX];
   const char* named = realpath(source.path, full) != nullptr ? full : source.path;
-  radio_begin(run, place, PROGRAM, source.restore ? "restore" : "write", where.device, named);
+  radio_begin(run, place, PROGRAM,
+              line.compare ? "compare" : source.restore ? "restore" : "write", where.device, named);
   run.who = RADIO_BY_WRITE;
   run.options.skip_verify = settings.skip_verify;
   run.options.pst_set = pst_set();
+  run.options.one_handshake = 1;
+  run.options.full = line.full;
 
   static CommPort port;
   if (!resolved || !comm_open_device(port, where.device))
@@ -298,11 +312,17 @@ int write_radio(const CliRadioLine& line, Source& source) {
   shown.port = &port;
   shown.force = line.force;
   run.hooks = RadioHooks{show_phase, ask, say, &shown};
-  const RadioOutcome done = source.restore ? radio_restore(port, run, source.image.bytes)
+  std::vector<Change> changes;
+  const RadioOutcome done = line.compare ? radio_compare(port, run, source.personality, &changes)
+                            : source.restore ? radio_restore(port, run, source.image.bytes)
                             : radio_keep(port, run) == RADIO_OK
                                 ? radio_write(port, run, source.personality)
                                 : run.result.outcome;
   comm_close(port);
+  // What a write would change, one line each, on standard output.
+  screen_end();
+  for (const Change& change : changes) std::printf("%s\n", compare_line(change).c_str());
+  std::fflush(stdout);
   return finish(radio_outcome_row(done).status, line.status, source, place.warning, &run,
                 radio_line(run));
 }

@@ -30,6 +30,8 @@ enum RadioOutcome {
   RADIO_STOPPED_READING,    // the stop flag, while it was read
   RADIO_STOPPED_UNWRITTEN,  // the stop flag, before the first frame
   RADIO_TRACKING_DISAGREES, // the type and tracking reads agree, not with the whole memory
+  RADIO_HOLDS_PLAN,         // a compare: the radio holds what the write would write
+  RADIO_WOULD_CHANGE,       // a compare: a write would change {how many values}
   RADIO_NOT_ASSIGNED,       // a fleet's own refusal (no row, a row that fits others): {why}
 
   // Frames went out.

@@ -46,8 +46,9 @@ RadioOutcome end(RadioRun& run, RadioOutcome outcome, const std::string& detail 
   return outcome;
 }
 
-// The whole memory read into result.before under its phase.
-RadioOutcome read_whole(CommPort& port, RadioRun& run) {
+// The whole memory read into result.before under its phase; "G9" after it
+// unless the radio is to stay awake for the write (result.awake).
+RadioOutcome read_whole(CommPort& port, RadioRun& run, bool stay_awake = false) {
   RadioResult& result = run.result;
   phase(run, RADIO_PHASE_READING);
   std::memset(&result.before, 0, sizeof result.before);
@@ -55,14 +56,28 @@ RadioOutcome read_whole(CommPort& port, RadioRun& run) {
   result.answered |= read.answered;
   result.identity = read.identity;
   result.areas = read.check.areas;
+  result.before_reads = read.check.reads;
   if (read.status != IMAGE_SIZE)
     return read.stopped         ? RADIO_STOPPED_READING
            : !read.answered     ? RADIO_NO_ANSWER
            : read.check.corrupt ? RADIO_READ_CORRUPT
                                 : RADIO_READ_BROKE;
-  link_end(port);
   result.have_before = 1;
+  link_known_bytes(result.before, result.before_reads, result.known);
+  if (stay_awake)
+    result.awake = 1;
+  else
+    link_end(port);
   return RADIO_OK;
+}
+
+// 1 when the read under this handshake proves the type byte and the
+// tracking data: the prepare's reads would repeat it and check nothing.
+bool read_vouches_for_prepare(const RadioResult& result) {
+  if (!result.awake || !result.known[IMAGE_TYPE_RANGE]) return false;
+  for (int i = IMAGE_TRACKING; i < IMAGE_TRACKING + IMAGE_TRACKING_SIZE; i++)
+    if (!result.known[i]) return false;
+  return true;
 }
 
 std::string radio_named(int type, int range) {
@@ -102,14 +117,88 @@ std::string question_detail(const RadioImage& prepared, const PersonalityFile& p
 
 // Type and tracking data into `into`; RADIO_OK or why not (no "G9" then).
 RadioOutcome prepare(CommPort& port, RadioRun& run, uint8_t* into) {
+  RadioResult& result = run.result;
+  if (read_vouches_for_prepare(result)) {
+    into[IMAGE_TYPE_RANGE] = result.before.bytes[IMAGE_TYPE_RANGE];
+    std::memcpy(into + IMAGE_TRACKING, result.before.bytes + IMAGE_TRACKING, IMAGE_TRACKING_SIZE);
+    return RADIO_OK;
+  }
   phase(run, RADIO_PHASE_PREPARING);
-  const TransferResult prepared = transfer_prepare(into, port);
+  // Awake, the radio takes the reads at once; else it is woken first.
+  const TransferResult prepared =
+      result.awake ? link_prepare_image(into, port) : transfer_prepare(into, port);
   run.result.answered |= prepared.answered;
   if (prepared.status > 0) return RADIO_OK;
   return prepared.stopped            ? RADIO_STOPPED_UNWRITTEN
          : !prepared.answered        ? RADIO_NO_ANSWER
          : prepared.check.corrupt    ? RADIO_PREPARE_CORRUPT
                                      : RADIO_PREPARE_BROKE;
+}
+
+// The outcome of a verify that was not proved.
+RadioOutcome not_proved(RadioRun& run, const TransferResult& verify) {
+  RadioResult& result = run.result;
+  say(run, TEXT_VERIFY_FAILED, nullptr);
+  if (verify.status == 0) {
+    const bool tracking_changed =
+        std::memcmp(result.readback.bytes + IMAGE_TRACKING, result.written.bytes + IMAGE_TRACKING,
+                    IMAGE_TRACKING_SIZE) != 0;
+    return end(run, tracking_changed ? RADIO_TRACKING_CHANGED : RADIO_DIFFERS);
+  }
+  // No answer at all to the read-back: the radio may have stopped at any
+  // frame, a device (a USB adapter's buffer) takes them all either way.
+  if (!verify.stopped && verify.check.silent) return end(run, RADIO_STOPPED_ANSWERING);
+  return end(run, verify.stopped         ? RADIO_STOPPED_VERIFYING
+                  : verify.check.corrupt ? RADIO_UNREAD_CORRUPT
+                                         : RADIO_UNREAD);
+}
+
+// A write of only what changed: the radio was read under this handshake,
+// and the settings do not skip the read-back that proves it.
+bool writes_changes(const RadioRun& run) {
+  return run.result.awake && !run.options.full && !run.options.skip_verify;
+}
+
+// The plan of result.written against the memory read, and the second read
+// of what it carries over into written frames unproved. RADIO_OK, or why
+// nothing may be written ("G9" sent then).
+RadioOutcome plan_changes(CommPort& port, RadioRun& run) {
+  RadioResult& result = run.result;
+  link_plan_write(result.before, result.known, result.written,
+                  result.has_carried ? result.carried : nullptr, 0, result.plan);
+  if (result.plan.confirm.count == 0) return RADIO_OK;
+  phase(run, RADIO_PHASE_PREPARING);
+  const TransferResult confirmed = link_confirm_plan(result.plan, result.before, result.known, port);
+  if (confirmed.status == 1) return RADIO_OK;
+  link_end(port);
+  return confirmed.stopped ? RADIO_STOPPED_UNWRITTEN : RADIO_READ_CORRUPT;
+}
+
+// The frames of result.plan and the proof of what the plan sets; "G9"
+// after them.
+RadioOutcome write_changes_and_prove(CommPort& port, RadioRun& run) {
+  RadioResult& result = run.result;
+  const LinkPlan& plan = result.plan;
+  result.partial = 1;
+  if (plan.frames > 0) record_pending_write(&run.record);
+  phase(run, RADIO_PHASE_WRITING);
+  const TransferResult written = link_write_frames(result.written.bytes, plan, port);
+  result.frames_sent = written.frames_sent;
+  if (written.status <= 0) {
+    link_end(port);
+    return end(run, written.stopped ? RADIO_STOPPED_WRITING : RADIO_PARTLY,
+               std::to_string(written.frames_sent) + " of " + std::to_string(plan.frames));
+  }
+  phase(run, RADIO_PHASE_WRITTEN);
+  phase(run, RADIO_PHASE_VERIFYING);
+  result.readback = result.before;
+  const TransferResult verify =
+      link_verify_plan(result.written.bytes, plan, result.readback.bytes, port);
+  link_end(port);
+  if (verify.status != 1) return not_proved(run, verify);
+  return end(run, RADIO_VERIFIED,
+             " (" + std::to_string(plan.frames) + " of " + std::to_string(FRAMES) +
+                 " frames written and read back)");
 }
 
 // The 192 frames of result.written and their read-back; "G9" after them.
@@ -135,19 +224,7 @@ RadioOutcome write_and_verify(CommPort& port, RadioRun& run) {
       link_verify_image(result.written.bytes, result.readback.bytes, IMAGE_SIZE, port);
   link_end(port);
   if (verify.status == 1) return end(run, RADIO_VERIFIED);
-  say(run, TEXT_VERIFY_FAILED, nullptr);
-  if (verify.status == 0) {
-    const bool tracking_changed =
-        std::memcmp(result.readback.bytes + IMAGE_TRACKING, result.written.bytes + IMAGE_TRACKING,
-                    IMAGE_TRACKING_SIZE) != 0;
-    return end(run, tracking_changed ? RADIO_TRACKING_CHANGED : RADIO_DIFFERS);
-  }
-  // No answer at all to the read-back: the radio may have stopped at any
-  // frame, a device (a USB adapter's buffer) takes them all either way.
-  if (!verify.stopped && verify.check.silent) return end(run, RADIO_STOPPED_ANSWERING);
-  return end(run, verify.stopped         ? RADIO_STOPPED_VERIFYING
-                  : verify.check.corrupt ? RADIO_UNREAD_CORRUPT
-                                         : RADIO_UNREAD);
+  return not_proved(run, verify);
 }
 
 // The type and tracking data read twice alike for the build against the
@@ -191,9 +268,10 @@ RadioOutcome radio_read(CommPort& port, RadioRun& run) {
 RadioOutcome radio_keep(CommPort& port, RadioRun& run) {
   run.recorded = 1;
   if (!run.record.place.enabled && !run.options.always_read) return RADIO_OK;
-  const RadioOutcome read = read_whole(port, run);
+  const RadioOutcome read = read_whole(port, run, run.options.one_handshake != 0);
   if (read != RADIO_OK) return end(run, read);
   if (!record_backup(&run.record, run.result.before.bytes)) {
+    if (run.result.awake) link_end(port);
     say(run, TEXT_NO_BACKUP, run.record.place.folder);
     return end(run, RADIO_BACKUP_FAILED, run.record.saved.message);
   }
@@ -203,7 +281,10 @@ RadioOutcome radio_keep(CommPort& port, RadioRun& run) {
 RadioOutcome radio_write(CommPort& port, RadioRun& run, PersonalityFile& personality) {
   RadioResult& result = run.result;
   run.recorded = 1;
-  if (link_stopped(port.hooks)) return end(run, RADIO_STOPPED_UNWRITTEN);
+  if (link_stopped(port.hooks)) {
+    if (result.awake) link_end(port);
+    return end(run, RADIO_STOPPED_UNWRITTEN);
+  }
   std::memset(&result.written, 0, sizeof result.written);
   const RadioOutcome prepared = prepare(port, run, result.written.bytes);
   if (prepared != RADIO_OK) return end(run, prepared);
@@ -241,7 +322,22 @@ RadioOutcome radio_write(CommPort& port, RadioRun& run, PersonalityFile& persona
     refusal = RADIO_NOT_BUILT;
     detail = ctx.message;
   }
-  if (refusal == RADIO_OK) {
+  const bool changes = writes_changes(run);
+  if (refusal == RADIO_OK && changes) {
+    // Over the memory just read: what the build leaves stays as the radio
+    // holds it, and the build says which bits those are.
+    phase(run, RADIO_PHASE_BUILD_OPTIONS);
+    phase(run, RADIO_PHASE_BUILD_CHANNELS);
+    phase(run, RADIO_PHASE_BUILD_NAMES);
+    result.has_carried = build_over_read(personality, result.before, run.options.pst_set,
+                                         result.written, result.carried, ctx);
+    if (!result.has_carried) {
+      refusal = RADIO_NOT_BUILT;
+      detail = ctx.message;
+    } else if (link_stopped(port.hooks)) {
+      refusal = RADIO_STOPPED_UNWRITTEN;
+    }
+  } else if (refusal == RADIO_OK) {
     phase(run, RADIO_PHASE_BUILD_OPTIONS);
     build_option_data(personality, result.written, run.options.pst_set);
     phase(run, RADIO_PHASE_BUILD_CHANNELS);
@@ -254,7 +350,10 @@ RadioOutcome radio_write(CommPort& port, RadioRun& run, PersonalityFile& persona
     link_end(port);
     return end(run, refusal, detail);
   }
-  return write_and_verify(port, run);
+  if (!changes) return write_and_verify(port, run);
+  const RadioOutcome planned = plan_changes(port, run);
+  if (planned != RADIO_OK) return end(run, planned);
+  return write_changes_and_prove(port, run);
 }
 
 RadioOutcome radio_restore(CommPort& port, RadioRun& run, const uint8_t* image) {
@@ -287,19 +386,46 @@ RadioOutcome radio_restore(CommPort& port, RadioRun& run, const uint8_t* image) 
   for (const Doubt& doubt : doubts) {
     if (!doubt.holds) continue;
     const RadioAnswer answer = ask(run, doubt.kind, doubt.question);
-    if (answer != RADIO_ANSWER_YES)
+    if (answer != RADIO_ANSWER_YES) {
+      if (result.awake) link_end(port);
       return end(run, doubt.refusal, answer == RADIO_ANSWER_NO_FORCE ? TEXT_FORCE_WRITES : "");
+    }
   }
   // The image goes as it is: what the prepare reads is not used.
   const RadioOutcome prepared = prepare(port, run, result.readback.bytes);
   if (prepared != RADIO_OK) return end(run, prepared);
-  return write_and_verify(port, run);
+  if (!writes_changes(run)) return write_and_verify(port, run);
+  // Every byte is the image's: nothing is carried over to confirm.
+  const RadioOutcome planned = plan_changes(port, run);
+  if (planned != RADIO_OK) return end(run, planned);
+  return write_changes_and_prove(port, run);
 }
 
 std::string radio_port_failure(const SettingsPort& where, const CommPort& port, int com_number) {
   if (where.device[0] == '\0')
     return "COM" + std::to_string(com_number) + ": its device path is too long";
   return std::string(where.name) + ": " + port.error;
+}
+
+RadioOutcome radio_compare(CommPort& port, RadioRun& run, const PersonalityFile& personality,
+                           std::vector<Change>* changes) {
+  RadioResult& result = run.result;
+  run.recorded = 1;
+  run.options.always_read = 1;
+  run.options.one_handshake = 0;
+  const RadioOutcome kept = radio_keep(port, run);
+  if (kept != RADIO_OK) return kept;
+  std::string refusal;
+  const int frames = compare_write_preview(result.before, personality, run.options.pst_set,
+                                           &result.written, *changes, &refusal);
+  if (frames < 0)
+    return end(run, build_has_tracking_data(result.before) ? RADIO_NOT_BUILT : RADIO_NO_TRACKING,
+               refusal);
+  if (changes->empty() && frames == 0) return end(run, RADIO_HOLDS_PLAN);
+  const size_t n = changes->size();
+  return end(run, RADIO_WOULD_CHANGE,
+             std::to_string(n) + (n == 1 ? " value" : " values") + " (" + std::to_string(frames) +
+                 " of " + std::to_string(FRAMES) + " frames)");
 }
 
 const char* radio_backup(const RadioRun& run) {

@@ -7,11 +7,14 @@
 // picks the steps and their order and says nothing itself.
 
 #include <string>
+#include <vector>
 
 #include "backup/record.h"
+#include "compare/compare.h"
 #include "data/image.h"
 #include "data/personality.h"
 #include "link/comm.h"
+#include "link/partial.h"
 #include "link/transfer.h"
 #include "radio/outcome.h"
 #include "settings/port.h"
@@ -66,6 +69,11 @@ struct RadioWriteOptions {
   int skip_verify = 0;  // the settings skip the read-back (a pause instead)
   int pst_set = 0;      // TQ_PST is set: the other key map of 4-key radios
   int always_read = 0;  // read the radio before the write even without backups
+  // The backup read, the build, the write and the proof under one
+  // handshake: only the frames that differ from the memory just read are
+  // sent, and what the plan sets is proved (link/partial.h).
+  int one_handshake = 0;
+  int full = 0;  // all 192 frames, and the whole memory read back (--full)
 };
 
 // What an operation found and did.
@@ -80,6 +88,13 @@ struct RadioResult {
   RadioImage before = {};   // the memory before (the backup)
   RadioImage written = {};  // what was (or was to be) written
   RadioImage readback = {};  // the last read-back the radio answered whole
+  int before_reads = 0;     // whole reads the backup took (1: its areas added up)
+  int awake = 0;            // the radio is still in programming mode after that read
+  uint8_t known[IMAGE_SIZE] = {};  // the bytes that read proves (link_known_bytes)
+  int has_carried = 0;      // `written` was built over `before`:
+  uint8_t carried[IMAGE_SIZE] = {};  // per byte the bits it carried over from it
+  LinkPlan plan = {};       // the frames written and the bytes proved, of a write of the changes
+  int partial = 0;          // the write sent only the changed frames
 };
 
 // One run on one radio: its hooks, its words, its backup and history row.
@@ -121,6 +136,13 @@ RadioOutcome radio_restore(CommPort& port, RadioRun& run, const uint8_t* image);
 // (/dev/ttyS0)", or the path given) and why `port` did not open; for a
 // device path too long to resolve (`where` empty), the COM port it came from.
 std::string radio_port_failure(const SettingsPort& where, const CommPort& port, int com_number);
+
+// What a write of `personality` would change in the radio, writing nothing:
+// the radio read (the backup, as radio_keep), "G9", then the compare of what
+// it holds with the image the write would build (compare_write_preview),
+// into `changes`. RADIO_HOLDS_PLAN, RADIO_WOULD_CHANGE, or why not.
+RadioOutcome radio_compare(CommPort& port, RadioRun& run, const PersonalityFile& personality,
+                           std::vector<Change>* changes);
 
 // The run's outcome line in its program's words.
 std::string radio_line(const RadioRun& run);

@@ -29,6 +29,9 @@ using tq_test::ProgramRun;
 using tq_test::read_text;
 
 constexpr const char* SERIAL = "SN-0042";
+// The example into a factory radio: the 40 frames that differ from what it
+// holds.
+constexpr const char* WRITTEN = "written to the radio and verified (40 of 192 frames written and read back)";
 
 std::string as_text(const uint8_t* bytes) {
   return std::string(reinterpret_cast<const char*>(bytes), SIM_MEMORY_SIZE);
@@ -154,7 +157,7 @@ TEST_F(KeepTest, TheBackupIsTheMemoryBeforeTheWriteAndTheHistoryHasItsRow) {
   serve(radio, memory, nullptr, log);
   const ProgramRun r = run("radwrite", {"--backup-dir", backups, "radio.tqp"}, radio);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(last_line(r.err), "radwrite: radio.tqp: written to the radio and verified") << r.err;
+  EXPECT_EQ(last_line(r.err), std::string("radwrite: radio.tqp: ") + WRITTEN) << r.err;
 
   const std::vector<std::string> kept = files_under(backups + "/" + SERIAL);
   ASSERT_EQ(kept.size(), 1u) << r.err;
@@ -163,8 +166,9 @@ TEST_F(KeepTest, TheBackupIsTheMemoryBeforeTheWriteAndTheHistoryHasItsRow) {
   EXPECT_EQ(read_text(backup), as_text(memory)) << "the backup is the memory before the write";
   EXPECT_NE(r.err.find("kept in " + backup), std::string::npos) << r.err;
 
-  // The whole memory read first, programming mode ended, then the stated
-  // flow from its handshake on.
+  // The whole memory read first, then under the same handshake a second
+  // read of what the build carries over into the frames to write, only the
+  // frames that differ from it, their proof and "G9".
   const std::vector<std::string> events = lines_of(read_text(log));
   size_t whole = 0;
   while (whole < events.size() && events[whole] != "G7") {
@@ -172,11 +176,17 @@ TEST_F(KeepTest, TheBackupIsTheMemoryBeforeTheWriteAndTheHistoryHasItsRow) {
         << events[whole];
     whole++;
   }
-  ASSERT_LT(whole + 2, events.size()) << read_text(log);
-  EXPECT_EQ(events[whole + 1], "G9");
-  EXPECT_EQ(events[whole + 2], "wake");
-  expect_in_order(
-      r.err, {"Reading radio personality.", "Preparing radio personality.", "Verifying write"});
+  size_t next = whole + 1;
+  while (next < events.size() && events[next].rfind("G4", 0) == 0) next++;
+  ASSERT_LT(next + 1, events.size()) << read_text(log);
+  EXPECT_EQ(events[next].rfind("G1", 0), 0u) << read_text(log);
+  int wakes = 0, frames = 0;
+  for (const std::string& e : events) wakes += e == "wake", frames += e.rfind("G1", 0) == 0;
+  EXPECT_EQ(wakes, 1) << read_text(log);
+  EXPECT_EQ(frames, 40);
+  EXPECT_EQ(events.back(), "G9");
+  expect_in_order(r.err, {"Reading radio personality.", "Writing personality to radio",
+                          "Verifying write"});
 
   const std::string after = memory_of(radio);
   ASSERT_TRUE(tq_test::write_file(dir + "/after.img", after));
@@ -193,7 +203,7 @@ TEST_F(KeepTest, TheBackupIsTheMemoryBeforeTheWriteAndTheHistoryHasItsRow) {
   EXPECT_EQ(f["sha256 after"], sha256_of_file(dir + "/after.img"));
   EXPECT_EQ(f["backup"], backup);
   EXPECT_EQ(f["source"], file);
-  EXPECT_EQ(f["outcome"], "written to the radio and verified");
+  EXPECT_EQ(f["outcome"], WRITTEN);
 }
 
 TEST_F(KeepTest, NoBackupNoWrite) {
@@ -235,7 +245,7 @@ TEST_F(KeepTest, AWriteCutOffMidWayIsRestoredFromItsBackup) {
   std::string cut;
   {
     tq_test::SimRadio radio;
-    serve(radio, memory, [](SimOptions& o) { o.vanish_at_write = 100; });
+    serve(radio, memory, [](SimOptions& o) { o.vanish_at_write = 20; });
     const ProgramRun r = run("radwrite", {"--backup-dir", backups, "radio.tqp"}, radio);
     // The device may take every frame before it goes: then the read-back
     // finds the radio gone, and the radio may be partly written.
@@ -260,7 +270,8 @@ TEST_F(KeepTest, AWriteCutOffMidWayIsRestoredFromItsBackup) {
   tq_test::SimRadio radio;
   serve(radio, held);
   const ProgramRun r = run("radwrite", {"--backup-dir", backups, "--image", backup}, radio);
-  EXPECT_EQ(last_line(r.err), "radwrite: " + backup + ": written to the radio and verified")
+  EXPECT_EQ(last_line(r.err).rfind("radwrite: " + backup + ": written to the radio and verified", 0),
+            0u)
       << r.err;
   EXPECT_EQ(memory_of(radio), as_text(memory)) << "restored exactly";
 
@@ -279,15 +290,21 @@ TEST_F(KeepTest, AWriteCutOffMidWayIsRestoredFromItsBackup) {
 TEST_F(KeepTest, ARadioThatStopsAnsweringDuringTheWriteMayBePartlyWritten) {
   // The radio goes at frame N while its cable's adapter takes every frame:
   // only the read-back's silence shows that it stopped, nothing proves the
-  // frames arrived.
+  // frames arrived. The whole write, and a write of only what changed.
   static long frame;
   int id = 0;
-  for (const long at : {50L, 150L}) {
-    SCOPED_TRACE("frame " + std::to_string(at));
-    frame = at;
+  const struct {
+    long at;
+    bool full;
+  } cases[] = {{50, true}, {20, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("frame " + std::to_string(c.at) + (c.full ? " of the whole write" : ""));
+    frame = c.at;
     tq_test::SimRadio radio;
     serve(radio, memory, [](SimOptions& o) { o.silent_at_write = frame; });
-    const ProgramRun r = run("radwrite", {"--backup-dir", backups, "--status", "radio.tqp"}, radio);
+    std::vector<std::string> args = {"--backup-dir", backups, "--status", "radio.tqp"};
+    if (c.full) args.insert(args.begin(), "--full");
+    const ProgramRun r = run("radwrite", args, radio);
     EXPECT_EQ(r.status, 6) << r.err;
     const std::map<std::string, std::string> f = row(++id);
     const std::string backup = f.count("backup") ? f.at("backup") : "";
@@ -300,25 +317,26 @@ TEST_F(KeepTest, ARadioThatStopsAnsweringDuringTheWriteMayBePartlyWritten) {
     EXPECT_EQ(last_line(r.err), said) << r.err;
     EXPECT_EQ(f.at("radio state"), "may be partly written: restore from " + backup);
     EXPECT_EQ(f.at("sha256 after"), "-") << "unknown";
-    // What the radio holds: the frames before N of the new memory.
     const std::string held = memory_of(radio);
+    EXPECT_TRUE(held != as_text(memory)) << "the frames before it reached the radio";
+    if (!c.full) continue;
+    // What the radio holds: the frames before N of the new memory.
     const size_t untouched = size_t(32 * (frame - 1));
     EXPECT_TRUE(held.substr(untouched) == as_text(memory).substr(untouched));
-    EXPECT_TRUE(held != as_text(memory)) << "the frames before it reached the radio";
   }
 }
 
-TEST_F(KeepTest, TrackingDataReadWrongTwiceAlikeIsNeverWrittenBack) {
-  // A line that garbles the same digit of each "G4" tracking reply: the two
-  // reads agree with each other, and not with the whole memory read moments
-  // before for the backup. Byte 6112 (0x60) is the reply's 2nd byte.
+TEST_F(KeepTest, AReadGarbledAlikeEachTimeIsNeverWrittenBack) {
+  // A line that garbles the same digit of each "G4" reply: the two reads of
+  // what the build carries over into the frames to write agree with each
+  // other, and not with the whole memory read moments before.
   tq_test::SimRadio radio;
   serve(radio, memory, [](SimOptions& o) { o.alter_g4_at = 3; });
   const ProgramRun r = run("radwrite", {"--backup-dir", backups, "--status", "radio.tqp"}, radio);
   EXPECT_EQ(r.status, 6) << r.err;
   EXPECT_EQ(last_line(r.err),
-            "radwrite: radio.tqp: the radio's type and tracking data read alike twice, and not as "
-            "its whole memory read just before (the line garbles them); nothing written")
+            "radwrite: radio.tqp: the radio's memory read differently each time (the line "
+            "corrupts data); nothing written")
       << r.err;
   EXPECT_EQ(radio.stats().writes, 0) << "no frame went to the radio";
   EXPECT_TRUE(memory_of(radio) == as_text(memory)) << "the radio holds what it held";
@@ -443,7 +461,7 @@ TEST_F(KeepTest, TwoRadiosAtOnce) {
   ta.join();
   tb.join();
   for (const ProgramRun* r : {&ra, &rb}) {
-    EXPECT_EQ(last_line(r->err), "radwrite: radio.tqp: written to the radio and verified")
+    EXPECT_EQ(last_line(r->err), std::string("radwrite: radio.tqp: ") + WRITTEN)
         << r->err;
     EXPECT_EQ(r->err.find("history"), std::string::npos) << r->err;
   }
@@ -463,7 +481,7 @@ TEST_F(KeepTest, ARowTheHistoryCannotTakeNowWaitsAndIsAddedLater) {
   const ProgramRun r = run("radwrite", {"--backup-dir", backups, "radio.tqp"}, radio);
   sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(other);
-  EXPECT_EQ(last_line(r.err), "radwrite: radio.tqp: written to the radio and verified") << r.err;
+  EXPECT_EQ(last_line(r.err), std::string("radwrite: radio.tqp: ") + WRITTEN) << r.err;
   const std::string said = "radwrite: not added to the service history: history " + backups +
                            "/history.sqlite: database is locked; the row waits in " + backups +
                            "/pending/";
@@ -473,7 +491,7 @@ TEST_F(KeepTest, ARowTheHistoryCannotTakeNowWaitsAndIsAddedLater) {
 
   const std::vector<std::string> listed = lines_of(history({}));
   ASSERT_EQ(listed.size(), 2u) << history({});
-  EXPECT_EQ(row(2)["outcome"], "written to the radio and verified");
+  EXPECT_EQ(row(2)["outcome"], WRITTEN);
   EXPECT_EQ(row(2)["operation"], "write");
   EXPECT_TRUE(files_under(backups + "/pending").empty());
 }
@@ -482,7 +500,7 @@ TEST_F(KeepTest, RadhistoryRestoreShowsAsksAndPutsTheBackupBack) {
   tq_test::SimRadio radio;
   serve(radio, memory);
   ASSERT_EQ(last_line(run("radwrite", {"--backup-dir", backups, "radio.tqp"}, radio).err),
-            "radwrite: radio.tqp: written to the radio and verified");
+            std::string("radwrite: radio.tqp: ") + WRITTEN);
   const std::string written = memory_of(radio);
   ASSERT_NE(written, as_text(memory));
 
@@ -568,13 +586,13 @@ TEST_F(KeepTest, TheHistoryKeepsWhatEachWriteChanged) {
   tq_test::SimRadio radio;
   serve(radio, memory);
   ASSERT_EQ(last_line(run("radwrite", {"--backup-dir", backups, "radio.tqp"}, radio).err),
-            "radwrite: radio.tqp: written to the radio and verified");
+            std::string("radwrite: radio.tqp: ") + WRITTEN);
   PersonalityFile pf;
   ASSERT_TRUE(personality_load(file.c_str(), pf));
   personality_set_word(pf, PF_KOSTAR_ID, personality_word(pf, PF_KOSTAR_ID) + 1);
   ASSERT_TRUE(personality_store((dir + "/next.tqp").c_str(), pf));
   ASSERT_EQ(last_line(run("radwrite", {"--backup-dir", backups, "next.tqp"}, radio).err),
-            "radwrite: next.tqp: written to the radio and verified");
+            "radwrite: next.tqp: written to the radio and verified (2 of 192 frames written and read back)");
 
   EXPECT_EQ(history({"diff", "2"}), "kostar.id: 1204 -> 1205\n");
   EXPECT_NE(history({"--show", "2"}).find("changes        1:\n  kostar.id: 1204 -> 1205\n"),

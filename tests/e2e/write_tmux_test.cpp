@@ -52,9 +52,10 @@ class RadwriteInTmux : public ::testing::Test {
   std::string screen() { return tmux.capture(); }
 };
 
+// The whole write reads the whole memory back, long enough to watch.
 TEST_F(RadwriteInTmux, StandByBoxShowsTheReadBackProgress) {
   std::string command = "cd '" + dir + "' && TQ_COM1='" + dir + "/com1' '" + bin +
-                        "/radwrite' radio.tqp 2>stderr.out; touch finished; sleep 60";
+                        "/radwrite' --full radio.tqp 2>stderr.out; touch finished; sleep 60";
   tmux.start(command);
 
   // Percentages seen in the box while "Verifying write" is up.
