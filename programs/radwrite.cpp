@@ -46,6 +46,7 @@ constexpr const char* TEXT_SHORT = "Personality file is too short. Cannot contin
 constexpr const char* TEXT_LONG = "Personality file is too long. Cannot continue";
 constexpr const char* TEXT_TEXT_ERRORS = "The personality text has errors. Cannot continue";
 constexpr const char* TEXT_NOT_IMAGE = "Not a 6144-byte radio image. Cannot continue";
+constexpr const char* TEXT_WILL_NOT_READ_BACK = "Some values will not read back as written";
 constexpr const char* TEXT_RESTORE_FORCE = "Write this image anyway with --force";
 constexpr const char* TEXT_READING = "Reading radio personality.";
 constexpr const char* TEXT_BUILD_OPTIONS = "Building option data";
@@ -168,6 +169,24 @@ struct Source {
   RadioImage image;
 };
 
+// The text's findings and what will not read back as written, said before
+// the radio is spoken to: in line mode as their lines at once (then not
+// again at the end), on the screen as a box that waits, the list following
+// when the screen closes.
+void say_findings_now(Source& source) {
+  std::vector<TextMessage>& messages = source.form.result.messages;
+  if (messages.empty()) return;
+  if (term_backend() == TERM_LINE || !term_is_open()) {
+    for (const TextMessage& m : messages)
+      std::fprintf(stderr, "%s\n", text_message_line(source.path, m).c_str());
+    messages.clear();
+    return;
+  }
+  const std::string count = std::to_string(messages.size());
+  message_box(MSG_ATTRIBUTE, TEXT_WILL_NOT_READ_BACK, MSG_WAIT,
+              (count + " warning(s), listed when the screen closes").c_str());
+}
+
 // Loads the personality read-only. Returns 1 when all 14060 bytes were read
 // or the text imported; 0 after its error box, with the outcome line.
 int load_personality(Source& source, std::string* outcome) {
@@ -222,6 +241,7 @@ int load_personality(Source& source, std::string* outcome) {
   readback_check(source.personality, pst_set(), notes);
   for (const TextMessage& m : readback_messages(notes, source.form.result, 0))
     source.form.result.messages.push_back(m);
+  say_findings_now(source);
   return 1;
 }
 
