@@ -63,7 +63,7 @@ ReadbackNote note_of(const Change& change, const PersonalityFile& back) {
   else
     text = name + " = " + (was.empty() ? "(none)" : was) + " reads back as " +
            (is.empty() ? "(none)" : is);
-  return ReadbackNote{name, text, 0};
+  return ReadbackNote{name, text, 0, name == "radio.programmed_date" ? 1 : 0};
 }
 
 bool any_text(const PersonalityFile& pf, const PfText& field) {
@@ -75,11 +75,11 @@ void file_only_notes(const PersonalityFile& pf, std::vector<ReadbackNote>& out) 
   for (int line = 1; line <= PF_RADIO_TEXT_LINES; line++)
     if (any_text(pf, pf_radio_text_line(line))) {
       out.push_back(ReadbackNote{"radio.text." + std::to_string(line),
-                                 "radio text is kept in the file only", 0});
+                                 "radio text is kept in the file only", 0, 1});
       break;
     }
   if (any_text(pf, PF_REVISION_TEXT))
-    out.push_back(ReadbackNote{"radio.revision", "revision is kept in the file only", 0});
+    out.push_back(ReadbackNote{"radio.revision", "revision is kept in the file only", 0, 1});
 }
 
 void tone_notes(const PersonalityFile& pf, std::vector<ReadbackNote>& out) {

@@ -18,6 +18,7 @@ struct ReadbackNote {
                      // ("mode 2 channel 3 rx_guard"); "" for the personality as a whole
   std::string text;  // "754 reads back as 076 (the same code word)"
   int is_error;      // 1: the builder refuses the personality (nothing can be written)
+  int file_only = 0;  // 1: a value only the file keeps (the radio has no room for it)
 };
 
 // An image as a factory radio of `type` (0..3) and `range` holds it before

@@ -171,9 +171,10 @@ struct Source {
 
 // The text's findings and what will not read back as written, said before
 // the radio is spoken to: in line mode as their lines at once (then not
-// again at the end), on the screen as a box that waits, the list following
-// when the screen closes.
-void say_findings_now(Source& source) {
+// again at the end); on the screen, when `to_see` values would not read
+// back as written (beyond what only the file keeps), as a box that waits,
+// the list following when the screen closes.
+void say_findings_now(Source& source, int to_see) {
   std::vector<TextMessage>& messages = source.form.result.messages;
   if (messages.empty()) return;
   if (term_backend() == TERM_LINE || !term_is_open()) {
@@ -182,9 +183,10 @@ void say_findings_now(Source& source) {
     messages.clear();
     return;
   }
-  const std::string count = std::to_string(messages.size());
+  if (to_see == 0) return;
+  const std::string count = std::to_string(to_see);
   message_box(MSG_ATTRIBUTE, TEXT_WILL_NOT_READ_BACK, MSG_WAIT,
-              (count + " warning(s), listed when the screen closes").c_str());
+              (count + " value(s), listed when the screen closes").c_str());
 }
 
 // Loads the personality read-only. Returns 1 when all 14060 bytes were read
@@ -241,7 +243,9 @@ int load_personality(Source& source, std::string* outcome) {
   readback_check(source.personality, pst_set(), notes);
   for (const TextMessage& m : readback_messages(notes, source.form.result, 0))
     source.form.result.messages.push_back(m);
-  say_findings_now(source);
+  int to_see = 0;  // what changes the radio against the plan, not what only the file keeps
+  for (const ReadbackNote& note : notes) to_see += !note.file_only;
+  say_findings_now(source, to_see);
   return 1;
 }
 

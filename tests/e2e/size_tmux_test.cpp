@@ -42,13 +42,18 @@ class TerminalSizes : public ::testing::Test {
   }
 
   // Runs `program args` in a session of the size with standard error in
-  // NAME.err and the exit status in NAME.status; waits for it to end.
+  // NAME.err and the exit status in NAME.status; waits for it to end,
+  // answering Enter to a box that shows `box` (none when empty).
   int run(const std::string& name, const std::string& program_and_args, int columns, int rows,
-          const std::string& env = "") {
+          const std::string& env = "", const std::string& box = "") {
     tmux.start("cd " + tq_test::shell_quote(tmp.path()) + " && " + env +
                    " TQ_COM1=" + tmp / "com1" + " " + bin + "/" + program_and_args + " 2>" + name +
                    ".err; " + tq_test::exit_status_to(tmp / (name + ".status")) + "; sleep 60",
                columns, rows);
+    if (!box.empty()) {
+      EXPECT_TRUE(tmux.wait_for(box)) << tmux.capture();
+      tmux.send("Enter");
+    }
     const std::string status_file = tmp / (name + ".status");
     EXPECT_TRUE(tq_test::wait_until([&] { return access(status_file.c_str(), F_OK) == 0; },
                                     std::chrono::seconds(30)))
@@ -78,11 +83,17 @@ TEST_F(TerminalSizes, ReadAndWriteCompleteInLineModeAt80x23) {
 }
 
 // At 80x24 the boxes are on the screen: standard error holds what follows
-// the screen, no box.
+// the screen, no box. What the file's values will read back as is a box
+// before the radio is read, its list after the screen.
 TEST_F(TerminalSizes, ReadAndWriteShowTheirBoxesAt80x24) {
-  EXPECT_EQ(run("write", "radwrite --status radio.tqp", 80, 24), 0);
+  EXPECT_EQ(run("write", "radwrite --status radio.tqp", 80, 24, "",
+                "Some values will not read back as written"),
+            0);
   std::string err = read_text(tmp / "write.err");
   EXPECT_EQ(err.find("Please Stand By."), std::string::npos) << err;
+  EXPECT_NE(err.find("radio.tqp: warning: channel_count 0 does not match the 5 channels"),
+            std::string::npos)
+      << err;
   EXPECT_NE(err.find("radwrite: radio.tqp: written to the radio and verified"), std::string::npos)
       << err;
   EXPECT_EQ(run("read", "radread --status back.tqp", 80, 24), 0);

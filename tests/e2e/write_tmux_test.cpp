@@ -61,8 +61,13 @@ TEST_F(RadwriteInTmux, StandByBoxShowsTheReadBackProgress) {
   // Percentages seen in the box while "Verifying write" is up.
   std::vector<int> seen;
   std::string finished = dir + "/finished";
+  bool answered = false;  // the box of what will not read back as written, first
   ASSERT_TRUE(wait_for(
       [&] {
+        if (!answered && screen().find("Some values will not read back") != std::string::npos) {
+          tmux.send("Enter");
+          answered = true;
+        }
         std::istringstream rows(screen());
         std::string row;
         bool verifying = false;
