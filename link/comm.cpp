@@ -104,7 +104,15 @@ long fill_ring(CommPort* port, int timeout_ms) {
       int64_t start = clock_milliseconds();
       long got = read_into_ring(port, room, 0);
       if (got < block) {
-        clock_sleep_ms(static_cast<int32_t>(line_ms(port, block - got) + 1));
+        // Until the block has come, by the reply's own schedule where it
+        // is known: a wake-up a block after the last one would fall ever
+        // further behind characters that come in batches.
+        int64_t sleep = line_ms(port, block - got) + 1;
+        if (port->rx_end_ms > 0) {
+          const int64_t due = port->rx_end_ms - line_ms(port, port->rx_due - block) + 1 - start;
+          if (due < sleep) sleep = due > 0 ? due : 0;
+        }
+        if (sleep > 0) clock_sleep_ms(static_cast<int32_t>(sleep));
         got += read_into_ring(port, room - got, 0);
       }
       if (got > 0) return got;
@@ -222,6 +230,7 @@ int comm_open_device(CommPort& port, const char* path) {
   port.sent_since_drain = 0;
   port.queue_unseen = 0;
   port.rx_due = 0;
+  port.rx_end_ms = 0;
   port.line_free_us = 0;
   snprintf(port.path, sizeof port.path, "%s", path);
   port.error[0] = '\0';
@@ -286,6 +295,7 @@ int comm_put_string(const char* text, CommPort& port) {
 void comm_flush_input(CommPort& port) {
   reset_ring(&port);
   port.rx_due = 0;
+  port.rx_end_ms = 0;
   if (port.fd >= 0) serial_flush_input(port.fd);
 }
 
@@ -328,7 +338,13 @@ int comm_get_byte(CommPort& port, int timeout_cs) {
   return -1;
 }
 
-void comm_expect(CommPort& port, long count) { port.rx_due = count > 0 ? count : 0; }
+void comm_expect(CommPort& port, long count) {
+  port.rx_due = count > 0 ? count : 0;
+  // The reply follows what was written, once it has left.
+  const int64_t now = clock_milliseconds();
+  const int64_t line_free = (port.line_free_us + 999) / 1000;
+  port.rx_end_ms = count > 0 ? (line_free > now ? line_free : now) + line_ms(&port, count) : 0;
+}
 
 void comm_delay(int count) { clock_sleep(count); }
 

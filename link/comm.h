@@ -41,6 +41,7 @@ struct CommPort {
   long sent_since_drain = 0;       // characters written since the output queue was seen empty
   int queue_unseen = 0;            // 1: written since the output queue was last looked at
   long rx_due = 0;                 // characters of the awaited reply not yet received
+  int64_t rx_end_ms = 0;           // when its last character is due, by the line's speed
   int64_t line_free_us = 0;        // when the last character written leaves the line, by
                                    // the line's speed (monotonic microseconds)
   int cleanup_handle = 0;          // its entry on the clean-up list while open
