@@ -236,7 +236,7 @@ int compare_load(const char* path, CompareInput& in, std::string& error) {
     error = std::string(path) + ": " + std::strerror(errno);
     return 0;
   }
-  if (bytes.size() == size_t(IMAGE_SIZE) && !text_is_text_form(bytes.data(), bytes.size())) {
+  if (text_is_radio_image(bytes.data(), bytes.size())) {
     RadioImage image;
     std::memcpy(image.bytes, bytes.data(), IMAGE_SIZE);
     compare_input_of_image(image, in);

@@ -73,7 +73,7 @@ int open_file(const char* path, EditScreen* s) {
       std::fprintf(stderr, "radedit: %s: %d error(s); mend them first (radtext check %s)\n", path,
                    source.result.errors, path);
     } else {
-      std::fprintf(stderr, "radedit: cannot read %s: %s\n", path, std::strerror(errno));
+      std::fprintf(stderr, "radedit: %s\n", personality_source_problem(path, source).c_str());
     }
     return CLI_EXIT_FAILED;
   }

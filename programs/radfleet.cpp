@@ -132,8 +132,7 @@ int load_plan(const char* path, PersonalityFile& plan) {
           " error(s) in the plan; no cable touched");
       return FLEET_EXIT_REFUSED;
     }
-    say(std::string("cannot read ") + path + ": " +
-        (errno == EINVAL ? "not a regular file" : std::strerror(errno)));
+    say(personality_source_problem(path, source));
     return FLEET_EXIT_FILE;
   }
   if (!source.is_text && source.bytes_read < PERS_SIZE) {

@@ -136,7 +136,7 @@ int do_export(const char* in, const char* out) {
       print_messages(in, source.result);
       std::fprintf(stderr, "radtext: %s: %d error(s); nothing written\n", in, source.result.errors);
     } else {
-      std::fprintf(stderr, "radtext: cannot read %s: %s\n", in, std::strerror(errno));
+      std::fprintf(stderr, "radtext: %s\n", personality_source_problem(in, source).c_str());
     }
     return EXIT_FAILED;
   }
@@ -156,6 +156,10 @@ int load_text(const char* path, PersonalityFile& pf, TextResult& result) {
   std::string bytes;
   if (!store_read_file(path, TEXT_MAX_SIZE, bytes)) {
     std::fprintf(stderr, "radtext: cannot read %s: %s\n", path, std::strerror(errno));
+    return 0;
+  }
+  if (text_is_radio_image(bytes.data(), bytes.size())) {
+    std::fprintf(stderr, "radtext: %s\n", text_radio_image_note(path).c_str());
     return 0;
   }
   if (!text_is_text_form(bytes.data(), bytes.size())) {
@@ -218,7 +222,7 @@ int load_either(const char* path, PersonalityFile& pf) {
     print_messages(path, source.result);
     std::fprintf(stderr, "radtext: %s: %d error(s)\n", path, source.result.errors);
   } else {
-    std::fprintf(stderr, "radtext: cannot read %s: %s\n", path, std::strerror(errno));
+    std::fprintf(stderr, "radtext: %s\n", personality_source_problem(path, source).c_str());
   }
   return 0;
 }

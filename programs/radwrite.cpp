@@ -47,6 +47,8 @@ constexpr const char* TEXT_LONG = "Personality file is too long. Cannot continue
 constexpr const char* TEXT_TEXT_ERRORS = "The personality text has errors. Cannot continue";
 constexpr const char* TEXT_NOT_IMAGE = "Not a 6144-byte radio image. Cannot continue";
 constexpr const char* TEXT_WILL_NOT_READ_BACK = "Some values will not read back as written";
+constexpr const char* TEXT_AN_IMAGE = "A radio image, not a personality file. Cannot continue";
+constexpr const char* TEXT_RESTORE_IMAGE = "radwrite --image restores a radio image";
 constexpr const char* TEXT_RESTORE_FORCE = "Write this image anyway with --force";
 constexpr const char* TEXT_READING = "Reading radio personality.";
 constexpr const char* TEXT_BUILD_OPTIONS = "Building option data";
@@ -207,6 +209,11 @@ int load_personality(Source& source, std::string* outcome) {
       message_box(MSG_ATTRIBUTE, TEXT_TEXT_ERRORS, MSG_WAIT,
                   (errors + " error(s), listed when the screen closes").c_str());
       *outcome = radio_say(RADIO_SAY_TEXT_ERRORS, errors);
+      return 0;
+    }
+    if (source.form.is_image) {
+      message_box(MSG_ATTRIBUTE, TEXT_AN_IMAGE, MSG_WAIT, TEXT_RESTORE_IMAGE);
+      *outcome = radio_say(RADIO_SAY_AN_IMAGE, text_radio_image_note(path));
       return 0;
     }
     const char* reason = errno == EINVAL ? "not a regular file" : std::strerror(errno);

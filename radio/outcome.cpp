@@ -105,6 +105,7 @@ constexpr const char* SAYINGS[RADIO_SAY_COUNT] = {
     "{} error(s) in the personality text; nothing written",
     "refused: {}; nothing written",
     "{}; nothing written",
+    "{}; nothing written",
     "{} is not a regular file; the radio was not read",
     "{} kept; the radio was not read",
     "cannot write {}: {}; the radio was not read",

@@ -107,6 +107,7 @@ enum RadioSaying {
   RADIO_SAY_TEXT_ERRORS,       // {count} error(s) in the personality text; ...
   RADIO_SAY_REFUSED_FILE,      // refused: {why}; nothing written
   RADIO_SAY_NOT_IMAGE,         // {why}; nothing written (a restore's image)
+  RADIO_SAY_AN_IMAGE,          // {what the image is}; nothing written (an image as the file)
   RADIO_SAY_NOT_REGULAR,       // {file} is not a regular file; the radio was not read
   RADIO_SAY_KEPT,              // {file} kept; the radio was not read
   RADIO_SAY_NOT_WRITABLE,      // cannot write {file}: {why}; the radio was not read

@@ -162,6 +162,10 @@ int load_input(const PrintCommand& command, PersonalityFile& pf, RadioImage& ima
                  source.result.errors);
     return 0;
   }
+  if (!loaded && source.is_image) {
+    std::fprintf(err, "radprint: %s\n", text_radio_image_note(input).c_str());
+    return 0;
+  }
   if (!loaded) {
     std::fprintf(err, "radprint: cannot read personality file %s: %s\n", input,
                  errno == EINVAL ? "not a regular file" : std::strerror(errno));

@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include "data/encoding.h"
+#include "data/image.h"
 #include "data/personality.h"
 #include "data/radio_model.h"
+#include "platform/cli.h"
 #include "platform/store.h"
 
 int text_is_text_form(const void* data, size_t size) {
@@ -24,6 +26,19 @@ int text_is_text_form(const void* data, size_t size) {
     if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) return 0;
   }
   return 1;
+}
+
+int text_is_radio_image(const void* data, size_t size) {
+  return size == size_t(IMAGE_SIZE) && !text_is_text_form(data, size);
+}
+
+std::string text_radio_image_note(const char* path) {
+  const std::string word = cli_shell_word(path);
+  return std::string(path) + " is a " + std::to_string(IMAGE_SIZE) +
+         "-byte radio memory image, not a personality file: radprint --service " + word +
+         " prints it, radwrite --image " + word +
+         " restores it into a radio, radtext diff compares it with a personality or another "
+         "image";
 }
 
 namespace {
@@ -83,13 +98,27 @@ int personality_source_load(const char* path, PersonalityFile& pf, PersonalitySo
   source = PersonalitySource{};
   personality_clear(pf);
   std::string bytes;
-  if (!store_read_file(path, TEXT_MAX_SIZE, bytes)) return 0;
+  if (!store_read_file(path, TEXT_MAX_SIZE, bytes)) {
+    source.error = errno;
+    return 0;
+  }
   source.size = long(bytes.size());
   if (text_is_text_form(bytes.data(), bytes.size())) {
     source.is_text = 1;
     return text_import(bytes.data(), bytes.size(), pf, source.result);
   }
+  // Its bytes taken as a short personality would make a radio of nonsense.
+  if (text_is_radio_image(bytes.data(), bytes.size())) {
+    source.is_image = 1;
+    return 0;
+  }
   source.bytes_read = long(bytes.size() < size_t(PERS_SIZE) ? bytes.size() : size_t(PERS_SIZE));
   std::memcpy(personality_bytes(pf), bytes.data(), size_t(source.bytes_read));
   return 1;
+}
+
+std::string personality_source_problem(const char* path, const PersonalitySource& source) {
+  if (source.is_image) return text_radio_image_note(path);
+  return std::string("cannot read ") + path + ": " +
+         (source.error == EINVAL ? "not a regular file" : std::strerror(source.error));
 }

@@ -49,6 +49,14 @@ TextPlace text_place_of(const TextResult& result, const std::string& name);
 // and carriage return.
 int text_is_text_form(const void* data, size_t size);
 
+// 1 when `data` is a radio's memory image (a backup `.img`, or what radsim
+// keeps) rather than a personality: 6144 bytes of binary data.
+int text_is_radio_image(const void* data, size_t size);
+
+// What a program says of `path`, a radio image where a personality or its
+// text belongs: what it is and the commands that take one.
+std::string text_radio_image_note(const char* path);
+
 // The text of `pf`, canonical: fixed key order, one line per channel.
 void text_export(const PersonalityFile& pf, std::string& out);
 
@@ -76,6 +84,8 @@ std::string text_message_line(const char* file, const TextMessage& message);
 // Where a personality came from when a program loads either form.
 struct PersonalitySource {
   int is_text = 0;
+  int is_image = 0;     // a radio image (text_is_radio_image), not loaded
+  int error = 0;        // errno of a file that could not be read
   long size = 0;        // bytes in the file
   long bytes_read = 0;  // of the binary form: at most 14060
   TextResult result;    // of the text form
@@ -83,7 +93,13 @@ struct PersonalitySource {
 
 // Loads `path` as either form, recognised by its content. Returns 1 when
 // loaded (a binary file shorter than 14060 bytes too: the rest is zero, and
-// source.bytes_read tells); 0 when the file cannot be read (errno set, no
-// messages) or when it is a text with errors (source.result holds them).
-// Only a regular file is read.
+// source.bytes_read tells); 0 when the file cannot be read (errno and
+// source.error set, no messages), when it is a radio image (source.is_image)
+// or when it is a text with errors (source.result holds them). Only a
+// regular file is read.
 int personality_source_load(const char* path, PersonalityFile& pf, PersonalitySource& source);
+
+// Why personality_source_load could not load a binary `path`, for the
+// program's message: "cannot read PATH: REASON", or what a radio image is
+// (text_radio_image_note). Not for a text with errors: its messages say it.
+std::string personality_source_problem(const char* path, const PersonalitySource& source);

@@ -263,4 +263,45 @@ TEST(CommandLine, EveryProgramFollowsTheConventions) {
   }
 }
 
+// A radio image (a backup, 6144 bytes) where a personality goes is named
+// as what it is, with the commands that take one; nothing is made, and the
+// port is never opened (TQ_COM1 names no device).
+TEST(CommandLine, ARadioImageWhereAPersonalityGoesIsNamed) {
+  tq_test::TempDir work{"cmdline_work."};
+  ASSERT_TRUE(work.ok());
+  const std::string image(6144, '\0');
+  const std::string note =
+      "radio.img is a 6144-byte radio memory image, not a personality file: radprint --service "
+      "radio.img prints it, radwrite --image radio.img restores it into a radio, radtext diff "
+      "compares it";
+  const struct {
+    std::vector<std::string> command;
+    int status;
+  } cases[] = {
+      {{"radtext", "export", "radio.img", "out.txt"}, 1},
+      {{"radtext", "import", "radio.img", "out.tqp"}, 1},
+      {{"radtext", "check", "radio.img"}, 1},
+      {{"radprint", "radio.img", "out.txt"}, 1},
+      {{"radedit", "radio.img"}, 1},
+      {{"radfleet", "radio.img", "fleet.csv"}, 7},
+      {{"radwrite", "radio.img"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(joined(c.command));
+    work.clear();
+    ASSERT_TRUE(tq_test::write_file(work / "radio.img", image));
+    tq_test::Launch launch;
+    launch.program = tq_test::bin_dir() + "/" + c.command[0];
+    launch.args.assign(c.command.begin() + 1, c.command.end());
+    launch.dir = work.path();
+    launch.unset = {"TQ_COM"};
+    launch.env = {"TQ_COM1=" + work / "no-such-device"};
+    const tq_test::ProgramRun r = tq_test::run_program(launch);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.command[0] + ": " + note), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("no-such-device"), std::string::npos) << r.err;
+    EXPECT_EQ(tq_test::directory_names(work.path()), std::vector<std::string>{"radio.img"});
+  }
+}
+
 }  // namespace
