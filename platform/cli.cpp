@@ -140,10 +140,10 @@ int cli_radio_command_line(int argc, char** argv, const char* program, const cha
     if (c == -1) break;
     // An option of another program is unknown here, as getopt_long says it.
     const bool backup = c == CLI_BACKUP_DIR || c == CLI_NO_BACKUP;
-    const bool restore = c == OPTION_IMAGE || c == OPTION_FORCE;
-    const bool write = c == OPTION_FULL || c == OPTION_COMPARE;
-    if ((backup && !(options & CLI_RADIO_BACKUP)) || (restore && !(options & CLI_RADIO_RESTORE)) ||
-        (write && !(options & CLI_RADIO_WRITE))) {
+    const bool image = c == OPTION_IMAGE && !(options & (CLI_RADIO_RESTORE | CLI_RADIO_SAVE_IMAGE));
+    const bool force = c == OPTION_FORCE && !(options & CLI_RADIO_RESTORE);
+    const bool write = (c == OPTION_FULL || c == OPTION_COMPARE) && !(options & CLI_RADIO_WRITE);
+    if ((backup && !(options & CLI_RADIO_BACKUP)) || image || force || write) {
       const char* name = "";
       for (const struct option* o = RADIO_OPTIONS; o->name != nullptr; o++)
         if (o->val == c) name = o->name;
@@ -158,7 +158,10 @@ int cli_radio_command_line(int argc, char** argv, const char* program, const cha
     switch (c) {
       case OPTION_IMAGE:
         if (argument[0] == '\0')
-          return cli_usage_error(program, usage, "--image needs a backup image file");
+          return cli_usage_error(program, usage,
+                                 options & CLI_RADIO_RESTORE
+                                     ? "--image needs a backup image file"
+                                     : "--image needs a file to save the radio image in");
         line->image = argument;
         break;
       case OPTION_FORCE: line->force = true; break;

@@ -76,15 +76,15 @@ struct CliRadioLine {
   bool status;         // --status (programs with a file only)
   const char* file;    // the personality-file, null for radmaint
   CliBackup backup;    // --backup-dir DIR, --no-backup
-  const char* image;   // --image FILE (radwrite's restore), null when not given
+  const char* image;   // --image FILE (radwrite's restore, radread's copy), null when not given
   bool force;          // --force (with --image)
   bool full;           // --full: every frame, the whole memory read back (radwrite)
   bool compare;        // --compare: what a write would change, nothing written (radwrite)
 };
 
 // Parses -p/--port DEVICE, --status, --list-ports, -h/--help, --version,
-// --backup-dir DIR and --no-backup, radwrite's --image FILE and --force (the
-// options of `takes` only: others are unknown) and the operands into `line`. Returns -1 when the
+// --backup-dir DIR and --no-backup, --image FILE and --force (the
+// options of `options` only: others are unknown) and the operands into `line`. Returns -1 when the
 // program goes on, else the exit status it ends with: after the help, the version, the list of
 // serial devices, or a usage error (an empty file or device name is one). What a radio program
 // takes beside the options: one personality-file and
@@ -93,7 +93,15 @@ struct CliRadioLine {
 // with --image); or nothing (radmaint).
 enum CliRadioOperands { CLI_RADIO_NONE, CLI_RADIO_FILE, CLI_RADIO_FILE_OPTIONAL };
 // The options beyond the port's, --status's and --list-ports' (bits).
-enum CliRadioOptions { CLI_RADIO_BACKUP = 1, CLI_RADIO_RESTORE = 2, CLI_RADIO_WRITE = 4 };
+// CLI_RADIO_RESTORE: --image FILE and --force (radwrite); CLI_RADIO_SAVE_IMAGE:
+// --image FILE alone (radread's copy of the memory).
+// CLI_RADIO_WRITE: --full and --compare (radwrite).
+enum CliRadioOptions {
+  CLI_RADIO_BACKUP = 1,
+  CLI_RADIO_RESTORE = 2,
+  CLI_RADIO_WRITE = 4,
+  CLI_RADIO_SAVE_IMAGE = 8
+};
 
 int cli_radio_command_line(int argc, char** argv, const char* program, const char* usage,
                            CliRadioOperands takes, unsigned options, CliRadioLine* line);

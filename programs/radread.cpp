@@ -76,12 +76,16 @@ void say_interrupted(void*) {
 }
 
 const char USAGE[] =
-    "usage: radread [-p DEVICE] [--status] personality-file\n"
+    "usage: radread [-p DEVICE] [--status] [--image OUT.img] personality-file\n"
+    "       radread [-p DEVICE] [--status] --image OUT.img\n"
     "       radread --list-ports\n"
     "Reads the radio on the programming cable and stores its personality in\n"
     "personality-file (after asking, when the file exists).\n"
     "  -p, --port DEVICE  the cable's serial device (over TQ_COMn and zantq.ovr)\n"
-    "      --backup-dir DIR  keep the memory read in DIR (default $XDG_DATA_HOME/zantq/backups)\n"
+    "      --image OUT.img  also keep the memory as read (6144 bytes) in OUT.img, a\n"
+    "                     radio image for radprint --service, radtext diff and\n"
+    "                     radwrite --image; alone, in place of the personality-file\n"
+        "      --backup-dir DIR  keep the memory read in DIR (default $XDG_DATA_HOME/zantq/backups)\n"
     "      --no-backup    keep no copy (the service history still gets its row)\n"
     "      --status       exit status by outcome: 0 stored, 3 not replaced,\n"
     "                     4 no answer, 6 read broke off, 7 file, 8 port\n"
@@ -141,11 +145,19 @@ void say(const std::string& outcome) {
   std::fprintf(stderr, "radread: %s\n", outcome.c_str());
 }
 
+// Where the read goes: the personality file, the radio image, or both.
+struct Targets {
+  const char* file = nullptr;   // the personality file
+  const char* image = nullptr;  // --image: the memory as read
+  const char* named() const { return file != nullptr ? file : image; }
+};
+
 // Nothing is replaced but the user's own regular file: a link planted in a
 // shared folder, a device, a FIFO or a directory given by mistake (say the
 // arguments of another program) is left alone, before the radio is
 // touched. -1 to go on, else the exit status.
 int refused_target(const char* path) {
+  if (path == nullptr) return -1;
   char link_target[PATH_MAX];
   if (store_link(path, link_target, sizeof link_target) == STORE_LINK_FOREIGN) {
     char refusal[2 * PATH_MAX + 128];
@@ -161,11 +173,57 @@ int refused_target(const char* path) {
   return -1;
 }
 
-// On the open port: the radio read (nor is it read when the file could not
+// An existing file is replaced only after the question; 1 to go on, 0
+// after the screen has closed on "N".
+int replace_confirmed(const char* path) {
+  if (path == nullptr || !file_exists(path) || overwrite_confirmed(path)) return 1;
+  end_screen();
+  std::fprintf(stderr, "radread: %s\n", radio_say(RADIO_SAY_KEPT, path).c_str());
+  return 0;
+}
+
+// 1 when `a` and `b` name one file: the same words, or one existing file.
+int same_file(const char* a, const char* b) {
+  struct stat sa, sb;
+  if (std::strcmp(a, b) == 0) return 1;
+  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Stores what the read gave into the targets: the personality converted
+// from the memory, the memory itself as a radio image. Returns the lines
+// to say before the outcome, the outcome in *outcome, and 1 when every
+// file was stored.
+int store_targets(const Targets& targets, std::string* lines, std::string* outcome) {
+  int ok = 1;
+  if (targets.image != nullptr) {
+    ok = store_file(targets.image, run.result.before.bytes, IMAGE_SIZE);
+    *outcome = ok ? radio_say(RADIO_SAY_IMAGE_STORED, targets.image)
+                  : radio_say(RADIO_SAY_NOT_STORED, targets.image, std::strerror(errno));
+    if (targets.file == nullptr) {
+      file_stored = ok;
+      return ok;
+    }
+    *lines += "radread: " + *outcome + "\n";
+  }
+  static PersonalityFile personality;
+  ConvertContext context;
+  convert_image(run.result.before, run.result.identity.revision_text, personality, context,
+                show_status, nullptr);
+  if (!store_file(targets.file, personality_bytes(personality), PERS_SIZE)) {
+    *outcome = radio_say(RADIO_SAY_NOT_STORED, targets.file, std::strerror(errno));
+    return 0;
+  }
+  file_stored = 1;
+  *outcome = radio_say(RADIO_SAY_STORED, targets.file, std::to_string(context.channels));
+  return ok;
+}
+
+// On the open port: the radio read (nor is it read when a file could not
 // be stored afterwards: a loop of links, a folder that cannot be written),
 // converted and stored; the port closed. Returns the exit status.
-int read_into(CommPort& port, const char* path) {
-  if (!store_check(path)) {
+int read_into(CommPort& port, const Targets& targets) {
+  for (const char* path : {targets.file, targets.image}) {
+    if (path == nullptr || store_check(path)) continue;
     const int why = errno;
     comm_close(port);
     end_screen();
@@ -184,20 +242,13 @@ int read_into(CommPort& port, const char* path) {
     say(radio_line(run));
     return finish(radio_outcome_row(read).status);
   }
-  static PersonalityFile personality;
-  ConvertContext context;
-  convert_image(run.result.before, run.result.identity.revision_text, personality, context,
-                show_status, nullptr);
-  const int stored = store_file(path, personality_bytes(personality), PERS_SIZE);
-  const int store_errno = errno;
-  file_stored = stored;
+  std::string lines, outcome;
+  const int stored = store_targets(targets, &lines, &outcome);
   comm_close(port);
   end_screen();
-  if (!stored) {
-    say(radio_say(RADIO_SAY_NOT_STORED, path, std::strerror(store_errno)));
-    return finish(CLI_EXIT_FILE);
-  }
-  say(radio_say(RADIO_SAY_STORED, path, std::to_string(context.channels)));
+  std::fputs(lines.c_str(), stderr);
+  say(outcome);
+  if (!stored) return finish(CLI_EXIT_FILE);
   if (run.result.areas.fails) {
     // Two reads agreed: this is what the radio holds, checksums and all.
     char areas[128];
@@ -213,10 +264,10 @@ int read_into(CommPort& port, const char* path) {
 }
 
 // The radio on the port the command line and the settings give, read into
-// line.file. The settings file lies beside the program; when the running
+// the targets. The settings file lies beside the program; when the running
 // executable cannot be found, beside the path it was started by (`argv0`,
 // or in the current directory). Returns the exit status.
-int read_radio(const CliRadioLine& line, const char* argv0) {
+int read_radio(const CliRadioLine& line, const Targets& targets, const char* argv0) {
   char directory[SETTINGS_DIRECTORY_SIZE] = "";
   RunSettings settings;
   if (settings_program_directory(directory, sizeof directory) ||
@@ -227,7 +278,7 @@ int read_radio(const CliRadioLine& line, const char* argv0) {
   BackupPlace place;
   backup_place(BackupOptions{line.backup.folder, line.backup.none ? 1 : 0}, directory, &place);
   if (place.warning[0] != '\0') std::fprintf(stderr, "radread: %s\n", place.warning);
-  radio_begin(run, place, "radread", "read", where.device, line.file);
+  radio_begin(run, place, "radread", "read", where.device, targets.named());
   run.who = RADIO_BY_READ;
 
   static CommPort port;
@@ -239,22 +290,30 @@ int read_radio(const CliRadioLine& line, const char* argv0) {
                      .c_str());
     return finish(CLI_EXIT_PORT);
   }
-  return read_into(port, line.file);
+  return read_into(port, targets);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   CliRadioLine line;
-  const int ended =
-      cli_radio_command_line(argc, argv, "radread", USAGE, CLI_RADIO_FILE, CLI_RADIO_BACKUP, &line);
+  const int ended = cli_radio_command_line(argc, argv, "radread", USAGE, CLI_RADIO_FILE_OPTIONAL,
+                                           CLI_RADIO_BACKUP | CLI_RADIO_SAVE_IMAGE, &line);
   if (ended >= 0) return ended;
+  if (line.file == nullptr && line.image == nullptr)
+    return cli_usage_error("radread", USAGE, "no personality-file given");
+  if (line.file != nullptr && line.image != nullptr && same_file(line.file, line.image))
+    return cli_usage_error("radread", USAGE, "--image and the personality-file name one file");
   if (line.device != nullptr && std::strlen(line.device) >= SETTINGS_DEVICE_SIZE)
     return cli_usage_error("radread", USAGE, "the device path is too long");
   detailed_status = line.status;
-  const char* path = line.file;
-  const int refused = refused_target(path);
-  if (refused >= 0) return refused;
+  Targets targets;
+  targets.file = line.file;
+  targets.image = line.image;
+  for (const char* path : {targets.file, targets.image}) {
+    const int refused = refused_target(path);
+    if (refused >= 0) return refused;
+  }
 
   // From the start on, Ctrl-C and hang-ups run the exit clean-up: the
   // terminal and the serial device are restored and a temporary file of the
@@ -266,10 +325,7 @@ int main(int argc, char** argv) {
   link_show_notices(message_notice, nullptr);
   // Stopped by a signal, the outcome line still follows the restored screen.
   cleanup_add(say_interrupted, nullptr);
-  if (file_exists(path) && !overwrite_confirmed(path)) {
-    end_screen();
-    std::fprintf(stderr, "radread: %s\n", radio_say(RADIO_SAY_KEPT, path).c_str());
+  if (!replace_confirmed(targets.file) || !replace_confirmed(targets.image))
     return finish(CLI_EXIT_REFUSED);
-  }
-  return read_radio(line, argv[0]);
+  return read_radio(line, targets, argv[0]);
 }

@@ -110,6 +110,7 @@ constexpr const char* SAYINGS[RADIO_SAY_COUNT] = {
     "{} kept; the radio was not read",
     "cannot write {}: {}; the radio was not read",
     "radio read into {} ({} channels)",
+    "radio read into {} (its whole memory, a radio image)",
     "cannot write {}: {}; nothing changed",
     "warning: the radio's own checksums fail in: {} (read twice alike); its last good memory: {}",
     "the radio's memory before the write is kept in {}",

@@ -112,6 +112,7 @@ enum RadioSaying {
   RADIO_SAY_KEPT,              // {file} kept; the radio was not read
   RADIO_SAY_NOT_WRITABLE,      // cannot write {file}: {why}; the radio was not read
   RADIO_SAY_STORED,            // radio read into {file} ({n} channels)
+  RADIO_SAY_IMAGE_STORED,      // radio read into {file} (its whole memory, a radio image)
   RADIO_SAY_NOT_STORED,        // cannot write {file}: {why}; nothing changed
   RADIO_SAY_CHECKSUMS_FAIL,    // warning: the radio's own checksums fail in: {areas} ...
                                // its last good memory: {radio_history_restore_command}

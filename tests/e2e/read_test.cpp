@@ -200,6 +200,52 @@ TEST_F(RadreadTest, ReadsTheRadioIntoANewFile) {
   EXPECT_NE(r.err.find("(3 channels)"), std::string::npos) << r.err;
 }
 
+// --image keeps the memory as it was read, instead of the personality or
+// beside it, under the personality file's rules.
+TEST_F(RadreadTest, ImageKeepsTheMemoryAsRead) {
+  serve();
+  const std::string image(reinterpret_cast<const char*>(memory), SIM_MEMORY_SIZE);
+  ProgramRun r = run({"--image", "radio.img"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_text(dir + "/radio.img"), image);
+  EXPECT_EQ(leftovers(), std::vector<std::string>{"radio.img"});
+  EXPECT_NE(r.err.find("radread: radio read into radio.img (its whole memory, a radio image)\n"),
+            std::string::npos)
+      << r.err;
+
+  // Both from one read; the existing image is asked about first.
+  r = run({"--image", "radio.img", "radio.pf"}, "y");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_text(dir + "/radio.img"), image);
+  EXPECT_EQ(read_text(dir + "/radio.pf"), expected_file());
+  const size_t both = r.err.find("radread: radio read into radio.img");
+  EXPECT_NE(both, std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("radread: radio read into radio.pf (3 channels)\n", both), std::string::npos)
+      << r.err;
+  EXPECT_EQ(stats().reads, 2);
+
+  // Refused before the radio is woken; nothing changes.
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  } refusals[] = {
+      {{"--image", "radio.pf", "radio.pf"}, 2, "--image and the personality-file name one file"},
+      {{"--image", "./radio.pf", "radio.pf"}, 2, "--image and the personality-file name one file"},
+      {{"--image", "no-such-folder/radio.img"}, 1, "cannot write no-such-folder/radio.img"},
+      {{"--image", "."}, 1, ". is not a regular file; the radio was not read"},
+      {{"--image", "radio.img"}, 0, "radio.img kept; the radio was not read"},
+  };
+  for (const auto& c : refusals) {
+    r = run(c.args, "n");
+    EXPECT_EQ(r.status, c.status) << c.says;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(stats().wakes, 2);
+  EXPECT_EQ(read_text(dir + "/radio.img"), image);
+  EXPECT_EQ(read_text(dir + "/radio.pf"), expected_file());
+}
+
 TEST_F(RadreadTest, PortFromTheSettingsFile) {
   serve();
   const uint8_t settings[7] = {'Z', 'A', 'N', 0, 2, 0x80, 0};
