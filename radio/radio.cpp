@@ -409,12 +409,18 @@ std::string radio_port_failure(const SettingsPort& where, const CommPort& port, 
 
 RadioOutcome radio_compare(CommPort& port, RadioRun& run, const PersonalityFile& personality,
                            std::vector<Change>* changes) {
-  RadioResult& result = run.result;
   run.recorded = 1;
   run.options.always_read = 1;
   run.options.one_handshake = 0;
   const RadioOutcome kept = radio_keep(port, run);
   if (kept != RADIO_OK) return kept;
+  return radio_compare_read(run, personality, changes);
+}
+
+RadioOutcome radio_compare_read(RadioRun& run, const PersonalityFile& personality,
+                                std::vector<Change>* changes) {
+  RadioResult& result = run.result;
+  run.recorded = 1;
   std::string refusal;
   const int frames = compare_write_preview(result.before, personality, run.options.pst_set,
                                            &result.written, *changes, &refusal);

@@ -144,6 +144,11 @@ std::string radio_port_failure(const SettingsPort& where, const CommPort& port, 
 RadioOutcome radio_compare(CommPort& port, RadioRun& run, const PersonalityFile& personality,
                            std::vector<Change>* changes);
 
+// The compare of radio_compare on a radio already read (result.before, as
+// radio_keep left it), without a word to the radio.
+RadioOutcome radio_compare_read(RadioRun& run, const PersonalityFile& personality,
+                                std::vector<Change>* changes);
+
 // The run's outcome line in its program's words.
 std::string radio_line(const RadioRun& run);
 
