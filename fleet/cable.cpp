@@ -44,6 +44,8 @@ void close_port(FleetCable& cable);
 
 // How a fleet counts a cable that ended so.
 CableOutcome cable_outcome(RadioOutcome outcome) {
+  if (outcome == RADIO_HOLDS_PLAN) return CABLE_HOLDS;
+  if (outcome == RADIO_WOULD_CHANGE) return CABLE_WOULD_CHANGE;
   switch (radio_outcome_row(outcome).kind) {
     case RADIO_CLASS_REFUSED: return CABLE_REFUSED;
     case RADIO_CLASS_PARTLY: return CABLE_PARTLY;
@@ -167,7 +169,8 @@ void cable_read(FleetCable& cable) {
   // The history names the device by a path that holds from anywhere: as
   // given when it is absolute (a stable by-id name stays one).
   const std::string& device = cable.view.device[0] == '/' ? cable.view.device : cable.device_real;
-  radio_begin(run, shared.place, "radfleet", "write", device.c_str(), shared.source.c_str());
+  radio_begin(run, shared.place, "radfleet", shared.compare ? "compare" : "write", device.c_str(),
+              shared.source.c_str());
   run.who = RADIO_BY_FLEET;
   // The read is the backup, and it names the radio for its row.
   run.options.always_read = 1;
@@ -213,6 +216,14 @@ void keep_personality(FleetCable& cable, const PersonalityFile& personality) {
         std::string(" (this radio's personality could not be kept: ") + std::strerror(errno) + ")";
 }
 
+// The radio's row, on the view and in its history row's source.
+void take_row(FleetCable& cable, const PersonalityFile& personality, int row_line) {
+  cable.personality = personality;
+  update(cable, [row_line](CableView& v) { v.assignment = "line " + std::to_string(row_line); });
+  cable.run.record.row.source +=
+      " with line " + std::to_string(row_line) + " of " + cable.shared->table;
+}
+
 }  // namespace
 
 void cable_refuse(FleetCable& cable, const std::string& reason) {
@@ -220,11 +231,18 @@ void cable_refuse(FleetCable& cable, const std::string& reason) {
 }
 
 void cable_program(FleetCable& cable, const PersonalityFile& personality, int row_line) {
-  FleetShared& shared = *cable.shared;
-  cable.personality = personality;
-  update(cable, [row_line](CableView& v) { v.assignment = "line " + std::to_string(row_line); });
-  cable.run.record.row.source += " with line " + std::to_string(row_line) + " of " + shared.table;
+  take_row(cable, personality, row_line);
   keep_personality(cable, personality);
   radio_write(*cable.port, cable.run, cable.personality);
+  finish(cable);
+}
+
+void cable_compare(FleetCable& cable, const PersonalityFile& personality, int row_line) {
+  take_row(cable, personality, row_line);
+  std::vector<Change> changes;
+  radio_compare_read(cable.run, cable.personality, &changes);
+  update(cable, [&changes](CableView& v) {
+    for (const Change& change : changes) v.changes.push_back(compare_line(change));
+  });
   finish(cable);
 }

@@ -1,6 +1,7 @@
 // One cable of a fleet run: its radio read (the read is the backup), then,
 // once every radio is read and matched, its plan built, written and
-// verified, and the history row of it all. Each cable keeps its own state;
+// verified (or, for a compare, set against what the radio holds), and the
+// history row of it all. Each cable keeps its own state;
 // what a person sees of it is a CableView, copied under the run's lock.
 #pragma once
 
@@ -34,6 +35,8 @@ enum CableOutcome {
   CABLE_FAILED,      // could not be read or prepared: untouched
   CABLE_PARTLY,      // a write began and did not complete: restore from the backup
   CABLE_UNPROVED,    // written, but the read-back failed or differs
+  CABLE_HOLDS,       // a compare: the radio holds its plan; untouched
+  CABLE_WOULD_CHANGE,  // a compare: a write would change it; untouched
 };
 
 // What a person sees of one cable.
@@ -50,6 +53,7 @@ struct CableView {
   std::string backup;  // the backup file, once saved
   std::string notice;  // the link's last failure notice ("Read failed. Check Connection.")
   int notices = 0;     // how many it has given
+  std::vector<std::string> changes;  // a compare: what a write would change, one line each
 };
 
 // What every cable of a run shares.
@@ -61,6 +65,7 @@ struct FleetShared {
   std::string source;               // the plan's file, for the history
   std::string table;                // the assignment table's file, for the history
   int pst_set = 0;                  // TQ_PST is set: the other key map of 4-key radios
+  int compare = 0;                  // each radio read and compared with its plan, none written
 };
 
 struct FleetCable {
@@ -94,6 +99,11 @@ void cable_refuse(FleetCable& cable, const std::string& reason);
 // checks the radio's type, range and tracking data, builds, writes,
 // verifies; the outcome and the history row follow.
 void cable_program(FleetCable& cable, const PersonalityFile& personality, int row_line);
+
+// What a write of `personality` (its plan with its row) would change in the
+// read radio, field by field into the view, writing nothing; the outcome
+// and the history row follow.
+void cable_compare(FleetCable& cable, const PersonalityFile& personality, int row_line);
 
 // A copy of the view under the lock.
 CableView cable_view(FleetCable& cable);

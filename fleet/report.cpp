@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "radio/outcome.h"
+
 // On a narrow terminal the row goes first, then the serial, the percentage
 // and the phase; the port and the outcome always show.
 const TableColumn FLEET_COLUMNS[] = {
@@ -27,6 +29,8 @@ std::string fleet_outcome_line(const CableView& view) {
     case CABLE_PENDING: return "";
     case CABLE_PROGRAMMED: return "programmed and verified";
     case CABLE_REFUSED: return "refused: " + view.reason;
+    case CABLE_HOLDS:
+    case CABLE_WOULD_CHANGE: return view.reason;
     default: return "failed: " + view.reason;
   }
 }
@@ -54,24 +58,38 @@ std::vector<std::string> fleet_events(const CableView& before, const CableView& 
 }
 
 int fleet_summary(const std::vector<CableView>& views, const std::vector<std::string>& unused_rows,
-                  bool stopped, std::vector<std::string>* lines) {
-  int programmed = 0, refused = 0, failures = 0;
+                  bool stopped, std::vector<std::string>* lines, bool compared) {
+  int programmed = 0, refused = 0, failures = 0, holds = 0, would_change = 0;
   for (const CableView& v : views) {
     programmed += v.outcome == CABLE_PROGRAMMED;
     refused += v.outcome == CABLE_REFUSED;
     failures += failed(v.outcome) || v.outcome == CABLE_PENDING;
+    holds += v.outcome == CABLE_HOLDS;
+    would_change += v.outcome == CABLE_WOULD_CHANGE;
   }
+  const std::string done =
+      compared ? std::to_string(holds) + (holds == 1 ? " holds its plan, " : " hold their plans, ") +
+                     std::to_string(would_change) + " would change, "
+               : std::to_string(programmed) + " programmed and verified, ";
   lines->push_back(std::to_string(views.size()) + (views.size() == 1 ? " radio: " : " radios: ") +
-                   std::to_string(programmed) + " programmed and verified, " +
-                   std::to_string(refused) + " refused, " + std::to_string(failures) + " failed" +
-                   (stopped ? " (stopped by Ctrl-C)" : ""));
+                   done + std::to_string(refused) + " refused, " + std::to_string(failures) +
+                   " failed" + (stopped ? " (stopped by Ctrl-C)" : ""));
   for (const CableView& v : views)
     if (v.outcome != CABLE_PROGRAMMED)
       lines->push_back(who(v) + ": " + fleet_outcome_line(v));
     else if (!v.reason.empty())
       lines->push_back(who(v) + ": " + fleet_outcome_line(v) + "; " + v.reason);
   for (const std::string& row : unused_rows) lines->push_back("not used: " + row);
-  return programmed == int(views.size()) ? FLEET_EXIT_ALL : FLEET_EXIT_NOT_ALL;
+  if (!compared) return programmed == int(views.size()) ? FLEET_EXIT_ALL : FLEET_EXIT_NOT_ALL;
+  if (holds + would_change != int(views.size())) return FLEET_EXIT_NOT_ALL;
+  return would_change > 0 ? radio_outcome_row(RADIO_WOULD_CHANGE).status : FLEET_EXIT_ALL;
+}
+
+std::vector<std::string> fleet_change_lines(const std::vector<CableView>& views) {
+  std::vector<std::string> lines;
+  for (const CableView& v : views)
+    for (const std::string& change : v.changes) lines.push_back(v.device + ": " + change);
+  return lines;
 }
 
 std::vector<std::string> fleet_final_lines(const std::vector<CableView>& views) {

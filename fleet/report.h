@@ -29,12 +29,19 @@ std::vector<std::string> fleet_events(const CableView& before, const CableView& 
 std::string fleet_outcome_line(const CableView& view);
 
 enum {
-  FLEET_EXIT_ALL = 0,      // every radio programmed and verified
+  FLEET_EXIT_ALL = 0,      // every radio programmed and verified (a compare: holds its plan)
   FLEET_EXIT_NOT_ALL = 1,  // some radio was refused or failed
 };
 
 // The summary lines (counts, with "stopped by Ctrl-C" when `stopped`, then
 // every radio not programmed with its reason and every programmed one with
-// something to know, then the rows no radio took) and the exit status.
+// something to know, then the rows no radio took) and the exit status. A
+// compare (`compared`) counts the radios that hold their plan and those a
+// write would change; when none was refused or failed and some would
+// change, the status is the compare's own.
 int fleet_summary(const std::vector<CableView>& views, const std::vector<std::string>& unused_rows,
-                  bool stopped, std::vector<std::string>* lines);
+                  bool stopped, std::vector<std::string>* lines, bool compared = false);
+
+// A compare's changes, one line each under the cable's device:
+// "/dev/ttyUSB0: kostar.id: 1204 -> 1205".
+std::vector<std::string> fleet_change_lines(const std::vector<CableView>& views);

@@ -35,7 +35,10 @@ void run_all(FleetRun& run) {
       cable_refuse(cable, error);
       return;
     }
-    cable_program(cable, personality, row.line);
+    if (run.shared.compare)
+      cable_compare(cable, personality, row.line);
+    else
+      cable_program(cable, personality, row.line);
   });
   run.done.store(1);
 }

@@ -1,6 +1,7 @@
 // A fleet run: every cable's radio read at once, then matched with the
 // assignment rows, then every matched radio programmed at once, one thread
-// per cable. The caller watches the cables' views while it runs.
+// per cable (or, for a compare, set against its plan without a write). The
+// caller watches the cables' views while it runs.
 #pragma once
 
 #include <atomic>

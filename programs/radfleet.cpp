@@ -41,6 +41,7 @@ constexpr int WATCH_INTERVAL_US = 100000;  // the table and the events, ten time
 
 const char USAGE[] =
     "usage: radfleet [--port DEVICE]... [--dry-run] [--backup-dir DIR | --no-backup] PLAN ASSIGNMENTS\n"
+    "       radfleet [--port DEVICE]... [--backup-dir DIR] --compare PLAN ASSIGNMENTS\n"
     "Programs every radio on the given cables at once from PLAN (a personality\n"
     "file or its text), each with its own row of ASSIGNMENTS (a CSV table).\n"
     "  -p, --port DEVICE  a cable's serial device (repeat for each cable; without\n"
@@ -48,6 +49,8 @@ const char USAGE[] =
     "                     cables by their USB socket: /dev/serial/by-path/... or a\n"
     "                     position as radports shows it (1-1.2:1.0)\n"
     "  -n, --dry-run      check the plan and the table and touch no cable\n"
+    "      --compare      read every radio and print what a write of its plan\n"
+    "                     would change, one line each; write nothing\n"
     "      --backup-dir DIR  keep each radio's memory before the write in DIR\n"
     "      --no-backup    keep no copy of the radios (not advised)\n"
     "      --list-ports   list the serial devices and whether you may open them\n"
@@ -61,11 +64,14 @@ const char USAGE[] =
     "text form give its values. A radio keeps its own serial text unless its row\n"
     "gives one. Ctrl-C stops every cable at a safe point; a second one at once.\n"
     "Exit status: 0 every radio programmed and verified, 1 not every one,\n"
-    "2 usage, 3 the plan or the table refused, 7 a file that cannot be read.\n";
+    "2 usage, 3 the plan or the table refused, 7 a file that cannot be read;\n"
+    "--compare: 0 every radio holds its plan, 11 a write would change one,\n"
+    "1 a radio refused or not read.\n";
 
 struct Line {
   std::vector<std::string> devices;
   int dry_run = 0;
+  int compare = 0;
   const char* plan = nullptr;
   const char* table = nullptr;
   const char* sheet = nullptr;
@@ -74,7 +80,7 @@ struct Line {
 
 // -1 to go on, else the exit status.
 int parse(int argc, char** argv, Line* line) {
-  enum { OPT_LIST_PORTS = CLI_OPTION, OPT_SHEET };
+  enum { OPT_LIST_PORTS = CLI_OPTION, OPT_SHEET, OPT_COMPARE };
   static const struct option LONG_OPTIONS[] = {
       {"port", required_argument, nullptr, 'p'},
       {"dry-run", no_argument, nullptr, 'n'},
@@ -84,6 +90,7 @@ int parse(int argc, char** argv, Line* line) {
       {"version", no_argument, nullptr, CLI_VERSION},
       {"list-ports", no_argument, nullptr, OPT_LIST_PORTS},
       {"sheet", required_argument, nullptr, OPT_SHEET},
+      {"compare", no_argument, nullptr, OPT_COMPARE},
       {nullptr, 0, nullptr, 0}};
   const char* argument = nullptr;
   for (int c; (c = cli_next(argc, argv, PROGRAM, "p:nh", LONG_OPTIONS, &argument)) != -1;) {
@@ -101,9 +108,15 @@ int parse(int argc, char** argv, Line* line) {
       case CLI_VERSION: return cli_version(PROGRAM);
       case OPT_LIST_PORTS: ports_print(stdout); return CLI_EXIT_OK;
       case OPT_SHEET: line->sheet = argument; break;
+      case OPT_COMPARE: line->compare = 1; break;
       default: return cli_usage_error(PROGRAM, USAGE, nullptr);
     }
   }
+  // A compare reads every radio, writes none and delivers nothing.
+  if (line->compare && (line->dry_run || line->sheet != nullptr || line->backup.none))
+    return cli_usage_error(PROGRAM, USAGE,
+                           "--compare reads the radios and writes nothing: not with --dry-run, "
+                           "--sheet or --no-backup");
   const int first = cli_operands();
   if (argc - first != 2)
     return cli_usage_error(
@@ -190,7 +203,9 @@ int run_fleet(FleetRun& run) {
     } else {
       std::vector<std::vector<std::string>> rows;
       for (const CableView& v : now) rows.push_back(fleet_table_row(v));
-      table_show("radfleet: programming a fleet", FLEET_COLUMNS, FLEET_COLUMN_COUNT, rows,
+      table_show(run.shared.compare ? "radfleet: comparing a fleet with its plan"
+                                    : "radfleet: programming a fleet",
+                 FLEET_COLUMNS, FLEET_COLUMN_COUNT, rows,
                  stopping ? "Stopping at a safe point; Ctrl-C again ends at once."
                           : "Ctrl-C stops every cable at a safe point.");
     }
@@ -203,8 +218,13 @@ int run_fleet(FleetRun& run) {
   if (!lines)
     for (const std::string& text : fleet_final_lines(fleet_views(run)))
       std::printf("%s\n", text.c_str());
+  // What a write would change in each radio, on standard output.
+  for (const std::string& text : fleet_change_lines(fleet_views(run)))
+    std::printf("%s\n", text.c_str());
+  std::fflush(stdout);
   std::vector<std::string> summary;
-  const int status = fleet_summary(fleet_views(run), run.unused_rows, stop.load() != 0, &summary);
+  const int status = fleet_summary(fleet_views(run), run.unused_rows, stop.load() != 0, &summary,
+                                   run.shared.compare != 0);
   for (const std::string& text : summary) say(text);
   return status;
 }
@@ -252,6 +272,7 @@ int main(int argc, char** argv) {
   run.shared.source = realpath(line.plan, full) != nullptr ? full : line.plan;
   run.shared.table = realpath(line.table, full) != nullptr ? full : line.table;
   run.shared.pst_set = pst_set();
+  run.shared.compare = line.compare;
   // A sheet that could not be written is known before any radio is.
   std::string sheet_problem;
   if (line.sheet && !sheet_check(line.sheet, sheet_kind_of(line.sheet), &sheet_problem)) {

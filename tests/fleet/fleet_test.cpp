@@ -548,6 +548,41 @@ TEST_F(FleetTest, CablesByTheirSocketsFollowTheSocketNotTheDevice) {
   EXPECT_TRUE(holds_ko_star_id(memory_of(0).data(), 102));
 }
 
+TEST_F(FleetTest, CompareReadsEveryRadioAndSaysWhatAWriteWouldChangeWritingNothing) {
+  serve({{"SN-1"}, {"SN-2"}});
+  ProgramRun r = fleet("radio_serial,ko_star_id\nSN-1,101\nSN-2,102\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const long written[] = {radios[0]->stats().writes, radios[1]->stats().writes};
+  const std::vector<uint8_t> held[] = {memory_of(0), memory_of(1)};
+  const size_t rows = history().size();
+
+  // Radio 1 holds its plan; radio 2's row now asks for another ID.
+  r = fleet("radio_serial,ko_star_id\nSN-1,101\nSN-2,103\n", {"--compare"});
+  EXPECT_EQ(r.status, 11) << r.err;
+  const std::string two = radios[1]->device();
+  EXPECT_EQ(r.out, two + ": kostar.id: 102 -> 103\n") << r.err;
+  EXPECT_TRUE(said(r, "2 radios: 1 holds its plan, 1 would change, 0 refused, 0 failed")) << r.err;
+  EXPECT_TRUE(said(r, std::string(radios[0]->device()) +
+                          " (serial \"SN-1\"): the radio holds the personality; untouched"))
+      << r.err;
+  EXPECT_TRUE(said(r, two + " (serial \"SN-2\"): a write would change 1 value (2 of 192 frames) "
+                            "in the radio; untouched"))
+      << r.err;
+  for (size_t i = 0; i < 2; i++) {
+    EXPECT_GT(radios[i]->stats().reads, 0) << "radio " << i + 1 << " was read";
+    EXPECT_EQ(radios[i]->stats().writes, written[i]) << "no frame sent to radio " << i + 1;
+    EXPECT_TRUE(memory_of(i) == held[i]) << "radio " << i + 1;
+  }
+  EXPECT_EQ(history().size(), rows + 2) << "each compare has its history row";
+
+  // Every radio holding its plan: 0.
+  r = fleet("radio_serial,ko_star_id\nSN-1,101\nSN-2,102\n", {"--compare"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "") << r.err;
+  EXPECT_TRUE(said(r, "2 radios: 2 hold their plans, 0 would change, 0 refused, 0 failed"))
+      << r.err;
+}
+
 TEST_F(FleetTest, DryRunChecksEverythingAndTouchesNoCable) {
   serve({{"SN-1"}});
   ProgramRun r =
