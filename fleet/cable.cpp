@@ -8,6 +8,7 @@
 
 #include "fleet/report.h"
 #include "link/comm.h"
+#include "link/link.h"
 #include "link/notice.h"
 #include "platform/ports.h"
 #include "platform/store.h"
@@ -67,6 +68,8 @@ void finish(FleetCable& cable, bool recorded = true) {
   update(cable, [&](CableView& v) {
     v.phase = CABLE_DONE;
     v.outcome = outcome;
+    v.frames = cable.run.result.frames_sent;
+    if (outcome == CABLE_PROGRAMMED) v.written = cable.run.result.detail;
     v.reason = outcome != CABLE_PROGRAMMED ? line
                : stopped                   ? radio_say(RADIO_SAY_VERIFIED_AT_STOP)
                                            : "";
@@ -174,6 +177,10 @@ void cable_read(FleetCable& cable) {
   run.who = RADIO_BY_FLEET;
   // The read is the backup, and it names the radio for its row.
   run.options.always_read = 1;
+  // A write keeps the radio awake from this read on: only the frames that
+  // differ from it are written, and the read proves the others.
+  run.options.one_handshake = shared.compare ? 0 : 1;
+  run.options.full = shared.full;
   run.options.pst_set = shared.pst_set;
   run.hooks.phase = show_phase;
   run.hooks.context = &cable;
@@ -227,6 +234,7 @@ void take_row(FleetCable& cable, const PersonalityFile& personality, int row_lin
 }  // namespace
 
 void cable_refuse(FleetCable& cable, const std::string& reason) {
+  if (cable.run.result.awake && cable.port != nullptr) link_end(*cable.port);
   finish_as(cable, RADIO_NOT_ASSIGNED, reason, true);
 }
 

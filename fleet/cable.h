@@ -1,7 +1,8 @@
 // One cable of a fleet run: its radio read (the read is the backup), then,
-// once every radio is read and matched, its plan built, written and
-// verified (or, for a compare, set against what the radio holds), and the
-// history row of it all. Each cable keeps its own state;
+// once every radio is read and matched, its plan built over that read and
+// only the frames that differ written and proved, the radio awake from the
+// read to the end (or, for a compare, set against what the radio holds),
+// and the history row of it all. Each cable keeps its own state;
 // what a person sees of it is a CableView, copied under the run's lock.
 #pragma once
 
@@ -54,6 +55,9 @@ struct CableView {
   std::string notice;  // the link's last failure notice ("Read failed. Check Connection.")
   int notices = 0;     // how many it has given
   std::vector<std::string> changes;  // a compare: what a write would change, one line each
+  int frames = 0;        // the frames the radio took (of 192)
+  std::string written;   // programmed: how much, as the outcome says it
+                         // (" (2 of 192 frames written and read back)"; "" for all of them)
 };
 
 // What every cable of a run shares.
@@ -66,6 +70,7 @@ struct FleetShared {
   std::string table;                // the assignment table's file, for the history
   int pst_set = 0;                  // TQ_PST is set: the other key map of 4-key radios
   int compare = 0;                  // each radio read and compared with its plan, none written
+  int full = 0;                     // every radio gets all 192 frames and a whole read-back
 };
 
 struct FleetCable {
@@ -85,14 +90,16 @@ struct FleetCable {
 std::unique_ptr<FleetCable> cable_new(FleetShared* shared, const std::string& device);
 
 // Reads the radio's whole memory and saves it as its backup. Sets read_ok;
-// on failure the view's outcome says why and the history has its row.
+// on failure the view's outcome says why and the history has its row. For
+// a write the radio stays in programming mode until its cable ends.
 void cable_read(FleetCable& cable);
 
 // The radio's serial number text (up to its first NUL, blanks at its end
 // left out), once read: what a row's radio_serial is compared with.
 std::string cable_serial(const FleetCable& cable);
 
-// Leaves the radio untouched for `reason` (a read radio: its history row).
+// Leaves the radio untouched for `reason` (a read radio: "G9", its history
+// row).
 void cable_refuse(FleetCable& cable, const std::string& reason);
 
 // Programs the read radio with `personality` (its plan with its row):

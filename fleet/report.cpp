@@ -27,7 +27,7 @@ std::string who(const CableView& v) {
 std::string fleet_outcome_line(const CableView& view) {
   switch (view.outcome) {
     case CABLE_PENDING: return "";
-    case CABLE_PROGRAMMED: return "programmed and verified";
+    case CABLE_PROGRAMMED: return "programmed and verified" + view.written;
     case CABLE_REFUSED: return "refused: " + view.reason;
     case CABLE_HOLDS:
     case CABLE_WOULD_CHANGE: return view.reason;

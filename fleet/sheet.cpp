@@ -22,10 +22,10 @@ std::string text_of(const PersonalityFile& pf, const PfText& field) {
 
 // What the cable's radio holds of the frames, as far as the run knows.
 std::string frames_of(const CableView& view) {
-  const std::string all = std::to_string(IMAGE_FRAMES) + " of " + std::to_string(IMAGE_FRAMES);
+  const std::string sent = std::to_string(view.frames) + " of " + std::to_string(IMAGE_FRAMES);
   switch (view.outcome) {
-    case CABLE_PROGRAMMED: return all;
-    case CABLE_UNPROVED: return all + ", not proved";
+    case CABLE_PROGRAMMED: return sent;
+    case CABLE_UNPROVED: return sent + ", not proved";
     case CABLE_PARTLY: return "some: partly written";
     default: return "0";
   }

@@ -40,15 +40,20 @@ constexpr int FLEET_EXIT_FILE = CLI_EXIT_FILE;        // the plan or the table c
 constexpr int WATCH_INTERVAL_US = 100000;  // the table and the events, ten times a second
 
 const char USAGE[] =
-    "usage: radfleet [--port DEVICE]... [--dry-run] [--backup-dir DIR | --no-backup] PLAN ASSIGNMENTS\n"
+    "usage: radfleet [--port DEVICE]... [--dry-run] [--full] [--backup-dir DIR | --no-backup]\n"
+    "                PLAN ASSIGNMENTS\n"
     "       radfleet [--port DEVICE]... [--backup-dir DIR] --compare PLAN ASSIGNMENTS\n"
     "Programs every radio on the given cables at once from PLAN (a personality\n"
     "file or its text), each with its own row of ASSIGNMENTS (a CSV table).\n"
+    "Each radio is read (its backup) and, under the same handshake, gets only\n"
+    "the frames that differ from it; every byte is proved by that read or read\n"
+    "back.\n"
     "  -p, --port DEVICE  a cable's serial device (repeat for each cable; without\n"
     "                     one, the devices of the table's port column); identical\n"
     "                     cables by their USB socket: /dev/serial/by-path/... or a\n"
     "                     position as radports shows it (1-1.2:1.0)\n"
     "  -n, --dry-run      check the plan and the table and touch no cable\n"
+    "      --full         write all 192 frames and read the whole memory back\n"
     "      --compare      read every radio and print what a write of its plan\n"
     "                     would change, one line each; write nothing\n"
     "      --backup-dir DIR  keep each radio's memory before the write in DIR\n"
@@ -72,6 +77,7 @@ struct Line {
   std::vector<std::string> devices;
   int dry_run = 0;
   int compare = 0;
+  int full = 0;
   const char* plan = nullptr;
   const char* table = nullptr;
   const char* sheet = nullptr;
@@ -80,7 +86,7 @@ struct Line {
 
 // -1 to go on, else the exit status.
 int parse(int argc, char** argv, Line* line) {
-  enum { OPT_LIST_PORTS = CLI_OPTION, OPT_SHEET, OPT_COMPARE };
+  enum { OPT_LIST_PORTS = CLI_OPTION, OPT_SHEET, OPT_COMPARE, OPT_FULL };
   static const struct option LONG_OPTIONS[] = {
       {"port", required_argument, nullptr, 'p'},
       {"dry-run", no_argument, nullptr, 'n'},
@@ -91,6 +97,7 @@ int parse(int argc, char** argv, Line* line) {
       {"list-ports", no_argument, nullptr, OPT_LIST_PORTS},
       {"sheet", required_argument, nullptr, OPT_SHEET},
       {"compare", no_argument, nullptr, OPT_COMPARE},
+      {"full", no_argument, nullptr, OPT_FULL},
       {nullptr, 0, nullptr, 0}};
   const char* argument = nullptr;
   for (int c; (c = cli_next(argc, argv, PROGRAM, "p:nh", LONG_OPTIONS, &argument)) != -1;) {
@@ -109,14 +116,15 @@ int parse(int argc, char** argv, Line* line) {
       case OPT_LIST_PORTS: ports_print(stdout); return CLI_EXIT_OK;
       case OPT_SHEET: line->sheet = argument; break;
       case OPT_COMPARE: line->compare = 1; break;
+      case OPT_FULL: line->full = 1; break;
       default: return cli_usage_error(PROGRAM, USAGE, nullptr);
     }
   }
   // A compare reads every radio, writes none and delivers nothing.
-  if (line->compare && (line->dry_run || line->sheet != nullptr || line->backup.none))
+  if (line->compare && (line->dry_run || line->full || line->sheet != nullptr || line->backup.none))
     return cli_usage_error(PROGRAM, USAGE,
                            "--compare reads the radios and writes nothing: not with --dry-run, "
-                           "--sheet or --no-backup");
+                           "--full, --sheet or --no-backup");
   const int first = cli_operands();
   if (argc - first != 2)
     return cli_usage_error(
@@ -273,6 +281,7 @@ int main(int argc, char** argv) {
   run.shared.table = realpath(line.table, full) != nullptr ? full : line.table;
   run.shared.pst_set = pst_set();
   run.shared.compare = line.compare;
+  run.shared.full = line.full;
   // A sheet that could not be written is known before any radio is.
   std::string sheet_problem;
   if (line.sheet && !sheet_check(line.sheet, sheet_kind_of(line.sheet), &sheet_problem)) {

@@ -15,6 +15,12 @@ std::vector<std::string> cells(const FleetSheetRadio& r) {
           r.radio_text, r.frames,        r.outcome,      r.backup};
 }
 
+// The outcome of a radio programmed and verified, with how much was
+// written or without: "programmed and verified (2 of 192 frames ...)".
+bool programmed(const FleetSheetRadio& r) {
+  return r.outcome.rfind("programmed and verified", 0) == 0;
+}
+
 }  // namespace
 
 void sheet_fleet_html(std::string& out, const FleetSheet& sheet) {
@@ -27,7 +33,7 @@ void sheet_fleet_html(std::string& out, const FleetSheet& sheet) {
              {{"Plan", sheet.plan}, {"Plan SHA-256", sheet.plan_sha256}, {"Table", sheet.table}});
   int good = 0;
   for (const FleetSheetRadio& r : sheet.radios)
-    if (r.outcome == "programmed and verified") ++good;
+    if (programmed(r)) ++good;
   html_paragraph(out, std::to_string(good) + " of " + std::to_string(sheet.radios.size()) +
                           " programmed and verified.");
   HtmlTable t;
@@ -37,7 +43,7 @@ void sheet_fleet_html(std::string& out, const FleetSheet& sheet) {
   t.nowrap = {0, 1, 2, 3, 6};
   for (size_t i = 0; i < sheet.radios.size(); ++i) {
     t.rows.push_back(cells(sheet.radios[i]));
-    if (sheet.radios[i].outcome != "programmed and verified")
+    if (!programmed(sheet.radios[i]))
       t.changed.push_back(static_cast<int>(i));
   }
   html_heading(out, "Radios");

@@ -16,8 +16,9 @@ struct FleetSheetRadio {
   std::string row;            // "line 3" of the table, "" when none fitted
   std::string ko_star_id;     // written, "" when not
   std::string radio_text;     // the lines written, joined with " / "
-  std::string frames;         // "192 of 192", "0", "" when unknown
-  std::string outcome;        // "programmed and verified", "untouched: ..."
+  std::string frames;         // "2 of 192", "0", "" when unknown
+  std::string outcome;        // "programmed and verified (2 of 192 frames written and read
+                              // back)", "untouched: ..."
   std::string backup;         // the backup that restores it
 };
 

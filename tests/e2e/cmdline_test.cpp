@@ -135,8 +135,8 @@ const std::vector<Case>& cases() {
          {"--compare", "--sheet", "out.html", "a", "b"},
          2,
          "",
-         "radfleet: --compare reads the radios and writes nothing: not with --dry-run, --sheet "
-         "or --no-backup\n",
+         "radfleet: --compare reads the radios and writes nothing: not with --dry-run, --full, "
+         "--sheet or --no-backup\n",
          "",
          false},
         {"radedit", {}, 2, "", "radedit: no file given\nusage: radedit ", "", false},

@@ -15,6 +15,14 @@ using namespace fault;
 
 namespace {
 
+// The cable's line of a radio programmed and verified, however many of its
+// frames were written.
+bool programmed(const std::string& err, const std::string& device) {
+  for (const std::string& line : tq_test::lines_of(err))
+    if (line.rfind("radfleet: " + device + ": programmed and verified", 0) == 0) return true;
+  return false;
+}
+
 constexpr long IN_THE_FIRST_READ = 3000;  // reply characters: the backup's whole read
 
 enum RadioAfter {
@@ -70,15 +78,18 @@ class RadfleetFault : public ProgramFault {
   }
 
   // radfleet with the faulty cable between the others and a new backup
-  // folder that nobody may write in too.
-  ProgramRun fleet(bool unprivileged) {
+  // folder that nobody may write in too; `full`: every radio gets all its
+  // frames (--full).
+  ProgramRun fleet(bool unprivileged, bool full) {
     const std::string backups = dir / ("backups-" + std::to_string(++runs));
     EXPECT_EQ(mkdir(backups.c_str(), 0777), 0);
     EXPECT_EQ(chmod(backups.c_str(), 0777), 0);
+    std::vector<std::string> args = {"--backup-dir", backups, "--port", others[0]->device(),
+                                     "--port", radio.device(), "--port", others[1]->device(),
+                                     "plan.tqp", "fleet.csv"};
+    if (full) args.insert(args.begin(), "--full");
     return tq_test::run_program({.program = program,
-                                 .args = {"--backup-dir", backups, "--port",
-                                          others[0]->device(), "--port", radio.device(), "--port",
-                                          others[1]->device(), "plan.tqp", "fleet.csv"},
+                                 .args = args,
                                  .dir = dir.path(),
                                  .unset = {"TQ_COM", "TQ_PST"},
                                  .unprivileged = unprivileged});
@@ -135,7 +146,8 @@ TEST_F(RadfleetFault, ACableThatFailsIsItsOwnFailureAndTheOthersFinish) {
     radio.unusual_line_settings(&before);
     for (int i = 0; i < 2; i++) others[i]->unusual_line_settings(&before_others[i]);
 
-    const ProgramRun r = fleet(as_nobody);
+    // A radio that vanishes at a frame gets them all, so that frame is one.
+    const ProgramRun r = fleet(as_nobody, f.vanish_at_write > 0);
     ASSERT_NE(r.status, -1) << "still running after " << RUN_LIMIT_MS << " ms\n" << r.err;
     const bool fails = c.radio != PROGRAMMED;
     EXPECT_EQ(r.status, fails ? 1 : 0) << r.err;
@@ -164,13 +176,10 @@ TEST_F(RadfleetFault, ACableThatFailsIsItsOwnFailureAndTheOthersFinish) {
     EXPECT_EQ(found, fails ? 2 : 0) << "its event and its summary line name a failing cable\n"
                                     << r.err;
     if (!fails) {
-      EXPECT_GT(count_lines(r.err, named + ": programmed and verified"), 0) << r.err;
+      EXPECT_TRUE(programmed(r.err, radio.device())) << r.err;
     }
     for (int i = 0; i < 2; i++) {
-      EXPECT_GT(count_lines(r.err, "radfleet: " + std::string(others[i]->device()) +
-                                       ": programmed and verified"),
-                0)
-          << r.err;
+      EXPECT_TRUE(programmed(r.err, others[i]->device())) << r.err;
       others[i]->expect_line_settings(before_others[i]);
     }
 

@@ -163,8 +163,12 @@ TEST_F(FleetTest, FourRadiosAtOnceEachWithItsOwnIdentity) {
     EXPECT_TRUE(holds_ko_star_id(now.data(), want[i].id)) << "radio " << i + 1;
     EXPECT_TRUE(now == expected_image(i, csv, want[i].row))
         << "radio " << i + 1 << " holds the plan with its row";
-    // Line mode: one line per event, ending in the cable's outcome.
-    EXPECT_TRUE(said(r, std::string(radios[i]->device()) + ": programmed and verified")) << r.err;
+    // Line mode: one line per event, ending in the cable's outcome, which
+    // says how many frames the radio took.
+    EXPECT_TRUE(said(r, std::string(radios[i]->device()) + ": programmed and verified (" +
+                            std::to_string(radios[i]->stats().writes) +
+                            " of 192 frames written and read back)"))
+        << r.err;
   }
   const std::vector<std::string> rows = history();
   EXPECT_EQ(rows.size(), 4u) << r.err;
@@ -281,11 +285,11 @@ TEST_F(FleetTest, BadAssignmentsSayWhyAndWhichRadiosAreLeftUntouched) {
   }
 }
 
-// The line takes nothing more once the prepare's reads are answered (the
-// whole memory once, then the type and tracking data twice in two reads
-// each), until the test lets it go: a write that stays under way.
-constexpr long PREPARE_DONE = 1 + 4;
-void held_at_write(SimOptions& o) { o.hold_after_reads = PREPARE_DONE; }
+// The line takes nothing more once the backup read is answered, until the
+// test lets it go: a whole write (--full, whose first frame follows that
+// read under the same handshake) that stays under way.
+constexpr long BACKUP_READ = 1;
+void held_at_write(SimOptions& o) { o.hold_after_reads = BACKUP_READ; }
 
 // The backup of the radio with `serial` among the files under `backups`.
 std::string backup_of(const std::vector<std::string>& kept, const std::string& backups,
@@ -299,7 +303,7 @@ TEST_F(FleetTest, ARadioThatDiesMidWriteLeavesTheOthersToFinish) {
   // Its line stops taking characters once the write has begun and is never
   // let go, as a cable pulled out of its adapter.
   serve({{"SN-1"}, {"SN-2", 3, held_at_write}, {"SN-3"}});
-  const ProgramRun r = fleet("radio_serial,ko_star_id\nSN-1,1\nSN-2,2\nSN-3,3\n");
+  const ProgramRun r = fleet("radio_serial,ko_star_id\nSN-1,1\nSN-2,2\nSN-3,3\n", {"--full"});
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_TRUE(said(r, "3 radios: 2 programmed and verified, 0 refused, 1 failed")) << r.err;
   for (size_t i : {0u, 2u})
@@ -329,8 +333,8 @@ class HeldFleetTest : public FleetTest {
         tq_test::write_file(dir + "/fleet.csv", "radio_serial,ko_star_id\nSN-1,1\nSN-2,2\n"));
     tq_test::Launch launch;
     launch.program = dir + "/radfleet";
-    launch.args = {"--backup-dir",      backups, "--port",   radios[0]->device(), "--port",
-                   radios[1]->device(), plan,    "fleet.csv"};
+    launch.args = {"--full", "--backup-dir",      backups, "--port",   radios[0]->device(),
+                   "--port", radios[1]->device(), plan,    "fleet.csv"};
     launch.dir = dir;
     launch.unset = {"TQ_COM", "TQ_PST"};
     launch.interrupt_when = [this](const std::string& err) {
@@ -425,7 +429,7 @@ TEST_F(FleetTest, ASecondCtrlCRestoresEveryCableOfTwenty) {
   EXPECT_TRUE(tq_test::write_file(dir + "/fleet.csv", csv));
   tq_test::Launch launch;
   launch.program = dir + "/radfleet";
-  launch.args = {"--backup-dir", backups};
+  launch.args = {"--full", "--backup-dir", backups};
   for (auto& radio : radios) launch.args.insert(launch.args.end(), {"--port", radio->device()});
   launch.args.insert(launch.args.end(), {plan, "fleet.csv"});
   launch.dir = dir;
@@ -464,7 +468,9 @@ TEST_F(FleetTest, DeliverySheetHasALinePerRadioFromWhatEachCableKnows) {
   const std::string first =
       radios[0]->device() + std::string(",OLD-1,'=2+5,line 2,101,\"Engine 1, north / ");
   EXPECT_EQ(lines[1].rfind(first, 0), 0u) << lines[1];
-  const std::string end = "\",192 of 192,programmed and verified," + backup1 + "\r";
+  const std::string frames = std::to_string(radios[0]->stats().writes) + " of 192";
+  const std::string end = "\"," + frames + ",programmed and verified (" + frames +
+                          " frames written and read back)," + backup1 + "\r";
   EXPECT_EQ(lines[1].substr(lines[1].size() - end.size()), end) << lines[1];
   const std::string refused =
       radios[1]->device() + std::string(
@@ -548,7 +554,9 @@ TEST_F(FleetTest, CablesByTheirSocketsFollowTheSocketNotTheDevice) {
   EXPECT_TRUE(holds_ko_star_id(memory_of(0).data(), 102));
 }
 
-TEST_F(FleetTest, CompareReadsEveryRadioAndSaysWhatAWriteWouldChangeWritingNothing) {
+// A compare writes nothing and says what a write would change; the write
+// that follows sends only that.
+TEST_F(FleetTest, CompareSaysWhatAWriteWouldChangeAndTheWriteSendsOnlyThat) {
   serve({{"SN-1"}, {"SN-2"}});
   ProgramRun r = fleet("radio_serial,ko_star_id\nSN-1,101\nSN-2,102\n");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -575,12 +583,33 @@ TEST_F(FleetTest, CompareReadsEveryRadioAndSaysWhatAWriteWouldChangeWritingNothi
   }
   EXPECT_EQ(history().size(), rows + 2) << "each compare has its history row";
 
-  // Every radio holding its plan: 0.
-  r = fleet("radio_serial,ko_star_id\nSN-1,101\nSN-2,102\n", {"--compare"});
+  // The write sends radio 2 the two frames the compare counted, radio 1
+  // none, and each outcome and history row says so; then every radio
+  // holds its plan: 0.
+  const std::string changed = "radio_serial,ko_star_id\nSN-1,101\nSN-2,103\n";
+  r = fleet(changed);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(radios[0]->stats().writes, written[0]);
+  EXPECT_EQ(radios[1]->stats().writes, written[1] + 2);
+  EXPECT_TRUE(memory_of(0) == held[0]);
+  EXPECT_TRUE(memory_of(1) == expected_image(1, changed, 1)) << "as a whole write makes it";
+  EXPECT_TRUE(said(r, two + ": programmed and verified (2 of 192 frames written and read back)"))
+      << r.err;
+  const std::string last = tq_test::shell(tq_test::shell_quote(dir + "/radhistory") +
+                                          " --backup-dir " + tq_test::shell_quote(backups) +
+                                          " --show " + std::to_string(rows + 4) + " 2>&1");
+  EXPECT_NE(last.find("frames written and read back)"), std::string::npos) << last;
+  r = fleet(changed, {"--compare"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "") << r.err;
   EXPECT_TRUE(said(r, "2 radios: 2 hold their plans, 0 would change, 0 refused, 0 failed"))
       << r.err;
+
+  // --full: every frame again, the whole memory read back.
+  r = fleet(changed, {"--full"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(radios[1]->stats().writes, written[1] + 2 + 192);
+  EXPECT_TRUE(memory_of(1) == expected_image(1, changed, 1));
 }
 
 TEST_F(FleetTest, DryRunChecksEverythingAndTouchesNoCable) {

@@ -22,9 +22,9 @@ namespace {
 using tq_test::lines_of;
 using tq_test::ProgramRun;
 
-// The line takes nothing more once the prepare's reads are answered, until
-// the test lets it go: a write that stays under way.
-constexpr long PREPARE_DONE = 1 + 4;
+// The line takes nothing more once the backup read is answered, until the
+// test lets it go: a whole write (--full) that stays under way.
+constexpr long BACKUP_READ = 1;
 
 class ShopTest : public ::testing::Test {
  protected:
@@ -77,9 +77,9 @@ class ShopTest : public ::testing::Test {
     return tq_test::run_program(launch(bench, program, std::move(args)));
   }
 
-  tq_test::Launch fleet(const std::string& bench, const std::string& csv) {
+  tq_test::Launch fleet(const std::string& bench, const std::string& csv,
+                        std::vector<std::string> args = {}) {
     EXPECT_TRUE(tq_test::write_file(dir + "/fleet.csv", csv));
-    std::vector<std::string> args;
     for (auto& radio : radios) args.insert(args.end(), {"--port", radio->device()});
     args.insert(args.end(), {plan, "fleet.csv"});
     return launch(bench, "radfleet", args);
@@ -135,8 +135,8 @@ TEST_F(ShopTest, TheServerAwayMidRunGetsTheRowsWhenBackEachOnce) {
     ~Stop() { tq_test::pg_server("stop", state); }
   } stop{state};
 
-  serve({"SN-1", "SN-2"}, PREPARE_DONE);
-  tq_test::Launch l = fleet("a", "radio_serial,ko_star_id\nSN-1,1\nSN-2,2\n");
+  serve({"SN-1", "SN-2"}, BACKUP_READ);
+  tq_test::Launch l = fleet("a", "radio_serial,ko_star_id\nSN-1,1\nSN-2,2\n", {"--full"});
   // Once both writes are under way the server goes, then the lines go on.
   bool released = false;
   l.watch = [&](const std::string& err) {
