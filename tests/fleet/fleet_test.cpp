@@ -280,6 +280,10 @@ TEST_F(FleetTest, BadAssignmentsSayWhyAndWhichRadiosAreLeftUntouched) {
       EXPECT_EQ(changed, c.touched[i]) << c.what << ": radio " << i + 1;
       if (!c.touched[i] && c.status == 3) {
         EXPECT_EQ(radios[i]->stats().wakes, 0) << c.what << ": a refused table wakes no radio";
+      } else {
+        // Awake from its read on, a radio refused or written leaves
+        // programming mode once.
+        EXPECT_EQ(radios[i]->stats().ends, 1) << c.what << ": radio " << i + 1;
       }
     }
   }
