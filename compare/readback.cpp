@@ -124,7 +124,8 @@ std::vector<TextMessage> readback_messages(const std::vector<ReadbackNote>& note
   std::vector<TextMessage> out;
   for (const ReadbackNote& note : notes) {
     const TextPlace at = text_place_of(result, note.name);
-    out.push_back(TextMessage{at.line, at.column, note.is_error || strict, note.text});
+    out.push_back(TextMessage{at.line, at.column, note.is_error || (strict && !note.file_only),
+                              note.text});
   }
   std::stable_sort(out.begin(), out.end(), [](const TextMessage& a, const TextMessage& b) {
     return a.line != b.line ? a.line < b.line : a.column < b.column;

@@ -33,7 +33,9 @@ int readback_check(const PersonalityFile& pf, int pst_set, std::vector<ReadbackN
 
 // The notes as messages at their places in the text `result` was imported
 // from (0, 0 for a binary file), in the order of the text: warnings, or
-// errors with `strict` (a builder's refusal is always one).
+// errors with `strict` (a builder's refusal is always one). What only the
+// file keeps stays a warning even so: the radio cannot hold it, and the file
+// does not lose it.
 std::vector<TextMessage> readback_messages(const std::vector<ReadbackNote>& notes,
                                            const TextResult& result, int strict);
 

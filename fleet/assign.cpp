@@ -205,13 +205,13 @@ int assignments_check(const PersonalityFile& plan, const AssignmentSet& set,
   return errors->size() == before ? 1 : 0;
 }
 
-std::vector<std::string> assignments_readback(const PersonalityFile& plan,
-                                              const AssignmentSet& set, int pst_set) {
+std::vector<AssignmentNote> assignments_readback(const PersonalityFile& plan,
+                                                 const AssignmentSet& set, int pst_set) {
   std::vector<ReadbackNote> of_plan;
   readback_check(plan, pst_set, of_plan);
   std::set<std::string> known;
   for (const ReadbackNote& note : of_plan) known.insert(note.name + "\t" + note.text);
-  std::vector<std::string> out;
+  std::vector<AssignmentNote> out;
   for (const Assignment& row : set.rows) {
     PersonalityFile made = plan;
     bool ok = true;
@@ -227,7 +227,7 @@ std::vector<std::string> assignments_readback(const PersonalityFile& plan,
       for (const auto& [column, cell] : row.values)
         if (text_value_name(set.columns[size_t(column)].value) == note.name)
           column_name = set.columns[size_t(column)].name;
-      out.push_back(assignment_where(row) + ": " + column_name + ": " + note.text);
+      out.push_back({assignment_where(row) + ": " + column_name + ": " + note.text, note.file_only});
     }
   }
   return out;

@@ -78,8 +78,12 @@ int assignments_check(const PersonalityFile& plan, const AssignmentSet& set,
 // written, beyond what the plan alone already would not (the plan's own
 // findings are the plan's): "line N: radio_text_2: radio text is kept in the
 // file only". Rows that do not build are left out (assignments_check says why).
-std::vector<std::string> assignments_readback(const PersonalityFile& plan,
-                                              const AssignmentSet& set, int pst_set);
+struct AssignmentNote {
+  std::string text;
+  int file_only;  // a value only the file keeps: the radio's personality beside its backup has it
+};
+std::vector<AssignmentNote> assignments_readback(const PersonalityFile& plan,
+                                                 const AssignmentSet& set, int pst_set);
 
 // The line a message of a row begins with: "line N".
 std::string assignment_where(const Assignment& row);

@@ -110,7 +110,8 @@ enum {
   OPTION_IMAGE,
   OPTION_FORCE,
   OPTION_FULL,
-  OPTION_COMPARE
+  OPTION_COMPARE,
+  OPTION_STRICT
 };
 
 const struct option RADIO_OPTIONS[] = {
@@ -123,6 +124,7 @@ const struct option RADIO_OPTIONS[] = {
     {"force", no_argument, nullptr, OPTION_FORCE},
     {"full", no_argument, nullptr, OPTION_FULL},
     {"compare", no_argument, nullptr, OPTION_COMPARE},
+    {"strict", no_argument, nullptr, OPTION_STRICT},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, CLI_VERSION},
     {nullptr, 0, nullptr, 0},
@@ -132,7 +134,7 @@ const struct option RADIO_OPTIONS[] = {
 
 int cli_radio_command_line(int argc, char** argv, const char* program, const char* usage,
                            CliRadioOperands takes, unsigned options, CliRadioLine* line) {
-  *line = CliRadioLine{nullptr, false, nullptr, CliBackup(), nullptr, false, false, false};
+  *line = CliRadioLine{nullptr, false, nullptr, CliBackup(), nullptr, false, false, false, false};
   bool list_ports = false;
   for (;;) {
     const char* argument = nullptr;
@@ -142,7 +144,8 @@ int cli_radio_command_line(int argc, char** argv, const char* program, const cha
     const bool backup = c == CLI_BACKUP_DIR || c == CLI_NO_BACKUP;
     const bool image = c == OPTION_IMAGE && !(options & (CLI_RADIO_RESTORE | CLI_RADIO_SAVE_IMAGE));
     const bool force = c == OPTION_FORCE && !(options & CLI_RADIO_RESTORE);
-    const bool write = (c == OPTION_FULL || c == OPTION_COMPARE) && !(options & CLI_RADIO_WRITE);
+    const bool write = (c == OPTION_FULL || c == OPTION_COMPARE || c == OPTION_STRICT) &&
+                       !(options & CLI_RADIO_WRITE);
     if ((backup && !(options & CLI_RADIO_BACKUP)) || image || force || write) {
       const char* name = "";
       for (const struct option* o = RADIO_OPTIONS; o->name != nullptr; o++)
@@ -167,6 +170,7 @@ int cli_radio_command_line(int argc, char** argv, const char* program, const cha
       case OPTION_FORCE: line->force = true; break;
       case OPTION_FULL: line->full = true; break;
       case OPTION_COMPARE: line->compare = true; break;
+      case OPTION_STRICT: line->strict = true; break;
       case 'p': line->device = argument; break;
       case OPTION_STATUS:
         if (takes == CLI_RADIO_NONE)

@@ -80,6 +80,7 @@ struct CliRadioLine {
   bool force;          // --force (with --image)
   bool full;           // --full: every frame, the whole memory read back (radwrite)
   bool compare;        // --compare: what a write would change, nothing written (radwrite)
+  bool strict;         // --strict: a value that will not read back as written refuses the write
 };
 
 // Parses -p/--port DEVICE, --status, --list-ports, -h/--help, --version,
@@ -95,7 +96,7 @@ enum CliRadioOperands { CLI_RADIO_NONE, CLI_RADIO_FILE, CLI_RADIO_FILE_OPTIONAL 
 // The options beyond the port's, --status's and --list-ports' (bits).
 // CLI_RADIO_RESTORE: --image FILE and --force (radwrite); CLI_RADIO_SAVE_IMAGE:
 // --image FILE alone (radread's copy of the memory).
-// CLI_RADIO_WRITE: --full and --compare (radwrite).
+// CLI_RADIO_WRITE: --full, --compare and --strict (radwrite).
 enum CliRadioOptions {
   CLI_RADIO_BACKUP = 1,
   CLI_RADIO_RESTORE = 2,

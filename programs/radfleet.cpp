@@ -40,8 +40,8 @@ constexpr int FLEET_EXIT_FILE = CLI_EXIT_FILE;        // the plan or the table c
 constexpr int WATCH_INTERVAL_US = 100000;  // the table and the events, ten times a second
 
 const char USAGE[] =
-    "usage: radfleet [--port DEVICE]... [--dry-run] [--full] [--backup-dir DIR | --no-backup]\n"
-    "                PLAN ASSIGNMENTS\n"
+    "usage: radfleet [--port DEVICE]... [--dry-run] [--full] [--strict]\n"
+    "                [--backup-dir DIR | --no-backup] PLAN ASSIGNMENTS\n"
     "       radfleet [--port DEVICE]... [--backup-dir DIR] --compare PLAN ASSIGNMENTS\n"
     "Programs every radio on the given cables at once from PLAN (a personality\n"
     "file or its text), each with its own row of ASSIGNMENTS (a CSV table).\n"
@@ -56,6 +56,8 @@ const char USAGE[] =
     "      --full         write all 192 frames and read the whole memory back\n"
     "      --compare      read every radio and print what a write of its plan\n"
     "                     would change, one line each; write nothing\n"
+    "      --strict       a value a radio will not read back as written (of the\n"
+    "                     plan or a row) is an error: no cable is touched\n"
     "      --backup-dir DIR  keep each radio's memory before the write in DIR\n"
     "      --no-backup    keep no copy of the radios (not advised)\n"
     "      --list-ports   list the serial devices and whether you may open them\n"
@@ -78,6 +80,7 @@ struct Line {
   int dry_run = 0;
   int compare = 0;
   int full = 0;
+  int strict = 0;
   const char* plan = nullptr;
   const char* table = nullptr;
   const char* sheet = nullptr;
@@ -86,7 +89,7 @@ struct Line {
 
 // -1 to go on, else the exit status.
 int parse(int argc, char** argv, Line* line) {
-  enum { OPT_LIST_PORTS = CLI_OPTION, OPT_SHEET, OPT_COMPARE, OPT_FULL };
+  enum { OPT_LIST_PORTS = CLI_OPTION, OPT_SHEET, OPT_COMPARE, OPT_FULL, OPT_STRICT };
   static const struct option LONG_OPTIONS[] = {
       {"port", required_argument, nullptr, 'p'},
       {"dry-run", no_argument, nullptr, 'n'},
@@ -98,6 +101,7 @@ int parse(int argc, char** argv, Line* line) {
       {"sheet", required_argument, nullptr, OPT_SHEET},
       {"compare", no_argument, nullptr, OPT_COMPARE},
       {"full", no_argument, nullptr, OPT_FULL},
+      {"strict", no_argument, nullptr, OPT_STRICT},
       {nullptr, 0, nullptr, 0}};
   const char* argument = nullptr;
   for (int c; (c = cli_next(argc, argv, PROGRAM, "p:nh", LONG_OPTIONS, &argument)) != -1;) {
@@ -117,6 +121,7 @@ int parse(int argc, char** argv, Line* line) {
       case OPT_SHEET: line->sheet = argument; break;
       case OPT_COMPARE: line->compare = 1; break;
       case OPT_FULL: line->full = 1; break;
+      case OPT_STRICT: line->strict = 1; break;
       default: return cli_usage_error(PROGRAM, USAGE, nullptr);
     }
   }
@@ -143,7 +148,9 @@ int pst_set() {
 }
 
 // Loads and checks the plan. Returns -1, or the exit status after saying why.
-int load_plan(const char* path, PersonalityFile& plan) {
+// What will not read back as written is said, the values a radio will hold
+// otherwise as errors with `strict`, and those are counted into *readback.
+int load_plan(const char* path, PersonalityFile& plan, int strict, size_t* readback) {
   PersonalitySource source;
   if (!personality_source_load(path, plan, source)) {
     if (source.is_text) {
@@ -171,8 +178,9 @@ int load_plan(const char* path, PersonalityFile& plan) {
   // in a text.
   std::vector<ReadbackNote> notes;
   readback_check(plan, pst_set(), notes);
-  for (const TextMessage& m : readback_messages(notes, source.result, 0))
+  for (const TextMessage& m : readback_messages(notes, source.result, strict))
     std::fprintf(stderr, "%s\n", text_message_line(path, m).c_str());
+  for (const ReadbackNote& note : notes) *readback += !note.file_only;
   return -1;
 }
 
@@ -248,7 +256,8 @@ int main(int argc, char** argv) {
   const BackupOptions backup_options = {line.backup.folder, line.backup.none ? 1 : 0};
 
   static PersonalityFile plan;
-  const int refused = load_plan(line.plan, plan);
+  size_t readback = 0;  // values that will not read back as written
+  const int refused = load_plan(line.plan, plan, line.strict, &readback);
   if (refused >= 0) return refused;
   AssignmentSet set;
   std::vector<std::string> errors;
@@ -259,8 +268,16 @@ int main(int argc, char** argv) {
         " error(s); no cable touched");
     return !loaded && errors[0].rfind("cannot read", 0) == 0 ? FLEET_EXIT_FILE : FLEET_EXIT_REFUSED;
   }
-  for (const std::string& warning : assignments_readback(plan, set, pst_set()))
-    say(std::string(line.table) + ": warning: " + warning);
+  for (const AssignmentNote& note : assignments_readback(plan, set, pst_set())) {
+    const bool error = line.strict && !note.file_only;
+    say(std::string(line.table) + (error ? ": error: " : ": warning: ") + note.text);
+    readback += error;
+  }
+  if (line.strict && readback > 0) {
+    say(std::to_string(readback) +
+        " value(s) will not read back as written (--strict); no cable touched");
+    return FLEET_EXIT_REFUSED;
+  }
   const std::vector<std::string> devices = devices_of(line, set);
   if (line.dry_run) {
     say(std::string(line.plan) + " and " + line.table + ": " + std::to_string(set.rows.size()) +

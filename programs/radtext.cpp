@@ -193,9 +193,10 @@ int do_check(const char* in, int strict) {
   if (!load_text(in, pf, result)) return EXIT_FAILED;
   std::vector<ReadbackNote> notes;
   const int built = readback_check(pf, 0, notes);
+  // What only the file keeps stays a warning under --strict.
   int warnings = 0;
   for (const TextMessage& m : result.messages) warnings += !m.is_error;
-  for (const ReadbackNote& note : notes) warnings += !note.is_error;
+  for (const ReadbackNote& note : notes) warnings += !note.is_error && !note.file_only;
   for (const TextMessage& m : readback_messages(notes, result, strict))
     std::fprintf(stderr, "%s\n", text_message_line(in, m).c_str());
   const int range = personality_range(pf);

@@ -47,6 +47,7 @@ constexpr const char* TEXT_LONG = "Personality file is too long. Cannot continue
 constexpr const char* TEXT_TEXT_ERRORS = "The personality text has errors. Cannot continue";
 constexpr const char* TEXT_NOT_IMAGE = "Not a 6144-byte radio image. Cannot continue";
 constexpr const char* TEXT_WILL_NOT_READ_BACK = "Some values will not read back as written";
+constexpr const char* TEXT_STRICT = "Some values will not read back as written. Cannot continue";
 constexpr const char* TEXT_AN_IMAGE = "A radio image, not a personality file. Cannot continue";
 constexpr const char* TEXT_RESTORE_IMAGE = "radwrite --image restores a radio image";
 constexpr const char* TEXT_RESTORE_FORCE = "Write this image anyway with --force";
@@ -58,8 +59,8 @@ constexpr const char* TEXT_WRITING = "Writing personality to radio";
 constexpr const char* TEXT_VERIFYING = "Verifying write";
 
 const char USAGE[] =
-    "usage: radwrite [-p DEVICE] [--status] [--full] [--backup-dir DIR | --no-backup]\n"
-    "                personality-file\n"
+    "usage: radwrite [-p DEVICE] [--status] [--full] [--strict]\n"
+    "                [--backup-dir DIR | --no-backup] personality-file\n"
     "       radwrite [-p DEVICE] [--status] --compare personality-file\n"
     "       radwrite [-p DEVICE] [--status] [--backup-dir DIR] --image BACKUP.img [--force]\n"
     "       radwrite --list-ports\n"
@@ -70,6 +71,8 @@ const char USAGE[] =
     "      --full         write all 192 frames and read the whole memory back\n"
     "      --compare      read the radio and print what a write would change;\n"
     "                     write nothing (--status: 0 it holds the file, 11 not)\n"
+    "      --strict       a value the radio will not read back as written is an\n"
+    "                     error: nothing is written (what only the file keeps is not)\n"
     "  -p, --port DEVICE  the cable's serial device (over TQ_COMn and zantq.ovr)\n"
     "      --backup-dir DIR  keep the radio's memory before the write in DIR\n"
     "      --no-backup    no copy of the radio before the write (not advised)\n"
@@ -192,8 +195,9 @@ void say_findings_now(Source& source, int to_see) {
 }
 
 // Loads the personality read-only. Returns 1 when all 14060 bytes were read
-// or the text imported; 0 after its error box, with the outcome line.
-int load_personality(Source& source, std::string* outcome) {
+// or the text imported; 0 after its error box, with the outcome line (with
+// `strict`, also when the radio will not read a value back as written).
+int load_personality(Source& source, bool strict, std::string* outcome) {
   const char* path = source.path;
   struct stat info;
   const bool exists = stat(path, &info) == 0;
@@ -248,10 +252,17 @@ int load_personality(Source& source, std::string* outcome) {
   // places, listed with the text's own when the screen closes.
   std::vector<ReadbackNote> notes;
   readback_check(source.personality, pst_set(), notes);
-  for (const TextMessage& m : readback_messages(notes, source.form.result, 0))
+  for (const TextMessage& m : readback_messages(notes, source.form.result, strict))
     source.form.result.messages.push_back(m);
   int to_see = 0;  // what changes the radio against the plan, not what only the file keeps
   for (const ReadbackNote& note : notes) to_see += !note.file_only;
+  if (strict && to_see > 0) {
+    const std::string count = std::to_string(to_see);
+    message_box(MSG_ATTRIBUTE, TEXT_STRICT, MSG_WAIT,
+                (count + " value(s), listed when the screen closes").c_str());
+    *outcome = radio_say(RADIO_SAY_STRICT, count);
+    return 0;
+  }
   say_findings_now(source, to_see);
   return 1;
 }
@@ -298,6 +309,8 @@ int command_line(int argc, char** argv, CliRadioLine* line) {
   if (ended >= 0) return ended;
   if (line->compare && (line->image != nullptr || line->full || line->backup.none))
     return cli_usage_error(PROGRAM, USAGE, "--compare takes a personality file, nothing written");
+  if (line->strict && line->image != nullptr)
+    return cli_usage_error(PROGRAM, USAGE, "--strict checks a personality file; --image is written as it is");
   if (line->image == nullptr && line->file == nullptr)
     return cli_usage_error(PROGRAM, USAGE, "no personality-file given");
   if (line->image != nullptr && line->file != nullptr) {
@@ -379,7 +392,7 @@ int main(int argc, char** argv) {
   cleanup_add(say_interrupted, nullptr);
 
   std::string outcome;
-  if (!(source.restore ? load_image(source, &outcome) : load_personality(source, &outcome)))
+  if (!(source.restore ? load_image(source, &outcome) : load_personality(source, line.strict, &outcome)))
     return finish(CLI_EXIT_FILE, line.status, source, "", nullptr, outcome);
   return write_radio(line, source);
 }

@@ -472,6 +472,9 @@ TEST_F(RadwriteTest, RefusedBeforeThePortOpens) {
   PersonalityFile stray;
   system_personality(stray);
   channel_set_name(*personality_channel(stray, 1, 9), "STRAY");
+  PersonalityFile odd_tone = pf;
+  channel_set_tx_guard_kind(*personality_channel(odd_tone, 1, 1), GUARD_TONE);
+  channel_set_tx_guard_value(*personality_channel(odd_tone, 1, 1), 1234);
 
   struct Case {
     const char* what;
@@ -479,6 +482,8 @@ TEST_F(RadwriteTest, RefusedBeforeThePortOpens) {
     long bytes;                      // bytes of the file written; -1 no file, -2 a directory
     const char* box;
     const char* outcome;
+    bool strict = false;         // radwrite --strict
+    const char* also = nullptr;  // a further line said
   } cases[] = {
       {"missing", nullptr, -1, "File does not exist. Cannot continue",
        "does not exist; nothing written"},
@@ -495,6 +500,10 @@ TEST_F(RadwriteTest, RefusedBeforeThePortOpens) {
        "refused: 75 channels in the file; the radio holds at most 74; nothing written"},
       {"name without channel", &stray, PERS_SIZE, "Mode 1 channel 9 has a name but no channel",
        "refused: Mode 1 channel 9 has a name but no channel"},
+      {"a tone that will not read back, --strict", &odd_tone, PERS_SIZE,
+       "Some values will not read back as written. Cannot continue",
+       "value(s) will not read back as written (--strict); nothing written", true,
+       "radio.tqp: error: 123.4 Hz is not a standard tone (the nearest is 123.0)\n"},
   };
   serve();
   for (const Case& c : cases) {
@@ -507,10 +516,13 @@ TEST_F(RadwriteTest, RefusedBeforeThePortOpens) {
       bytes.resize(size_t(c.bytes), '\n');
       ASSERT_TRUE(tq_test::write_file(file, bytes));
     }
-    const ProgramRun r = run({"radio.tqp"});
+    const ProgramRun r = c.strict ? run({"--strict", "radio.tqp"}) : run({"radio.tqp"});
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_NE(r.err.find(c.box), std::string::npos) << c.what << "\n" << r.err;
     EXPECT_NE(r.err.find(c.outcome), std::string::npos) << c.what << "\n" << r.err;
+    if (c.also != nullptr) {
+      EXPECT_NE(r.err.find(c.also), std::string::npos) << c.what << "\n" << r.err;
+    }
     EXPECT_EQ(r.err.find("Beginning radio handshake sequence."), std::string::npos) << c.what;
   }
   rmdir(file.c_str());

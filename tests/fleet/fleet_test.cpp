@@ -649,6 +649,20 @@ TEST_F(FleetTest, DryRunChecksEverythingAndTouchesNoCable) {
   EXPECT_NE(r.err.find(plan + ": warning: radio text is kept in the file only\n"),
             std::string::npos)
       << r.err;
+  // With --strict what a radio will hold otherwise is an error, and the
+  // fleet stops before any cable; what only the file keeps stays a warning.
+  r = fleet("radio_serial,radio.channel_count\nSN-1,21\n", {"--strict"});
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_TRUE(said(r,
+                   "fleet.csv: error: line 2: radio.channel_count: channel_count 21 does not "
+                   "match the 19 channels"))
+      << r.err;
+  EXPECT_NE(r.err.find(plan + ": warning: radio text is kept in the file only\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(said(r, "1 value(s) will not read back as written (--strict); no cable touched"))
+      << r.err;
+  EXPECT_EQ(radios[0]->stats().wakes, 0);
 
   // The example of the README passes its own checks.
   const std::string examples = std::string(TQ_TEST_SOURCE_DIR) + "/examples/";

@@ -147,6 +147,13 @@ TEST_F(RadtextTest, CheckWarnsOfWhatWouldNotReadBack) {
   EXPECT_EQ(strict.status, 1);
   EXPECT_NE(strict.err.find("plan.txt:12:23: error: channel_count 21"), std::string::npos);
   EXPECT_EQ(run("radtext", {"check", "--strict", "--porcelain", "plan.txt"}).status, 2);
+  // What only the file keeps stays a warning: the example's radio text,
+  // revision and date do not fail it.
+  const ProgramRun kept = run(
+      "radtext", {"check", "--strict", std::string(TQ_TEST_SOURCE_DIR) + "/examples/vhf_system.txt"});
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_NE(kept.err.find(":25:3: warning: radio text is kept in the file only"), std::string::npos)
+      << kept.err;
 }
 
 TEST_F(RadtextTest, DiffSaysEachChangeAndExitsByTheOutcome) {
