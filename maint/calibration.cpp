@@ -8,6 +8,7 @@
 #include "settings/settings.h"
 #include "link/comm.h"
 #include "link/link.h"
+#include "link/partial.h"
 #include "link/transfer.h"
 #include "maint/calibration.h"
 #include "maint/forms.h"
@@ -187,18 +188,27 @@ int calibration_check_radio() {
 int calibration_write() {
   // "G9" follows a write the radio took, whatever its read-back showed.
   return maint_write_session(MAINT_WRITES_CALIBRATION, [](CommPort& port) {
+    // Read for its backup under this handshake, the radio is given only the
+    // frames that differ from what it holds; else the whole image.
+    static LinkPlan plan;
+    const bool changes = maint_keep_plan(maint_image.bytes, plan) != 0;
     ProgressBox progress = progress_box(MAINT_WRITES[MAINT_WRITES_CALIBRATION].standby);
     link_set_progress(port, progress_box_show, &progress);
-    const int sent = link_write_image(maint_image.bytes, port).status > 0;
+    const TransferResult sent = changes ? link_write_frames(maint_image.bytes, plan, port)
+                                        : link_write_image(maint_image.bytes, port);
     link_set_progress(port, nullptr, nullptr);
-    if (!sent) return 0;
+    if (sent.status <= 0) return 0;
+    // The frames not sent hold the image already.
     maint_keep_written(maint_image.bytes, IMAGE_SIZE, 0);
-    // The whole memory is read back and compared, as radwrite does.
+    // What was written is read back and compared, as radwrite does: the
+    // whole memory, or what the read before the write does not prove.
     static RadioImage readback;
     progress = progress_box(CALIBRATION_VERIFYING);
     link_set_progress(port, progress_box_show, &progress);
     const int written =
-        link_verify_image(maint_image.bytes, readback.bytes, IMAGE_SIZE, port).status == 1;
+        (changes ? link_verify_plan(maint_image.bytes, plan, readback.bytes, port)
+                 : link_verify_image(maint_image.bytes, readback.bytes, IMAGE_SIZE, port))
+            .status == 1;
     link_set_progress(port, nullptr, nullptr);
     if (!written) message_box(MSG_ATTRIBUTE, MAINT_TEXT_VERIFY_FAILED, MSG_WAIT, nullptr);
     link_end(port);

@@ -56,6 +56,9 @@ void build_calibration_personality();
 // bytes at `record`.
 void build_calibration_channel(uint8_t* record, int channel);
 
-// Writes maint_image whole: handshake, 192 frames, "G9"; the port is closed
-// in every case. 1 when written, 0 otherwise (its message shown).
+// Writes the whole of maint_image: handshake, the radio's memory read for
+// its backup, then only the frames that differ from it and the read-back of
+// what that read does not prove (without a backup: all 192 frames and the
+// whole memory read back), "G9"; the port is closed in every case. 1 when
+// the radio holds the image, proved, 0 otherwise (its message shown).
 int calibration_write();

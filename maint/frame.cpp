@@ -83,7 +83,7 @@ int maint_send_frame(CommPort& port, const uint8_t* data, int count, int address
   return 0;
 }
 
-void maint_say_written(const char* text) {
-  message_box(MSG_ATTRIBUTE, text, MSG_STANDBY, nullptr);
+void maint_say_written(const char* text, const std::string& count) {
+  message_box(MSG_ATTRIBUTE, text, MSG_STANDBY, count.empty() ? nullptr : count.c_str());
   if (term_backend() == TERM_CURSES) clock_sleep(WRITTEN_SHOWN_CS);
 }

@@ -43,6 +43,14 @@ int maint_keep_before_write(CommPort& port, MaintWrite what) {
 
 const uint8_t* maint_keep_memory() { return radio_frames_memory(frames); }
 
+int maint_keep_plan(const uint8_t* image, LinkPlan& plan) {
+  return radio_frames_plan(frames, image, plan);
+}
+
+std::string maint_keep_count() { return radio_frames_count(frames); }
+
+int maint_keep_held() { return radio_frames_held(frames); }
+
 void maint_keep_written(const uint8_t* data, int count, int address) {
   radio_frames_sent(frames, data, count, address);
 }

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "backup/backup.h"
 
 // The service screens' writes, as the history names them.
 struct CommPort;
+struct LinkPlan;
 
 enum MaintWrite {
   MAINT_WRITE_RECONFIGURE,
@@ -42,6 +44,19 @@ int maint_keep_before_write(CommPort& port, MaintWrite what);
 // backup, or known), with the frames it took since; nullptr when it was not
 // read (backups off).
 const uint8_t* maint_keep_memory();
+
+// A write of a whole image: 1 when the radio's memory was read for its
+// backup under this handshake, and `plan` holds only the frames that differ
+// from it and what proves them; 0 when all 192 frames go and the whole
+// memory is read back.
+int maint_keep_plan(const uint8_t* image, LinkPlan& plan);
+
+// How much the write of the changes sent ("3 of 192 frames written and read
+// back"), or "" for any other write.
+std::string maint_keep_count();
+
+// 1 when that write found nothing to send: the radio already held the image.
+int maint_keep_held();
 
 // The radio took `count` bytes for `address` (a frame, or a whole image).
 void maint_keep_written(const uint8_t* data, int count, int address);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct RadioImage;
 struct BackupOptions;
@@ -110,6 +111,9 @@ int maint_wake_radio(CommPort& port, int what, const char* standby, const char* 
 
 // What a service write says when the radio does not hold what it was sent.
 constexpr const char* MAINT_TEXT_VERIFY_FAILED = "Verify Failed";
+// A write of the changes that found none: nothing sent, what the radio holds
+// proved to be the image.
+constexpr const char* MAINT_TEXT_ALREADY_HELD = "The radio already holds this data, verified.";
 
 // Sends `count` bytes of `data` (at most MAINT_FRAME_BYTES_MAX) as one "G1"
 // frame for radio address `address` on the open, awake port, and reads the
@@ -122,9 +126,10 @@ int maint_send_frame(CommPort& port, const uint8_t* data, int count, int address
 int maint_read_back(CommPort& port, const uint8_t* data, int count, int address);
 
 // Tells the user that a service screen's write has finished and read back
-// as written (after "G9"): `text` in a stand-by box, shown for a moment on a
-// real terminal; it goes with the next refresh.
-void maint_say_written(const char* text);
+// as written (after "G9"): `text` in a stand-by box, with `count` (how much
+// a write of the changes sent, "" for none) as its second line, shown for a
+// moment on a real terminal; it goes with the next refresh.
+void maint_say_written(const char* text, const std::string& count = "");
 
 // Reads the type/range byte and the tracking data (bytes 0 and 6111-6142)
 // into a zeroed maint_image with the prepare transfer. 1 when read (after

@@ -47,7 +47,9 @@ int maint_session(Work work) {
 // A write in a session: the radio woken and kept under the texts of `kind`
 // (maint_wake_radio), then work(port), which returns 1 when the radio holds
 // what it was sent; its outcome recorded (maint_keep_finish), "G9" (by the
-// rule of `kind`), the port closed and, when written, the written text.
+// rule of `kind`), the port closed and, when written, the written text (with
+// how much a write of the changes sent; MAINT_TEXT_ALREADY_HELD when it sent
+// nothing).
 // Returns what work returned (0 when it did not run).
 template <typename Work>
 int maint_write_session(MaintWriteKind kind, Work work) {
@@ -61,6 +63,7 @@ int maint_write_session(MaintWriteKind kind, Work work) {
     if (texts.end_always) link_end(port);
     return done;
   });
-  if (sent) maint_say_written(texts.written);
+  if (sent) maint_say_written(maint_keep_held() ? MAINT_TEXT_ALREADY_HELD : texts.written,
+                              maint_keep_count());
   return sent;
 }

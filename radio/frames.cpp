@@ -2,6 +2,7 @@
 #include "radio/frames.h"
 
 #include <cstring>
+#include <memory>
 
 #include "link/link.h"
 #include "link/transfer.h"
@@ -58,12 +59,16 @@ int radio_frames_begin(CommPort& port, RadioFrames& frames, const char* program,
   OperationRecord& record = frames.record;
   record_begin(&record, place, program, operation, port.path, "");
   frames.writing = 0;
+  frames.read_now = 0;
+  frames.planned = -1;
   if (place.enabled && !(frames.known_valid && same_radio(port, frames.known))) {
     if (frames.hooks.phase != nullptr) frames.hooks.phase(RADIO_PHASE_READING, frames.hooks.context);
     frames.known_valid = 0;
-    if (link_read_image_checked(frames.known.bytes, IMAGE_SIZE, port).status != IMAGE_SIZE)
-      return 0;
+    const TransferResult read = link_read_image_checked(frames.known.bytes, IMAGE_SIZE, port);
+    if (read.status != IMAGE_SIZE) return 0;
     frames.known_valid = 1;
+    frames.read_now = 1;
+    link_known_bytes(frames.known, read.check.reads, frames.proved);
   }
   if (place.enabled && !record_backup(&record, frames.known.bytes)) {
     if (frames.hooks.say != nullptr) frames.hooks.say(TEXT_NO_BACKUP, place.folder, frames.hooks.context);
@@ -81,6 +86,25 @@ int radio_frames_begin(CommPort& port, RadioFrames& frames, const char* program,
 const uint8_t* radio_frames_memory(const RadioFrames& frames) {
   return frames.writing && frames.known_valid ? frames.known.bytes : nullptr;
 }
+
+int radio_frames_plan(RadioFrames& frames, const uint8_t* image, LinkPlan& plan) {
+  frames.planned = -1;
+  if (!frames.writing || !frames.read_now || !frames.known_valid) return 0;
+  // Every byte is the image's: nothing is carried over to confirm.
+  auto after = std::make_unique<RadioImage>();
+  std::memcpy(after->bytes, image, IMAGE_SIZE);
+  link_plan_write(frames.known, frames.proved, *after, nullptr, 0, plan);
+  frames.planned = plan.frames;
+  return 1;
+}
+
+std::string radio_frames_count(const RadioFrames& frames) {
+  if (frames.planned < 0) return "";
+  const std::string of = std::to_string(frames.planned) + " of " + std::to_string(LINK_FRAMES);
+  return frames.planned == 0 ? of + " frames written" : of + " frames written and read back";
+}
+
+int radio_frames_held(const RadioFrames& frames) { return frames.planned == 0; }
 
 void radio_frames_sent(RadioFrames& frames, const uint8_t* data, int count, int address) {
   if (address < 0 || count < 0 || address + count > IMAGE_SIZE) return;
@@ -101,7 +125,18 @@ void radio_frames_end(RadioFrames& frames, int complete) {
     state = record_partly_written(record);
   // A write that did not complete leaves the known memory unknown.
   if (!complete) frames.known_valid = 0;
-  const RadioOutcome outcome = complete ? RADIO_FRAMES_WRITTEN : RADIO_FRAMES_INCOMPLETE;
-  finish_row(frames, complete && record.have_before ? frames.after.bytes : nullptr,
-             radio_outcome_row(outcome).text, state);
+  // Nothing differed: the radio is as it was, and proved to hold the image.
+  const bool held = complete && frames.planned == 0;
+  const RadioOutcome outcome = held       ? RADIO_ALREADY_HOLDS
+                               : complete ? RADIO_FRAMES_WRITTEN
+                                          : RADIO_FRAMES_INCOMPLETE;
+  const std::string counted = complete ? radio_frames_count(frames) : "";
+  // The words of a write that completed take how much it sent.
+  const std::string line =
+      complete ? radio_outcome_line(outcome, RADIO_BY_WRITE,
+                                    counted.empty() ? "" : " (" + counted + ")", nullptr)
+               : radio_outcome_row(outcome).text;
+  if (held) state = record_end_state(record, RECORD_UNCHANGED);
+  finish_row(frames, complete && record.have_before ? frames.after.bytes : nullptr, line.c_str(),
+             state);
 }

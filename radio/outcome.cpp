@@ -58,6 +58,8 @@ constexpr RadioOutcomeRow ROWS[RADIO_OUTCOME_COUNT] = {
      RECORD_MAYBE_PARTLY, CLI_EXIT_INTERRUPTED, RADIO_CLASS_PARTLY},
     {RADIO_VERIFIED, "written to the radio and verified{}", RECORD_VERIFIED, CLI_EXIT_OK,
      RADIO_CLASS_DONE},
+    {RADIO_ALREADY_HOLDS, "the radio already holds it, verified{}", RECORD_UNCHANGED,
+     CLI_EXIT_OK, RADIO_CLASS_DONE},
     {RADIO_UNVERIFIED, "written to the radio; verify skipped (zantq.ovr)", RECORD_UNVERIFIED,
      CLI_EXIT_UNVERIFIED, RADIO_CLASS_DONE},
     {RADIO_DIFFERS, "verify failed: the radio's memory does not read back as written",
@@ -73,7 +75,7 @@ constexpr RadioOutcomeRow ROWS[RADIO_OUTCOME_COUNT] = {
      RECORD_UNREAD, CLI_EXIT_UNREAD, RADIO_CLASS_UNPROVED},
     {RADIO_STOPPED_VERIFYING, "written, not verified: stopped by Ctrl-C", RECORD_UNREAD,
      CLI_EXIT_UNREAD, RADIO_CLASS_UNPROVED},
-    {RADIO_FRAMES_WRITTEN, "written to the radio", RECORD_UNREAD, CLI_EXIT_OK, RADIO_CLASS_DONE},
+    {RADIO_FRAMES_WRITTEN, "written to the radio{}", RECORD_UNREAD, CLI_EXIT_OK, RADIO_CLASS_DONE},
     {RADIO_FRAMES_INCOMPLETE, "the write did not complete", RECORD_PARTLY, CLI_EXIT_INTERRUPTED,
      RADIO_CLASS_PARTLY},
 };

@@ -39,6 +39,7 @@ enum RadioOutcome {
   RADIO_STOPPED_WRITING,    // the stop flag between two frames: {frames sent}
   RADIO_STOPPED_ANSWERING,  // every frame went out; the radio did not answer the read-back
   RADIO_VERIFIED,           // written and read back equal
+  RADIO_ALREADY_HOLDS,      // nothing differed: no frame sent, what was to be written proved
   RADIO_UNVERIFIED,         // written; the settings skip the verify
   RADIO_DIFFERS,            // written; the radio holds something else
   RADIO_TRACKING_CHANGED,   // written; its tracking data reads back changed

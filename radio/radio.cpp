@@ -196,6 +196,10 @@ RadioOutcome write_changes_and_prove(CommPort& port, RadioRun& run) {
       link_verify_plan(result.written.bytes, plan, result.readback.bytes, port);
   link_end(port);
   if (verify.status != 1) return not_proved(run, verify);
+  // Nothing differed: the radio is unchanged, and what the plan sets is
+  // proved all the same.
+  if (plan.frames == 0)
+    return end(run, RADIO_ALREADY_HOLDS, " (0 of " + std::to_string(FRAMES) + " frames written)");
   return end(run, RADIO_VERIFIED,
              " (" + std::to_string(plan.frames) + " of " + std::to_string(FRAMES) +
                  " frames written and read back)");
@@ -391,14 +395,20 @@ RadioOutcome radio_restore(CommPort& port, RadioRun& run, const uint8_t* image) 
       return end(run, doubt.refusal, answer == RADIO_ANSWER_NO_FORCE ? TEXT_FORCE_WRITES : "");
     }
   }
-  // The image goes as it is: what the prepare reads is not used.
+  // Only the frames that differ from the read, which is the backup: every
+  // byte is the image's, nothing is carried over to confirm. The questions
+  // above took the type and serial number from that read, which was
+  // accepted; the prepare's reads would only repeat it.
+  if (writes_changes(run) && run.record.place.enabled) {
+    const RadioOutcome planned = plan_changes(port, run);
+    if (planned != RADIO_OK) return end(run, planned);
+    return write_changes_and_prove(port, run);
+  }
+  // The whole image (--full, no backup): it goes as it is, what the
+  // prepare reads is not used.
   const RadioOutcome prepared = prepare(port, run, result.readback.bytes);
   if (prepared != RADIO_OK) return end(run, prepared);
-  if (!writes_changes(run)) return write_and_verify(port, run);
-  // Every byte is the image's: nothing is carried over to confirm.
-  const RadioOutcome planned = plan_changes(port, run);
-  if (planned != RADIO_OK) return end(run, planned);
-  return write_changes_and_prove(port, run);
+  return write_and_verify(port, run);
 }
 
 std::string radio_port_failure(const SettingsPort& where, const CommPort& port, int com_number) {

@@ -129,7 +129,10 @@ RadioOutcome radio_keep(CommPort& port, RadioRun& run);
 RadioOutcome radio_write(CommPort& port, RadioRun& run, PersonalityFile& personality);
 
 // The restore of a 6144-byte backup `image` as it is: the radio read (its
-// doubts asked against what it holds), written and read back; "G9".
+// doubts asked against what it holds), then, under the same handshake, only
+// the frames that differ from that read, with the proof of every byte
+// (options.full, or without backups: all 192 frames and the whole memory
+// read back); "G9".
 RadioOutcome radio_restore(CommPort& port, RadioRun& run, const uint8_t* image);
 
 // The "{}" of RADIO_PORT_FAILED: the device as messages name it ("COM1

@@ -537,6 +537,11 @@ TEST_F(KeepTest, RadhistoryRestoreShowsAsksAndPutsTheBackupBack) {
   EXPECT_EQ(again.status, 0) << again.out << again.err;
   EXPECT_NE(again.out.find("as operation 2 wrote and verified it"), std::string::npos) << again.out;
   EXPECT_TRUE(memory_of(radio) == as_text(memory));
+  // The radio held it already: nothing was written, and the row says so.
+  std::map<std::string, std::string> held = row(3);
+  EXPECT_EQ(held["outcome"], "the radio already holds it, verified (0 of 192 frames written)");
+  EXPECT_EQ(held["radio state"], "unchanged");
+  EXPECT_EQ(held["sha256 after"], held["sha256 before"]);
 }
 
 TEST_F(KeepTest, RadhistoryCommandLine) {

@@ -1,9 +1,12 @@
 // radwrite sends only the frames that differ from what the radio holds, and
 // proves every byte: against the simulated radio's log, the memory a whole
 // write leaves, a frame the radio drops, a line that garbles the reads, and
-// --compare, which writes nothing.
+// --compare, which writes nothing; and a restore, which sends only what
+// differs from the radio too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -53,8 +56,12 @@ class WriteOfChanges : public ::testing::Test {
     ASSERT_TRUE(radio.start(options, memory));
   }
 
+  // radwrite with `args`, its backups in the test's folder unless
+  // --no-backup is among them.
   ProgramRun run(const tq_test::SimRadio& radio, const std::vector<std::string>& args) {
-    std::vector<std::string> words = {"--backup-dir", dir + "/backups", "--status"};
+    std::vector<std::string> words = {"--status"};
+    if (std::find(args.begin(), args.end(), "--no-backup") == args.end())
+      words.insert(words.end(), {"--backup-dir", dir + "/backups"});
     words.insert(words.end(), args.begin(), args.end());
     return tq_test::run_program({.program = dir + "/radwrite",
                                  .args = words,
@@ -125,7 +132,52 @@ TEST_F(WriteOfChanges, TheSamePlanAgainSendsNoFrame) {
   const ProgramRun r = run(radio, {"plan.tqp"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(count(events(first), "G1"), 0) << read_text(log);
-  EXPECT_NE(r.err.find("0 of 192 frames written and read back"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("radwrite: plan.tqp: the radio already holds it, verified (0 of 192 frames "
+                       "written)"),
+            std::string::npos)
+      << r.err;
+}
+
+// A restore reads the radio under the handshake it writes in, and the
+// backup goes back as it is: only the frame that differs from what the
+// radio holds, unless the whole is asked for or no backup is taken.
+TEST_F(WriteOfChanges, ARestoreSendsOnlyTheFramesThatDifferFromTheRadio) {
+  ASSERT_TRUE(tq_test::write_file(
+      dir + "/backup.img", std::string(reinterpret_cast<const char*>(factory), SIM_MEMORY_SIZE)));
+  // One byte away from the backup, in frame 3, where no checksum counts it.
+  uint8_t held[SIM_MEMORY_SIZE];
+  std::memcpy(held, factory, SIM_MEMORY_SIZE);
+  held[100] ^= 0x5A;
+  const struct {
+    std::vector<std::string> args;
+    int frames;
+    const char* said;
+  } cases[] = {
+      {{}, 1, "verified (1 of 192 frames written and read back)"},
+      {{"--full"}, 192, "written to the radio and verified\n"},
+      {{"--no-backup"}, 192, "written to the radio and verified\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "changes" : c.args[0]);
+    tq_test::SimRadio radio;
+    std::remove(log.c_str());
+    serve(radio, held);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--image", "backup.img"});
+    const ProgramRun r = run(radio, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    const std::vector<std::string> all = events();
+    EXPECT_EQ(count(all, "wake"), 1) << read_text(log);
+    EXPECT_EQ(count(all, "G9"), 1);
+    EXPECT_EQ(count(all, "G1 "), c.frames);
+    if (c.frames == 1) {
+      EXPECT_EQ(count(all, "G1 20 0060 "), 1) << read_text(log);
+    }
+    EXPECT_TRUE(memory_of(radio) == std::string(reinterpret_cast<const char*>(factory),
+                                                SIM_MEMORY_SIZE))
+        << "the radio holds the backup";
+  }
 }
 
 TEST_F(WriteOfChanges, FullSendsEveryFrameAndReadsTheWholeMemoryBack) {
