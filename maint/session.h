@@ -63,7 +63,8 @@ int maint_write_session(MaintWriteKind kind, Work work) {
     if (texts.end_always) link_end(port);
     return done;
   });
-  if (sent) maint_say_written(maint_keep_held() ? MAINT_TEXT_ALREADY_HELD : texts.written,
-                              maint_keep_count());
+  if (sent)
+    maint_say_written(maint_keep_held() ? MAINT_TEXT_ALREADY_HELD : texts.written,
+                      maint_keep_count());
   return sent;
 }

@@ -23,7 +23,7 @@ struct RadioFrames {
   int writing = 0;            // a write is under way: its row is due
   int read_now = 0;           // `known` was read under the handshake of the write under way,
   uint8_t proved[IMAGE_SIZE] = {};  // and these are the bytes that read proves
-  int planned = -1;           // the frames a write of the changes sends (-1: no such write)
+  int planned = -1;                 // the frames a write of the changes sends (-1: no such write)
   std::string history_error;  // the first row that could not be added
 };
 

@@ -174,8 +174,8 @@ TEST_F(WriteOfChanges, ARestoreSendsOnlyTheFramesThatDifferFromTheRadio) {
     if (c.frames == 1) {
       EXPECT_EQ(count(all, "G1 20 0060 "), 1) << read_text(log);
     }
-    EXPECT_TRUE(memory_of(radio) == std::string(reinterpret_cast<const char*>(factory),
-                                                SIM_MEMORY_SIZE))
+    EXPECT_TRUE(memory_of(radio) ==
+                std::string(reinterpret_cast<const char*>(factory), SIM_MEMORY_SIZE))
         << "the radio holds the backup";
   }
 }

@@ -1,6 +1,8 @@
 // radmaint keeps the radio's whole memory before each service write: the
 // backup is what the radio held, a write without its backup does not
 // happen, and radwrite --image brings a calibrated radio's personality back.
+#include <set>
+
 #include "backup/history.h"
 #include "tests/maint/fixture.h"
 #include "tests/support/files.h"
@@ -82,6 +84,73 @@ TEST_F(KeepScreen, NoBackupNoWrite) {
   EXPECT_TRUE(radio_log("G1").empty());
   EXPECT_EQ(radio_log("G9").size(), 2u) << "the prepare's and the one after the refusal";
   EXPECT_TRUE(radio_memory() == before);
+  expect_clean_exit();
+}
+
+// The "G1" frames the radio took from the log's line `from` on, by address.
+std::set<std::string> frames_sent(const std::vector<std::string>& log, size_t from) {
+  std::set<std::string> sent;
+  for (size_t i = from; i < log.size(); ++i)
+    if (log[i].rfind("G1 ", 0) == 0) sent.insert(log[i].substr(6, 4));
+  return sent;
+}
+
+// The addresses of the 32-byte frames in which two memories differ, as the
+// radio's log writes them.
+std::set<std::string> frames_between(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  std::set<std::string> differ;
+  for (int at = 0; at < IMAGE_SIZE; at += 32) {
+    if (std::memcmp(a.data() + at, b.data() + at, 32) == 0) continue;
+    char address[5];
+    std::snprintf(address, sizeof address, "%04X", at);
+    differ.insert(address);
+  }
+  return differ;
+}
+
+TEST_F(KeepScreen, ACalibrationWriteSendsOnlyTheFramesThatDiffer) {
+  std::vector<uint8_t> memory = patterned_memory(0x14);
+  start_keeping(memory, tmp / "backups");
+  keys({F(1)});
+  ASSERT_EQ(calibration_screen(), 1);
+  // A tracking point changed since: one channel's level with it.
+  keys({'5', '5', F(5), F(1), F(10)});
+  ASSERT_EQ(tracking_screen(), 1);
+  const std::vector<uint8_t> before = radio_memory();
+  size_t from = radio_log().size();
+  keys({F(1)});
+  ASSERT_EQ(calibration_screen(), 1);
+  const std::vector<uint8_t> calibrated = radio_memory();
+  const std::set<std::string> differ = frames_between(before, calibrated);
+  ASSERT_FALSE(differ.empty());
+  EXPECT_LT(differ.size(), 192u);
+  EXPECT_EQ(frames_sent(radio_log(), from), differ);
+  const std::string count = std::to_string(differ.size()) + " of 192 frames written and read back";
+  EXPECT_TRUE(seen("Calibration data written to the radio and read back."));
+  EXPECT_TRUE(seen(count.c_str()));
+  std::vector<HistoryRow> history = rows();
+  ASSERT_EQ(history.size(), 3u);
+  EXPECT_EQ(history[0].outcome, "written to the radio (" + count + ")");
+  EXPECT_EQ(history[0].radio_state, "holds the image written (read back)");
+
+  // Once more: nothing differs, nothing goes, and the radio is unchanged.
+  from = radio_log().size();
+  keys({F(1)});
+  ASSERT_EQ(calibration_screen(), 1);
+  EXPECT_TRUE(frames_sent(radio_log(), from).empty());
+  EXPECT_TRUE(seen("The radio already holds this data, verified."));
+  history = rows();
+  ASSERT_EQ(history.size(), 4u);
+  EXPECT_EQ(history[0].outcome, "the radio already holds it, verified (0 of 192 frames written)");
+  EXPECT_EQ(history[0].radio_state, "unchanged");
+
+  // Without a backup the whole image goes, and it is what the changes made.
+  keep_nothing();
+  from = radio_log().size();
+  keys({F(1)});
+  ASSERT_EQ(calibration_screen(), 1);
+  EXPECT_EQ(frames_sent(radio_log(), from).size(), 192u);
+  EXPECT_TRUE(radio_memory() == calibrated);
   expect_clean_exit();
 }
 
