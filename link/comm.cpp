@@ -292,6 +292,20 @@ int comm_put_string(const char* text, CommPort& port) {
   return static_cast<int>(send(&port, reinterpret_cast<const uint8_t*>(text), strlen(text)));
 }
 
+void comm_wait_queued(CommPort& port, long chars) {
+  if (port.fd < 0) return;
+  // Bounded by the line's time for what is queued, with its margin: a line
+  // that takes nothing does not hold the program here.
+  const int64_t until = clock_milliseconds() + write_bound_ms(&port, 0);
+  for (long queued; (queued = serial_pending_output(port.fd)) > chars;) {
+    const int64_t left = until - clock_milliseconds();
+    if (left <= 0) return;
+    long wait = line_ms(&port, queued - chars) + 1;
+    if (wait > left) wait = static_cast<long>(left);
+    clock_sleep_ms(static_cast<int32_t>(wait));
+  }
+}
+
 void comm_flush_input(CommPort& port) {
   reset_ring(&port);
   port.rx_due = 0;

@@ -85,6 +85,14 @@ int comm_put_byte(int byte, CommPort& port);
 // number of characters the device took (fewer on failure, as above).
 int comm_put_string(const char* text, CommPort& port);
 
+// Waits until the device's output queue holds at most `chars` characters,
+// as long as the line needs for what it holds (and its margin). A writer of
+// many frames keeps only the next one queued behind the one on the wire, so
+// that its progress and a stop between frames follow the line, not the
+// kernel's buffer. Where the queue always reads empty (a pseudo-terminal) it
+// returns at once.
+void comm_wait_queued(CommPort& port, long chars);
+
 // Discards everything received and not yet taken (ring and device).
 void comm_flush_input(CommPort& port);
 

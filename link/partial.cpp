@@ -197,6 +197,7 @@ TransferResult link_write_frames(const uint8_t* image, const LinkPlan& plan, Com
       return result;
     }
     ++result.frames_sent;
+    comm_wait_queued(port, length);
     sent_bytes += LINK_WRITE_BLOCK;
     link_progress_report(port.hooks, sent_bytes, plan.frames * LINK_WRITE_BLOCK);
   }

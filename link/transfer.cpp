@@ -218,6 +218,7 @@ TransferResult link_write_image(const uint8_t* image, CommPort& port) {
       return result;
     }
     ++result.frames_sent;
+    comm_wait_queued(port, frame_length);
     link_progress_report(port.hooks, address + LINK_WRITE_BLOCK, LINK_MEMORY_SIZE);
   }
   result.status = 1;

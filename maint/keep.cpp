@@ -2,6 +2,11 @@
 // by the radio layer's frames half; the boxes are radmaint's.
 #include "maint/keep.h"
 
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <string>
+
 #include "radio/frames.h"
 #include "screen/message.h"
 
@@ -14,6 +19,11 @@ static_assert(sizeof WRITE_NAMES / sizeof WRITE_NAMES[0] == MAINT_WRITE_INITIALI
               "a name for every write");
 
 RadioFrames frames;
+
+// What radmaint says when a signal ends it during a write, made before the
+// frames go (a handler only writes it).
+char interrupted_line[3 * PATH_MAX];
+volatile sig_atomic_t interrupted_set = 0;
 
 void show_reading(RadioPhase, void*) {
   message_box(MSG_ATTRIBUTE, TEXT_READING, MSG_STANDBY, nullptr);
@@ -38,8 +48,16 @@ void maint_keep_forget() { radio_frames_forget(frames); }
 int maint_keep_before_write(CommPort& port, MaintWrite what) {
   frames.hooks.phase = show_reading;
   frames.hooks.say = say;
-  return radio_frames_begin(port, frames, "radmaint", WRITE_NAMES[what]);
+  interrupted_set = 0;
+  if (!radio_frames_begin(port, frames, "radmaint", WRITE_NAMES[what])) return 0;
+  const std::string line = radio_interrupted_write("radmaint", RADIO_INTERRUPTED_WRITING, port.path,
+                                                   frames.record.saved.path, nullptr);
+  std::snprintf(interrupted_line, sizeof interrupted_line, "%s", line.c_str());
+  interrupted_set = 1;
+  return 1;
 }
+
+const char* maint_keep_interrupted() { return interrupted_set ? interrupted_line : nullptr; }
 
 const uint8_t* maint_keep_memory() { return radio_frames_memory(frames); }
 
@@ -55,6 +73,9 @@ void maint_keep_written(const uint8_t* data, int count, int address) {
   radio_frames_sent(frames, data, count, address);
 }
 
-void maint_keep_finish(int complete) { radio_frames_end(frames, complete); }
+void maint_keep_finish(int complete) {
+  interrupted_set = 0;
+  radio_frames_end(frames, complete);
+}
 
 const char* maint_keep_history_error() { return frames.history_error.c_str(); }

@@ -58,6 +58,11 @@ std::string maint_keep_count();
 // 1 when that write found nothing to send: the radio already held the image.
 int maint_keep_held();
 
+// From the backup of a write to its end, the line that says the radio may
+// be partly written (with the restore of that backup), for the clean-up of
+// a signal to write as it is; nullptr at any other time.
+const char* maint_keep_interrupted();
+
 // The radio took `count` bytes for `address` (a frame, or a whole image).
 void maint_keep_written(const uint8_t* data, int count, int address);
 

@@ -35,6 +35,9 @@ bool signals_done = false;
 // never waits for it.
 std::mutex list_lock;
 std::atomic<int>* interrupt_flag = nullptr;
+// Run after every entry: a program's last word follows the restored terminal.
+std::atomic<void (*)(void*)> final_fn{nullptr};
+std::atomic<void*> final_arg{nullptr};
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may set it");
 
 void run_at_exit() { cleanup_run(); }
@@ -109,7 +112,21 @@ void cleanup_run(void) {
       fn(entry.arg.load(std::memory_order_relaxed));
     }
   }
+  if (void (*fn)(void*) = final_fn.exchange(nullptr, std::memory_order_acquire))
+    fn(final_arg.load(std::memory_order_relaxed));
   running = 0;
+}
+
+void cleanup_final(void (*fn)(void*), void* arg) {
+  {
+    std::lock_guard<std::mutex> hold(list_lock);
+    if (!atexit_done) {
+      atexit_done = true;
+      atexit(run_at_exit);
+    }
+  }
+  final_arg.store(arg, std::memory_order_relaxed);
+  final_fn.store(fn, std::memory_order_release);
 }
 int cleanup_signal(void) { return current_signal; }
 

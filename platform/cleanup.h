@@ -12,6 +12,11 @@
 // only use async-signal-safe calls (tcsetattr, write, close).
 int cleanup_add(void (*fn)(void*), void* arg);
 
+// fn(arg) runs once after every entry of the list, on the same ways out: a
+// program's last line, after its terminal is restored. A later call
+// replaces it; nullptr removes it.
+void cleanup_final(void (*fn)(void*), void* arg);
+
 // Takes an entry off the list (when its resource was released normally).
 void cleanup_remove(int handle);
 

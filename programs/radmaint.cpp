@@ -3,6 +3,7 @@
 // nothing; its own path finds the settings file.
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 #include "backup/record.h"
@@ -18,6 +19,14 @@
 #include "screen/help.h"
 
 namespace {
+
+// Clean-up's last word: a signal that ends a service write.
+void say_interrupted(void*) {
+  const char* line = maint_keep_interrupted();
+  if (cleanup_signal() == 0 || line == nullptr) return;
+  ssize_t ignored = write(STDERR_FILENO, line, std::strlen(line));
+  (void)ignored;
+}
 
 const char USAGE[] =
     "usage: radmaint [-p DEVICE] [--backup-dir DIR | --no-backup]\n"
@@ -52,6 +61,9 @@ int main(int argc, char** argv) {
     return CLI_EXIT_USAGE;
   }
   cleanup_signals_install();
+  // A signal during a service write says what the radio may hold, after
+  // the terminal is restored.
+  cleanup_final(say_interrupted, nullptr);
   term_select(TERM_CURSES);
   // A terminal smaller than 80x24 is asked to grow to 80x25 first.
   term_small_policy(TERM_SMALL_RESIZE);

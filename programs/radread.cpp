@@ -63,14 +63,16 @@ int file_exists(const char* path) {
   return lstat(path, &info) == 0;
 }
 
-// Set once the new file is in place.
+// Set once the new file is in place; whether one was there before.
 volatile sig_atomic_t file_stored = 0;
+volatile sig_atomic_t file_was_there = 0;
 
 // Clean-up entry: the outcome line when a signal ends the program.
 void say_interrupted(void*) {
   if (cleanup_signal() == 0) return;
-  const char* text =
-      radio_interrupted_text(file_stored ? RADIO_INTERRUPTED_STORED : RADIO_INTERRUPTED_UNSTORED);
+  const char* text = radio_interrupted_text(file_stored      ? RADIO_INTERRUPTED_STORED
+                                            : file_was_there ? RADIO_INTERRUPTED_UNSTORED
+                                                             : RADIO_INTERRUPTED_NO_FILE);
   ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
   (void)ignored;
 }
@@ -176,7 +178,9 @@ int refused_target(const char* path) {
 // An existing file is replaced only after the question; 1 to go on, 0
 // after the screen has closed on "N".
 int replace_confirmed(const char* path) {
-  if (path == nullptr || !file_exists(path) || overwrite_confirmed(path)) return 1;
+  if (path == nullptr || !file_exists(path)) return 1;
+  file_was_there = 1;
+  if (overwrite_confirmed(path)) return 1;
   end_screen();
   std::fprintf(stderr, "radread: %s\n", radio_say(RADIO_SAY_KEPT, path).c_str());
   return 0;

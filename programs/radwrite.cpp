@@ -94,11 +94,17 @@ const char USAGE[] =
 
 // How far the radio was changed, for the outcome line of an interrupted run.
 volatile sig_atomic_t interrupted_as = RADIO_INTERRUPTED_UNWRITTEN;
+// Once the frames go out, what the clean-up says instead, made beforehand
+// with the command that restores the radio (a handler only writes it).
+char interrupted_line[3 * PATH_MAX];
+volatile sig_atomic_t interrupted_line_set = 0;
 
 // Clean-up entry: the outcome line when a signal ends the program.
 void say_interrupted(void*) {
   if (cleanup_signal() == 0) return;
-  const char* text = radio_interrupted_text(static_cast<RadioInterrupted>(interrupted_as));
+  const char* text = interrupted_line_set
+                         ? interrupted_line
+                         : radio_interrupted_text(static_cast<RadioInterrupted>(interrupted_as));
   ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
   (void)ignored;
 }
@@ -109,7 +115,19 @@ struct Shown {
   CommPort* port = nullptr;
   ProgressBox box;
   bool force = false;  // --force: a restore's doubts are answered yes
+  const RadioRun* run = nullptr;  // its backup, for what an interruption says
 };
+
+// What the clean-up says from now on (`when` the frames are going or gone).
+void interrupted_write(const Shown& shown, RadioInterrupted when) {
+  interrupted_line_set = 0;
+  const std::string line = radio_interrupted_write(
+      PROGRAM, when, shown.port->path, shown.run != nullptr ? shown.run->record.saved.path : "",
+      "write the file again");
+  std::snprintf(interrupted_line, sizeof interrupted_line, "%s", line.c_str());
+  interrupted_as = when;
+  interrupted_line_set = 1;
+}
 
 void status(const char* text) { message_box(MSG_ATTRIBUTE, text, MSG_STANDBY, nullptr); }
 
@@ -127,11 +145,11 @@ void show_phase(RadioPhase phase, void* context) {
     case RADIO_PHASE_BUILD_NAMES: status(TEXT_BUILD_NAMES); break;
     case RADIO_PHASE_WRITING:
       status(TEXT_WRITING);
-      interrupted_as = RADIO_INTERRUPTED_WRITING;
+      interrupted_write(shown, RADIO_INTERRUPTED_WRITING);
       with_progress(shown, TEXT_WRITING);
       break;
     case RADIO_PHASE_WRITTEN:
-      interrupted_as = RADIO_INTERRUPTED_WRITTEN;
+      interrupted_write(shown, RADIO_INTERRUPTED_WRITTEN);
       link_set_progress(*shown.port, nullptr, nullptr);
       break;
     case RADIO_PHASE_VERIFYING:
@@ -357,6 +375,7 @@ int write_radio(const CliRadioLine& line, Source& source) {
   Shown shown;
   shown.port = &port;
   shown.force = line.force;
+  shown.run = &run;
   run.hooks = RadioHooks{show_phase, ask, say, &shown};
   std::vector<Change> changes;
   const RadioOutcome done = line.compare ? radio_compare(port, run, source.personality, &changes)

@@ -129,6 +129,7 @@ constexpr const char* INTERRUPTED[RADIO_INTERRUPTED_COUNT] = {
     "radwrite: interrupted after the write; the radio was not verified\n",
     "radread: interrupted; no file written, an old one is kept\n",
     "radread: interrupted after the file was stored\n",
+    "radread: interrupted; no file written\n",
 };
 
 // `text` with each "{}" replaced by the next of `args`.
@@ -192,4 +193,20 @@ std::string radio_say(RadioSaying saying, const std::string& a, const std::strin
 
 const char* radio_interrupted_text(RadioInterrupted when) {
   return INTERRUPTED[when >= 0 && when < RADIO_INTERRUPTED_COUNT ? when : 0];
+}
+
+std::string radio_interrupted_write(const char* program, RadioInterrupted when,
+                                    const char* device, const char* backup,
+                                    const char* again) {
+  // The frames a program has handed to the line may still be on their way,
+  // or lost with it: until they are read back nothing is known of them.
+  std::string line = std::string(program) + ": " +
+                     (when == RADIO_INTERRUPTED_WRITTEN ? "interrupted before the write was read back"
+                                                        : "interrupted while writing") +
+                     "; the radio may be partly written";
+  const bool backed_up = backup != nullptr && backup[0] != '\0';
+  if (again != nullptr) line += std::string(": ") + again + (backed_up ? ", or " : "");
+  else if (backed_up) line += ": ";
+  line += backed_up ? radio_restore_command(device, backup) : " (no backup taken)";
+  return line + "\n";
 }

@@ -134,8 +134,18 @@ enum RadioInterrupted {
   RADIO_INTERRUPTED_UNWRITTEN,  // radwrite, before the first frame
   RADIO_INTERRUPTED_WRITING,    // radwrite, among the frames
   RADIO_INTERRUPTED_WRITTEN,    // radwrite, after the last frame
-  RADIO_INTERRUPTED_UNSTORED,   // radread, before the file was stored
+  RADIO_INTERRUPTED_UNSTORED,   // radread, before the file was stored, over an old one
   RADIO_INTERRUPTED_STORED,     // radread, after
+  RADIO_INTERRUPTED_NO_FILE,    // radread, before the file was stored, where none was
   RADIO_INTERRUPTED_COUNT
 };
 const char* radio_interrupted_text(RadioInterrupted when);
+
+// What the clean-up of `program` says when a signal ends a write once its
+// frames have begun to go out: nothing proves what the radio took, so it
+// may be partly written; `again` (what writes it anew, nullptr for none) or
+// the restore of its backup (`device`, `backup`: "" when none was taken).
+// Made before the frames go, for a handler to write as it is.
+std::string radio_interrupted_write(const char* program, RadioInterrupted when,
+                                    const char* device, const char* backup,
+                                    const char* again);

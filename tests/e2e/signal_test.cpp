@@ -50,15 +50,24 @@ struct Program {
   const char* answer;       // ...these tmux keys; nullptr: none
   const char* file;         // an old personality file in the directory, or nullptr
   const char* under_way;    // the radio's log line once the long transfer has begun
+  const char* said;         // what the program says after the terminal is back
+  const char* then_when = nullptr;  // a second question...
+  const char* then = nullptr;       // ...and its answer
 };
 
 void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
 
+// Once frames have gone out, nothing proves what the radio took.
 const Program PROGRAMS[] = {
-    {"radread", "radio.pf", "File exists.", "Y", "radio.pf", "\nG7\n"},
+    {"radread", "radio.pf", "File exists.", "Y", "radio.pf", "\nG7\n",
+     "radread: interrupted; no file written, an old one is kept"},
     {"radwrite", "--no-backup radio.tqp", nullptr, nullptr, "radio.tqp",
-     "\nG1 "},                                                   // the write, then the read-back
-    {"radmaint", "", "W A R N I N G", "F1", nullptr, "\nG7\n"},  // Reconfigure's read
+     "\nG1 ",  // the write, then the read-back
+     "; the radio may be partly written: write the file again (no backup taken)"},
+    {"radmaint", "", "W A R N I N G", "F1", nullptr, "\nG7\n", nullptr},  // Reconfigure's read
+    {"radmaint", "--no-backup", "W A R N I N G", "F2", nullptr, "\nG1 ",  // Calibration's write
+     "radmaint: interrupted while writing; the radio may be partly written (no backup taken)",
+     "Are you sure?", "F1"},
 };
 
 class SignalInTransfer : public ::testing::TestWithParam<Program> {
@@ -116,6 +125,10 @@ TEST_P(SignalInTransfer, TerminalDeviceAndFileComeBack) {
       ASSERT_TRUE(tmux.wait_for(p.answer_when, 20)) << tmux.capture();
       tmux.send(p.answer);
     }
+    if (p.then != nullptr) {
+      ASSERT_TRUE(tmux.wait_for(p.then_when, 20)) << tmux.capture();
+      tmux.send(p.then);
+    }
     ASSERT_TRUE(tq_test::wait_until([&] {
       return read_text(log).find(p.under_way) != std::string::npos;
     })) << "the transfer did not begin\n"
@@ -136,10 +149,21 @@ TEST_P(SignalInTransfer, TerminalDeviceAndFileComeBack) {
     EXPECT_TRUE(has_word(stty, "echo")) << read_text(dir / "stty.out");
     EXPECT_EQ(tmux.pane("#{alternate_on}"), "0");
     EXPECT_TRUE(tmux.contains("before the program")) << tmux.capture();
+    if (p.said != nullptr) {
+      // Its lines as the pane wrapped them, a space at the cut lost.
+      auto unwrapped = [](std::string text) {
+        text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == ' '; }),
+                   text.end());
+        return text;
+      };
+      EXPECT_NE(unwrapped(tmux.capture()).find(unwrapped(p.said)), std::string::npos)
+          << tmux.capture();
+    }
 
     // The serial device as it was; no "G9" after a transfer cut short.
     radio.expect_line_settings(before);
-    EXPECT_EQ(read_text(log).find("G9"), std::string::npos) << read_text(log);
+    const std::string events = read_text(log);
+    EXPECT_EQ(events.find("G9", events.find(p.under_way)), std::string::npos) << events;
 
     // The old file whole, nothing beside it.
     std::vector<std::string> expected = {"exit", "stty.out", "sim.log"};
@@ -156,7 +180,8 @@ TEST_P(SignalInTransfer, TerminalDeviceAndFileComeBack) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, SignalInTransfer, ::testing::ValuesIn(PROGRAMS),
                          [](const ::testing::TestParamInfo<Program>& param_info) {
-                           return std::string(param_info.param.name);
+                           return std::string(param_info.param.name) +
+                                  (param_info.param.then != nullptr ? "Write" : "");
                          });
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The exit clean-up list, in child processes: every way out runs the
-// registered functions once, in list order, and a signal still ends the
-// program by that signal.
+// registered functions once, in list order, then the last word, and a signal
+// still ends the program by that signal.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -46,6 +46,8 @@ Outcome run_child(Exit how, bool ignored = false) {
   if (pid == 0) {
     close(fds[0]);
     report_fd = fds[1];
+    // The last word is set first and still runs after every entry.
+    cleanup_final(say, const_cast<char*>("last "));
     cleanup_add(say, const_cast<char*>("terminal "));
     int serial = cleanup_add(say, const_cast<char*>("serial "));
     cleanup_add(say, const_cast<char*>("removed "));
@@ -91,7 +93,7 @@ TEST(Cleanup, EveryWayOutRunsTheListOnce) {
   };
   for (const auto& c : cases) {
     Outcome o = run_child(c.how);
-    EXPECT_EQ(o.said, "terminal serial ") << c.signal;
+    EXPECT_EQ(o.said, "terminal serial last ") << c.signal;
     if (c.signal == 0) {
       ASSERT_TRUE(WIFEXITED(o.status));
       EXPECT_EQ(WEXITSTATUS(o.status), 3);
@@ -104,7 +106,7 @@ TEST(Cleanup, EveryWayOutRunsTheListOnce) {
 
 TEST(Cleanup, AFirstCtrlCSetsTheFlagASecondEndsAtOnce) {
   Outcome o = run_child(Exit::TWO_INTERRUPTS);
-  EXPECT_EQ(o.said, "flagged terminal serial ");
+  EXPECT_EQ(o.said, "flagged terminal serial last ");
   ASSERT_TRUE(WIFSIGNALED(o.status));
   EXPECT_EQ(WTERMSIG(o.status), SIGINT);
 }
@@ -114,7 +116,7 @@ TEST(Cleanup, ASignalStartedIgnoredStaysIgnored) {
     Outcome o = run_child(how, true);
     ASSERT_TRUE(WIFEXITED(o.status)) << static_cast<int>(how);
     EXPECT_EQ(WEXITSTATUS(o.status), 4);
-    EXPECT_EQ(o.said, "terminal serial ");
+    EXPECT_EQ(o.said, "terminal serial last ");
   }
 }
 

@@ -61,6 +61,16 @@ TEST(RadioOutcome, EachProgramSaysWhatIsLeftAndHowToPutItBack) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(radio_outcome_line(c.code, c.who, c.detail, c.backup, "/dev/ttyUSB0"), c.line);
   }
+  // A signal once the frames have gone out: nothing proves what arrived.
+  EXPECT_EQ(radio_interrupted_write("radwrite", RADIO_INTERRUPTED_WRITTEN, "/dev/ttyUSB0", backup,
+                                    "write the file again"),
+            "radwrite: interrupted before the write was read back; the radio may be partly "
+            "written: write the file again, or restore with radwrite -p /dev/ttyUSB0 --image "
+            "'/b/SN 1/x.img'\n");
+  EXPECT_EQ(radio_interrupted_write("radmaint", RADIO_INTERRUPTED_WRITING, "/dev/ttyUSB0", backup,
+                                    nullptr),
+            "radmaint: interrupted while writing; the radio may be partly written: restore with "
+            "radwrite -p /dev/ttyUSB0 --image '/b/SN 1/x.img'\n");
   EXPECT_EQ(radio_outcome_row(RADIO_STOPPED_ANSWERING).end, RECORD_MAYBE_PARTLY);
   EXPECT_EQ(radio_history_restore_command("=2+5 A"), "radhistory restore '=2+5 A'");
   EXPECT_EQ(radio_history_restore_command(""), "radhistory restore SERIAL");
