@@ -196,22 +196,27 @@ struct Source {
 
 // The text's findings and what will not read back as written, said before
 // the radio is spoken to: in line mode as their lines at once (then not
-// again at the end); on the screen, when `to_see` values would not read
-// back as written (beyond what only the file keeps), as a box that waits,
-// the list following when the screen closes.
-void say_findings_now(Source& source, int to_see) {
+// again at the end; --strict refuses them); on the screen, when `to_see`
+// values would not read back as written (beyond what only the file keeps),
+// as a question, the list following when the screen closes. 1 to go on, 0
+// when the user does not confirm (*outcome says so).
+int say_findings_now(Source& source, int to_see, std::string* outcome) {
   std::vector<TextMessage>& messages = source.form.result.messages;
-  if (messages.empty()) return;
+  if (messages.empty()) return 1;
   if (term_backend() == TERM_LINE || !term_is_open()) {
     for (const TextMessage& m : messages)
       std::fprintf(stderr, "%s\n", text_message_line(source.path, m).c_str());
     messages.clear();
-    return;
+    return 1;
   }
-  if (to_see == 0) return;
+  if (to_see == 0) return 1;
   const std::string count = std::to_string(to_see);
-  message_box(MSG_ATTRIBUTE, TEXT_WILL_NOT_READ_BACK, MSG_WAIT,
+  message_box(MSG_ATTRIBUTE, TEXT_WILL_NOT_READ_BACK, MSG_YESNO,
               (count + " value(s), listed when the screen closes").c_str());
+  const int key = key_read();
+  if (key == 'Y' || key == 'y') return 1;
+  *outcome = radio_say(RADIO_SAY_NOT_CONFIRMED, count);
+  return 0;
 }
 
 // Loads the personality read-only. Returns 1 when all 14060 bytes were read
@@ -283,8 +288,7 @@ int load_personality(Source& source, bool strict, std::string* outcome) {
     *outcome = radio_say(RADIO_SAY_STRICT, count);
     return 0;
   }
-  say_findings_now(source, to_see);
-  return 1;
+  return say_findings_now(source, to_see, outcome);
 }
 
 // Loads a restore's image after its checks.

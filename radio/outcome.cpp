@@ -106,6 +106,7 @@ constexpr const char* SAYINGS[RADIO_SAY_COUNT] = {
     "{} holds {} bytes: those after the {} of a personality file are not one; nothing written",
     "{} error(s) in the personality text; nothing written",
     "{} value(s) will not read back as written (--strict); nothing written",
+    "{} value(s) will not read back as written, not confirmed; nothing written",
     "refused: {}; nothing written",
     "{}; nothing written",
     "{}; nothing written",

@@ -45,14 +45,15 @@ class TerminalSizes : public ::testing::Test {
   // NAME.err and the exit status in NAME.status; waits for it to end,
   // answering Enter to a box that shows `box` (none when empty).
   int run(const std::string& name, const std::string& program_and_args, int columns, int rows,
-          const std::string& env = "", const std::string& box = "") {
+          const std::string& env = "", const std::string& box = "",
+          const std::string& answer = "Y") {
     tmux.start("cd " + tq_test::shell_quote(tmp.path()) + " && " + env +
                    " TQ_COM1=" + tmp / "com1" + " " + bin + "/" + program_and_args + " 2>" + name +
                    ".err; " + tq_test::exit_status_to(tmp / (name + ".status")) + "; sleep 60",
                columns, rows);
     if (!box.empty()) {
       EXPECT_TRUE(tmux.wait_for(box)) << tmux.capture();
-      tmux.send("Enter");
+      tmux.send(answer);
     }
     const std::string status_file = tmp / (name + ".status");
     EXPECT_TRUE(tq_test::wait_until([&] { return access(status_file.c_str(), F_OK) == 0; },
@@ -86,10 +87,23 @@ TEST_F(TerminalSizes, ReadAndWriteCompleteInLineModeAt80x23) {
 // the screen, no box. What the file's values will read back as is a box
 // before the radio is read, its list after the screen.
 TEST_F(TerminalSizes, ReadAndWriteShowTheirBoxesAt80x24) {
+  // Its question declined, nothing is written and the list follows.
+  EXPECT_EQ(run("declined", "radwrite --status radio.tqp", 80, 24, "",
+                "Some values will not read back as written", "N"),
+            7);  // the file refused
+  std::string err = read_text(tmp / "declined.err");
+  EXPECT_NE(err.find("radio.tqp: warning: channel_count 0 does not match the 5 channels"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("value(s) will not read back as written, not confirmed; nothing written"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("written to the radio"), std::string::npos) << err;
+
   EXPECT_EQ(run("write", "radwrite --status radio.tqp", 80, 24, "",
                 "Some values will not read back as written"),
             0);
-  std::string err = read_text(tmp / "write.err");
+  err = read_text(tmp / "write.err");
   EXPECT_EQ(err.find("Please Stand By."), std::string::npos) << err;
   EXPECT_NE(err.find("radio.tqp: warning: channel_count 0 does not match the 5 channels"),
             std::string::npos)

@@ -65,7 +65,7 @@ TEST_F(RadwriteInTmux, StandByBoxShowsTheReadBackProgress) {
   ASSERT_TRUE(wait_for(
       [&] {
         if (!answered && screen().find("Some values will not read back") != std::string::npos) {
-          tmux.send("Enter");
+          tmux.send("Y");
           answered = true;
         }
         std::istringstream rows(screen());
