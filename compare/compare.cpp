@@ -32,9 +32,14 @@ void add(std::vector<Change>& out, std::string name, const std::string& before,
   if (before != after) out.push_back(Change{std::move(name), before, after});
 }
 
-// The values only the personality file keeps: no radio image holds them.
-bool file_only(const TextSection& section, const TextField& field) {
-  return std::strcmp(section.name, "radio") == 0 &&
+// The values only the personality file keeps, under `flags`: no radio
+// image holds a radio text or a revision, and none holds the date of the
+// file it was written from.
+bool file_only(const TextSection& section, const TextField& field, int flags) {
+  if (std::strcmp(section.name, "radio") != 0) return false;
+  if (std::strcmp(field.key, "programmed_date") == 0)
+    return (flags & COMPARE_FILE_AGAINST_RADIO) != 0;
+  return (flags & COMPARE_HELD_BY_RADIO) &&
          (std::strcmp(field.key, "text") == 0 || std::strcmp(field.key, "revision") == 0);
 }
 
@@ -44,7 +49,7 @@ void compare_options(const PersonalityFile& a, const PersonalityFile& b, int fla
     const TextSection& section = TEXT_SECTIONS[s];
     for (int f = 0; f < section.count; f++) {
       const TextField& field = section.fields[f];
-      if ((flags & COMPARE_HELD_BY_RADIO) && file_only(section, field)) continue;
+      if (file_only(section, field, flags)) continue;
       const std::string name = std::string(section.name) + "." + field.key;
       const int elements = text_field_elements(field);
       const bool list = field.kind == TK_MODE_BOOLS || field.kind == TK_MODE_BYTES ||
@@ -207,9 +212,13 @@ void compare_service(const RadioImage& a, const RadioImage& b, const Personality
 }
 
 void compare_inputs(const CompareInput& a, const CompareInput& b, std::vector<Change>& out) {
-  const bool image = a.kind == COMPARE_IMAGE || b.kind == COMPARE_IMAGE;
-  compare_personalities(a.pf, b.pf, image ? COMPARE_HELD_BY_RADIO : 0, out);
-  if (a.kind != COMPARE_IMAGE || b.kind != COMPARE_IMAGE) return;
+  const int images = (a.kind == COMPARE_IMAGE) + (b.kind == COMPARE_IMAGE);
+  compare_personalities(a.pf, b.pf,
+                        images == 0   ? 0
+                        : images == 1 ? COMPARE_HELD_BY_RADIO | COMPARE_FILE_AGAINST_RADIO
+                                      : COMPARE_HELD_BY_RADIO,
+                        out);
+  if (images != 2) return;
   compare_service(a.image, b.image, b.pf, out);
   if (out.empty() && std::memcmp(a.image.bytes, b.image.bytes, IMAGE_SIZE) != 0) {
     int differ = 0, first = -1;
@@ -252,6 +261,14 @@ int compare_load(const char* path, CompareInput& in, std::string& error) {
     for (const TextMessage& m : source.result.messages)
       if (m.is_error) error += text_message_line(path, m) + "\n";
     error += std::string(path) + ": " + std::to_string(source.result.errors) + " error(s)";
+    return 0;
+  }
+  // Part of a file or of an image, taken as a zeroed personality, would
+  // compare as a radio of nonsense.
+  if (!source.is_text && source.size != PERS_SIZE) {
+    error = std::string(path) + " holds " + std::to_string(source.size) +
+            " bytes: neither a personality file (" + std::to_string(PERS_SIZE) +
+            ") nor a radio image (" + std::to_string(IMAGE_SIZE) + ")";
     return 0;
   }
   in.kind = source.is_text ? COMPARE_TEXT : COMPARE_FILE;

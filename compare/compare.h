@@ -23,9 +23,14 @@ struct Change {
 };
 
 enum CompareFlags {
-  // One side is what a radio holds: the values only the file keeps (the
-  // radio text, the software revision) are left out.
+  // One side is what a radio holds: the values it has no room for (the
+  // radio text, the software revision) and the file's bytes no field
+  // carries are left out.
   COMPARE_HELD_BY_RADIO = 1,
+  // The other side is a personality file or its text: the last programmed
+  // date is left out too. A radio holds one, but no write sets it from the
+  // file; between two radio memories it is a change like any other.
+  COMPARE_FILE_AGAINST_RADIO = 2,
 };
 
 enum CompareKind { COMPARE_FILE, COMPARE_TEXT, COMPARE_IMAGE };
@@ -37,8 +42,9 @@ struct CompareInput {
 };
 
 // Loads `path` as a radio image (6144 bytes), a personality text or a
-// personality file, recognised by content and size. Returns 1, or 0 with
-// the reason in `error` (a text's errors as FILE:LINE:COL lines).
+// personality file (14060 bytes), recognised by content and size. Returns
+// 1, or 0 with the reason in `error` (a text's errors as FILE:LINE:COL
+// lines; a binary of another size by what it holds).
 int compare_load(const char* path, CompareInput& in, std::string& error);
 // An input of an image already in memory (the memory a program just read).
 void compare_input_of_image(const RadioImage& image, CompareInput& in);
@@ -58,8 +64,8 @@ void compare_service(const RadioImage& a, const RadioImage& b, const Personality
                      std::vector<Change>& out);
 
 // The changes from `a` to `b` of two inputs: their personalities (the
-// file-only values left out when either is an image), and the service data
-// when both are images.
+// file-only values left out when either is an image, the programmed date
+// too when only one is), and the service data when both are images.
 void compare_inputs(const CompareInput& a, const CompareInput& b, std::vector<Change>& out);
 
 // "name: before -> after" ("(none)" for an empty side).

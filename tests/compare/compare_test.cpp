@@ -100,8 +100,10 @@ TEST(Compare, BytesNoFieldCarriesAreNamedByOffset) {
             std::vector<std::string>{"file byte " + std::to_string(PF_RESERVED + 5) + ": 00 -> 5A"});
 }
 
-// A radio holds no radio text nor revision: against the plan they are no
-// change; the values it holds still are.
+// A radio holds no radio text nor revision, and no write puts the plan's
+// programmed date into it: against the plan, either way round, they are no
+// change; the values it holds still are. Between two memories the date is
+// what the radio holds, and a change of it is listed.
 TEST(Compare, PlanAgainstTheRadioLeavesOutWhatOnlyTheFileKeeps) {
   const CompareInput plan = load("vhf_system.txt");
   RadioImage image = built(plan.pf);
@@ -109,15 +111,25 @@ TEST(Compare, PlanAgainstTheRadioLeavesOutWhatOnlyTheFileKeeps) {
   compare_input_of_image(image, radio);
   std::vector<Change> changes;
   compare_inputs(plan, radio, changes);
-  EXPECT_EQ(lines(changes),
-            std::vector<std::string>{"radio.programmed_date: \"042194\" -> \"\""});
+  compare_inputs(radio, plan, changes);
+  EXPECT_EQ(lines(changes), std::vector<std::string>{});
 
   uint8_t* record = image.bytes + image_record_offset(image, 0, 1);
   chrec_put_rx_divider(record, divider_of_frequency(1, receive_oscillator(1, 154.295)));
+  std::memcpy(image.bytes + IMAGE_PROGRAMMED_DATE, "231224", IMAGE_PROGRAMMED_DATE_SIZE);
   compare_input_of_image(image, radio);
-  changes.clear();
   compare_inputs(plan, radio, changes);
-  EXPECT_EQ(lines(changes)[1], "mode 1 \"FIRE\" channel 2 rx: 154.28000 -> 154.29500");
+  EXPECT_EQ(lines(changes),
+            std::vector<std::string>{"mode 1 \"FIRE\" channel 2 rx: 154.28000 -> 154.29500"});
+
+  CompareInput cleared;
+  compare_input_of_image(built(plan.pf), cleared);
+  changes.clear();
+  compare_inputs(radio, cleared, changes);
+  EXPECT_EQ(lines(changes), (std::vector<std::string>{
+                                "radio.programmed_date: \"231224\" -> \"\"",
+                                "mode 1 \"FIRE\" channel 2 rx: 154.29500 -> 154.28000",
+                            }));
 }
 
 TEST(Compare, TwoImagesAlsoShowTheServiceData) {

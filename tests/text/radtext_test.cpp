@@ -176,6 +176,48 @@ TEST_F(RadtextTest, DiffSaysEachChangeAndExitsByTheOutcome) {
   EXPECT_NE(missing.err.find("missing.txt: No such file"), std::string::npos) << missing.err;
 }
 
+// A whole image is compared, without what only the file keeps; a binary of
+// any other size is refused by what it holds, whichever side it stands on,
+// and nothing is printed.
+TEST_F(RadtextTest, DiffTakesOnlyWholeFilesAndImages) {
+  static uint8_t memory[SIM_MEMORY_SIZE];
+  ASSERT_EQ(sim_factory_memory(memory, 3, 1), 1);
+  ASSERT_TRUE(tq_test::write_file(dir + "/radio.img", memory, sizeof memory));
+  const ProgramRun whole = run("radtext", {"diff", EXAMPLE, "radio.img"});
+  EXPECT_EQ(whole.status, 1) << whole.err;
+  EXPECT_EQ(whole.err, "");
+  EXPECT_NE(whole.out.find("mode 1 \"FIRE\" channel 1: tx "), std::string::npos) << whole.out;
+  for (const char* kept : {"radio.programmed_date", "radio.revision", "radio.text"})
+    EXPECT_EQ(whole.out.find(kept), std::string::npos) << kept << "\n" << whole.out;
+
+  const std::string file = read_text(EXAMPLE);
+  ASSERT_EQ(file.size(), size_t(PERS_SIZE));
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty.img", ""},
+      {"t6000.img", std::string(reinterpret_cast<const char*>(memory), 6000)},
+      {"long.img", std::string(reinterpret_cast<const char*>(memory), sizeof memory) + '\0'},
+      {"short.tqp", file.substr(0, PERS_SIZE - 1)},
+      {"long.tqp", file + '\0'},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(tq_test::write_file(dir + "/" + c.name, c.bytes));
+    const std::string said = "radtext: cannot compare: " + std::string(c.name) + " holds " +
+                             std::to_string(c.bytes.size()) +
+                             " bytes: neither a personality file (14060) nor a radio image "
+                             "(6144)\n";
+    for (const auto& args : {std::vector<std::string>{"diff", c.name, "radio.img"},
+                             std::vector<std::string>{"diff", EXAMPLE, c.name}}) {
+      const ProgramRun r = run("radtext", args);
+      EXPECT_EQ(r.status, 2) << c.name;
+      EXPECT_EQ(r.err, said);
+      EXPECT_EQ(r.out, "") << c.name;
+    }
+  }
+}
+
 // The channel table out and back; a table with a fault writes nothing and
 // says where the fault is. A range as radprint prints it names the range.
 TEST_F(RadtextTest, ChannelTablesAndRangeNames) {
