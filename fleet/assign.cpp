@@ -99,6 +99,7 @@ int assignments_read(const char* data, size_t size, AssignmentSet* set,
           errors->push_back("line 1: columns " + other.name + " and " + header + " both set " +
                             name);
       if (name == "kostar.id") set->ko_star_column = int(set->columns.size());
+      if (name == "radio.serial") set->serial_column = int(set->columns.size());
     }
     set->columns.push_back(column);
   }
@@ -118,6 +119,11 @@ int assignments_read(const char* data, size_t size, AssignmentSet* set,
           if (!cell.empty()) row.values.emplace_back(int(c), cell);
           break;
       }
+    }
+    if (set->serial_column >= 0 && size_t(set->serial_column) < cells.cells.size()) {
+      // Blanks at the end are not read back from the radio, nor typed.
+      row.serial = cells.cells[size_t(set->serial_column)];
+      while (!row.serial.empty() && row.serial.back() == ' ') row.serial.pop_back();
     }
     if (row.radio_serial.empty() && row.port.empty())
       errors->push_back(assignment_where(row) +

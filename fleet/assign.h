@@ -40,6 +40,8 @@ struct Assignment {
   std::string radio_serial;  // "" when the row gives none
   std::string port;          // as written, "" when the row gives none
   std::string device;        // the device `port` leads to (symbolic links followed)
+  std::string serial;        // the serial number text the row gives the radio, as the radio
+                             // will show it (blanks at its end left out); "" when none
   std::vector<std::pair<int, std::string>> values;  // (column, cell) of the value cells not empty
 };
 
@@ -47,6 +49,7 @@ struct AssignmentSet {
   std::vector<AssignColumn> columns;
   std::vector<Assignment> rows;
   int ko_star_column = -1;  // the column of kostar.id, -1 when none
+  int serial_column = -1;   // the column of radio.serial, -1 when none
 };
 
 // Reads the table from `data`: the CSV syntax, the columns (each a key, an

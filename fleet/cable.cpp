@@ -224,11 +224,15 @@ void keep_personality(FleetCable& cable, const PersonalityFile& personality) {
 }
 
 // The radio's row, on the view and in its history row's source.
-void take_row(FleetCable& cable, const PersonalityFile& personality, int row_line) {
+void take_row(FleetCable& cable, const PersonalityFile& personality, CableRow row) {
   cable.personality = personality;
-  update(cable, [row_line](CableView& v) { v.assignment = "line " + std::to_string(row_line); });
-  cable.run.record.row.source +=
-      " with line " + std::to_string(row_line) + " of " + cable.shared->table;
+  update(cable, [row](CableView& v) {
+    v.assignment = "line " + std::to_string(row.line);
+    v.by_new_serial = row.by_new_serial;
+  });
+  cable.run.record.row.source += " with line " + std::to_string(row.line) + " of " +
+                                 cable.shared->table +
+                                 (row.by_new_serial ? ", matched by its new serial" : "");
 }
 
 }  // namespace
@@ -238,15 +242,15 @@ void cable_refuse(FleetCable& cable, const std::string& reason) {
   finish_as(cable, RADIO_NOT_ASSIGNED, reason, true);
 }
 
-void cable_program(FleetCable& cable, const PersonalityFile& personality, int row_line) {
-  take_row(cable, personality, row_line);
+void cable_program(FleetCable& cable, const PersonalityFile& personality, CableRow row) {
+  take_row(cable, personality, row);
   keep_personality(cable, personality);
   radio_write(*cable.port, cable.run, cable.personality);
   finish(cable);
 }
 
-void cable_compare(FleetCable& cable, const PersonalityFile& personality, int row_line) {
-  take_row(cable, personality, row_line);
+void cable_compare(FleetCable& cable, const PersonalityFile& personality, CableRow row) {
+  take_row(cable, personality, row);
   std::vector<Change> changes;
   radio_compare_read(cable.run, cable.personality, &changes);
   update(cable, [&changes](CableView& v) {

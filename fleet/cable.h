@@ -46,6 +46,7 @@ struct CableView {
   std::string
       serial;  // the radio's serial number as a person reads it ("\xXX" for others), once read
   std::string assignment;  // "line N" of its row, once matched
+  int by_new_serial = 0;   // matched by the serial its row gives, which it held already
   CablePhase phase = CABLE_WAITING;
   int percent = 0;  // of the phase
   CableOutcome outcome = CABLE_PENDING;
@@ -102,15 +103,22 @@ std::string cable_serial(const FleetCable& cable);
 // row).
 void cable_refuse(FleetCable& cable, const std::string& reason);
 
+// The row a radio got: its line, and whether it was matched by the serial
+// the row gives (the radio held it already) rather than by its key.
+struct CableRow {
+  int line = 0;
+  int by_new_serial = 0;
+};
+
 // Programs the read radio with `personality` (its plan with its row):
 // checks the radio's type, range and tracking data, builds, writes,
 // verifies; the outcome and the history row follow.
-void cable_program(FleetCable& cable, const PersonalityFile& personality, int row_line);
+void cable_program(FleetCable& cable, const PersonalityFile& personality, CableRow row);
 
 // What a write of `personality` (its plan with its row) would change in the
 // read radio, field by field into the view, writing nothing; the outcome
 // and the history row follow.
-void cable_compare(FleetCable& cable, const PersonalityFile& personality, int row_line);
+void cable_compare(FleetCable& cable, const PersonalityFile& personality, CableRow row);
 
 // A copy of the view under the lock.
 CableView cable_view(FleetCable& cable);

@@ -1,6 +1,8 @@
 // Which assignment row is which radio, once every cable's radio is read: a
-// row fits a radio when each key it gives is the radio's. A radio gets a row
-// only when exactly one row fits it and it is the only radio that row fits.
+// row fits a radio when each key it gives is the radio's, or when the radio
+// holds the serial the row gives it (on the row's port, if it names one): it
+// was programmed from that row before. A radio gets a row only when exactly
+// one row fits it, either way, and it is the only radio that row fits.
 #pragma once
 
 #include <string>
@@ -17,8 +19,9 @@ struct FleetRadioSeen {
 };
 
 struct FleetMatch {
-  int row = -1;         // index into the set's rows, -1 when none
-  std::string refusal;  // why not, when row is -1 and the radio was read
+  int row = -1;           // index into the set's rows, -1 when none
+  int by_new_serial = 0;  // the row fits only by the serial it gives, which the radio holds
+  std::string refusal;    // why not, when row is -1 and the radio was read
 };
 
 // One match per radio, in their order; the rows no radio took go to

@@ -52,7 +52,8 @@ std::vector<std::string> fleet_events(const CableView& before, const CableView& 
                      (now.phase == CABLE_READ ? " (serial \"" + now.serial + "\")" : ""));
   if (now.notices != before.notices) events.push_back(now.device + ": " + now.notice);
   if (now.assignment != before.assignment)
-    events.push_back(now.device + ": the row on " + now.assignment);
+    events.push_back(now.device + ": the row on " + now.assignment +
+                     (now.by_new_serial ? " (matched by its new serial)" : ""));
   if (now.outcome != before.outcome) events.push_back(now.device + ": " + fleet_outcome_line(now));
   return events;
 }

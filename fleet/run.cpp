@@ -35,10 +35,11 @@ void run_all(FleetRun& run) {
       cable_refuse(cable, error);
       return;
     }
+    const CableRow taken{row.line, m.by_new_serial};
     if (run.shared.compare)
-      cable_compare(cable, personality, row.line);
+      cable_compare(cable, personality, taken);
     else
-      cable_program(cable, personality, row.line);
+      cable_program(cable, personality, taken);
   });
   run.done.store(1);
 }

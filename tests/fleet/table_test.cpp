@@ -290,4 +290,68 @@ TEST(Match, ARadioGetsARowOnlyWhenBothAreAlone) {
                         "line 8: the radio on its port /dev/fleet-q could not be read"}));
 }
 
+// A radio already programmed from its row holds the serial that row gives:
+// it is that row's radio, unless another row fits it too.
+TEST(Match, ARadioHoldingTheSerialItsRowGivesIsThatRowsRadio) {
+  const std::string csv =
+      "radio_serial,serial,port\n"
+      "A,NEW-A,\n"              // line 2
+      "B,NEW-B,/dev/fleet-b\n"  // line 3: its port too
+      "C,D,\n"                  // line 4: C becomes D ...
+      "D,,\n"                   // line 5: ... and D is a radio of its own
+      "E,F,\n"                  // line 6: two rows give F
+      "G,F,\n"                  // line 7
+      "H,H,\n"                  // line 8: its serial stays what it is
+      "I,NEW-I  ,\n";           // line 9: blanks at the end the radio does not show
+  AssignmentSet set;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(assignments_read(csv.data(), csv.size(), &set, &errors)) << joined(errors);
+  struct Case {
+    const char* what;
+    std::vector<FleetRadioSeen> radios;
+    std::vector<FleetMatch> want;  // row, by_new_serial, refusal
+  } cases[] = {
+      {"its row's new serial", {{"/dev/fleet-1", "NEW-A", 1}}, {{0, 1, ""}}},
+      {"its row's new serial on the row's port", {{"/dev/fleet-b", "NEW-B", 1}}, {{1, 1, ""}}},
+      {"its row's new serial on another port",
+       {{"/dev/fleet-x", "NEW-B", 1}},
+       {{-1, 0, "no assignment row for serial \"NEW-B\" on /dev/fleet-x"}}},
+      {"one row's new serial and another row's radio_serial",
+       {{"/dev/fleet-1", "D", 1}},
+       {{-1, 0,
+         "the rows on lines 4 and 5 both fit this radio (line 4 by the new serial it gives)"}}},
+      {"the new serial of two rows",
+       {{"/dev/fleet-1", "F", 1}},
+       {{-1, 0,
+         "the rows on lines 6 and 7 both fit this radio (lines 6 and 7 by the new serial they "
+         "give)"}}},
+      {"a row whose serial stays", {{"/dev/fleet-1", "H", 1}}, {{6, 0, ""}}},
+      {"the serial text without its blanks", {{"/dev/fleet-1", "NEW-I", 1}}, {{7, 1, ""}}},
+      {"the row's radio by both serials at once",
+       {{"/dev/fleet-1", "A", 1}, {"/dev/fleet-2", "NEW-A", 1}},
+       {{-1, 0, "the row on line 2 fits the radios on /dev/fleet-1 and /dev/fleet-2"},
+        {-1, 0, "the row on line 2 fits the radios on /dev/fleet-1 and /dev/fleet-2"}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<FleetMatch> matches;
+    std::vector<std::string> unused;
+    fleet_match(set, c.radios, &matches, &unused);
+    ASSERT_EQ(matches.size(), c.want.size()) << c.what;
+    for (size_t i = 0; i < matches.size(); i++) {
+      EXPECT_EQ(matches[i].row, c.want[i].row) << c.what;
+      EXPECT_EQ(matches[i].by_new_serial, c.want[i].by_new_serial) << c.what;
+      EXPECT_EQ(matches[i].refusal, c.want[i].refusal) << c.what;
+    }
+  }
+  // A row no radio fits either way says both serials it looks for.
+  std::vector<FleetMatch> matches;
+  std::vector<std::string> unused;
+  fleet_match(set, {{"/dev/fleet-1", "NEW-A", 1}}, &matches, &unused);
+  EXPECT_EQ(unused.size(), set.rows.size() - 1) << "the row the radio took is used";
+  EXPECT_EQ(unused[0],
+            "line 3: no radio fits it (radio_serial B or its new serial NEW-B, port "
+            "/dev/fleet-b)");
+  EXPECT_EQ(unused[5], "line 8: no radio fits it (radio_serial H)");
+}
+
 }  // namespace
