@@ -673,4 +673,52 @@ TEST_F(FleetTest, DryRunChecksEverythingAndTouchesNoCable) {
             std::string::npos);
 }
 
+// The README's table confirms its own run: a radio that holds the serial its
+// row gives is that row's radio, for a compare and for a write again (a
+// radio a stopped write left with its new serial and little else); a serial
+// that is one row's radio_serial and another's new serial fits both.
+TEST_F(FleetTest, ARadioHoldingTheSerialItsRowGivesIsThatRowsRadio) {
+  const std::string csv = read_text(std::string(TQ_TEST_SOURCE_DIR) + "/examples/fleet.csv");
+  serve({{"417RXN2093"}, {"417RXN2094"}, {"417RXN2101"}});
+  ProgramRun r = fleet(csv);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(serial_of(memory_of(0).data()), "LCF-E12");
+  r = fleet(csv, {"--compare"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(said(r, "3 radios: 3 hold their plans, 0 would change, 0 refused, 0 failed"))
+      << r.err;
+  const std::string one = radios[0]->device(), three = radios[2]->device();
+  EXPECT_TRUE(said(r, one + ": the row on line 2 (matched by its new serial)")) << r.err;
+  EXPECT_TRUE(said(r, three + ": the row on line 4")) << "its serial is its row's key\n" << r.err;
+
+  serve({{"LCF-E12"}, {"417RXN2094"}});
+  const size_t rows = history().size();
+  r = fleet(csv);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(said(r, "2 radios: 2 programmed and verified, 0 refused, 0 failed")) << r.err;
+  EXPECT_TRUE(said(r, "not used: line 4: no radio fits it (radio_serial 417RXN2101)")) << r.err;
+  for (size_t i = 0; i < 2; i++)
+    EXPECT_TRUE(memory_of(i) == expected_image(i, csv, i)) << "radio " << i + 1;
+  EXPECT_TRUE(
+      said(r, std::string(radios[0]->device()) + ": the row on line 2 (matched by its new serial)"))
+      << r.err;
+  std::string shown;
+  for (size_t id = rows + 1; id <= rows + 2; id++)
+    shown += tq_test::shell(tq_test::shell_quote(dir + "/radhistory") + " --backup-dir " +
+                            tq_test::shell_quote(backups) + " --show " + std::to_string(id));
+  EXPECT_NE(shown.find("with line 2 of " + dir + "/fleet.csv, matched by its new serial"),
+            std::string::npos)
+      << shown;
+
+  serve({{"SN-1"}, {"SN-2"}});
+  r = fleet("radio_serial,serial,ko_star_id\nSN-1,SN-2,1\nSN-2,,2\n");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(said(r, std::string(radios[1]->device()) +
+                          " (serial \"SN-2\"): refused: the rows on lines 2 and 3 both fit this "
+                          "radio (line 2 by the new serial it gives); untouched"))
+      << r.err;
+  EXPECT_TRUE(memory_of(1) == before[1]);
+  EXPECT_TRUE(holds_ko_star_id(memory_of(0).data(), 1));
+}
+
 }  // namespace
