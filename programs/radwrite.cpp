@@ -312,8 +312,13 @@ int finish(int result, bool detailed, const Source& source, const char* keep_war
     std::fprintf(stderr, "radwrite: warning: %s\n", warning);
   if (keep_warning[0] != '\0') std::fprintf(stderr, "radwrite: %s\n", keep_warning);
   if (run != nullptr) {
+    // Before a write, or only the memory as read when no frame went out.
     if (const char* backup = radio_backup(*run))
-      std::fprintf(stderr, "radwrite: %s\n", radio_say(RADIO_SAY_BACKUP_BEFORE, backup).c_str());
+      std::fprintf(stderr, "radwrite: %s\n",
+                   radio_say(run->result.frames_sent > 0 ? RADIO_SAY_BACKUP_BEFORE
+                                                         : RADIO_SAY_BACKUP_READ,
+                             backup)
+                       .c_str());
     std::string message;
     if (!radio_finish(*run, line, &message))
       std::fprintf(stderr, "radwrite: %s\n", radio_say(RADIO_SAY_NO_HISTORY, message).c_str());

@@ -223,6 +223,9 @@ TEST_F(WriteOfChanges, CompareSaysWhatAWriteWouldChangeAndWritesNothing) {
   EXPECT_EQ(r.out, "kostar.id: 1204 -> 1205\n");
   EXPECT_EQ(count(events(first), "G1"), 0);
   EXPECT_EQ(count(events(first), "G7"), 1);
+  // The read is kept; no write came after it.
+  EXPECT_NE(r.err.find("radwrite: the radio's memory is kept in "), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("before the write"), std::string::npos) << r.err;
 }
 
 }  // namespace
