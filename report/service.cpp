@@ -48,11 +48,12 @@ int report_print_service(FILE* out, const RadioImage& image, const PersonalityFi
     ok &= std::fputs("Talkaround (800 band radios only)\n", out) != EOF;
     ok &= print_rows(out, s, TALKAROUND_ROWS, 3);
   }
-  ok &= std::fputs(
-            "\nChannel levels (hexadecimal)\n"
-            "Mode  Chan  Name     Rx MHz     Tx MHz     Pwr-High  Pwr-Low  TX Mod  Sqlch Op  "
-            "Sqlch Cl\n",
-            out) != EOF;
+  // Within 80 columns, as the report above.
+  ok &= std::fprintf(out,
+                     "\nChannel levels (hexadecimal; Pwr-High, Pwr-Low, TX Mod, Sqlch Op, Sqlch "
+                     "Cl)\n%4s  %4s  %-7s  %9s  %9s  %5s  %5s  %5s  %5s  %5s\n",
+                     "Mode", "Chan", "Name", "Rx MHz", "Tx MHz", "PwrHi", "PwrLo", "TxMod",
+                     "SqlOp", "SqlCl") > 0;
   for (int i = 0; i < s.channels; i++) {
     const ServiceChannel& ch = s.channel[i];
     char name[PCH_NAME_SIZE + 1] = "";
@@ -64,7 +65,7 @@ int report_print_service(FILE* out, const RadioImage& image, const PersonalityFi
       continue;
     }
     const uint8_t* l = ch.level;
-    ok &= std::fprintf(out, "%4d  %4d  %-7s  %9.5f  %9.5f  %8.2X  %7.2X  %6.2X  %8.2X  %8.2X\n",
+    ok &= std::fprintf(out, "%4d  %4d  %-7s  %9.5f  %9.5f  %5.2X  %5.2X  %5.2X  %5.2X  %5.2X\n",
                        ch.mode, ch.channel, name, ch.rx_mhz, ch.tx_mhz, l[SERVICE_HIGH_POWER],
                        l[SERVICE_LOW_POWER], l[SERVICE_MODULATION], l[SERVICE_SQUELCH_OPEN],
                        l[SERVICE_SQUELCH_CLOSE]) > 0;

@@ -473,8 +473,14 @@ TEST_F(Program, ServiceDataOfAnImage) {
   std::snprintf(row, sizeof row, "   1     2  %-7s", name);
   const size_t at = report.find(row, service);
   ASSERT_NE(at, std::string::npos) << row << "\n" << report;
-  EXPECT_NE(report.substr(at, report.find('\n', at) - at).find("      91  "), std::string::npos)
+  EXPECT_NE(report.substr(at, report.find('\n', at) - at).find("     91  "), std::string::npos)
       << report.substr(at, 100);
+  // Every line of the service data fits 80 columns, as the report does.
+  for (size_t from = service + 2, end; from < report.size(); from = end + 1) {
+    end = report.find('\n', from);
+    if (end == std::string::npos) end = report.size();
+    EXPECT_LE(end - from, 80u) << report.substr(from, end - from);
+  }
 
   const std::string short_image = path("short.img");
   f = fopen(short_image.c_str(), "wb");
