@@ -282,7 +282,13 @@ int read_radio(const CliRadioLine& line, const Targets& targets, const char* arg
   BackupPlace place;
   backup_place(BackupOptions{line.backup.folder, line.backup.none ? 1 : 0}, directory, &place);
   if (place.warning[0] != '\0') std::fprintf(stderr, "radread: %s\n", place.warning);
-  radio_begin(run, place, "radread", "read", where.device, targets.named());
+  // The history names the file by a path that holds from anywhere; the
+  // file may not be there yet.
+  std::string named = targets.named();
+  char cwd[PATH_MAX];
+  if (!named.empty() && named[0] != '/' && getcwd(cwd, sizeof cwd) != nullptr)
+    named = std::string(cwd) + "/" + named;
+  radio_begin(run, place, "radread", "read", where.device, named.c_str());
   run.who = RADIO_BY_READ;
 
   static CommPort port;

@@ -626,6 +626,7 @@ TEST_F(KeepTest, EveryReadIsKept) {
   std::map<std::string, std::string> f = row(1);
   EXPECT_EQ(f["operation"], "read");
   EXPECT_EQ(f["sha256 before"], f["sha256 after"]);
+  EXPECT_EQ(f["source"], dir + "/back.tqp") << "a path that holds from anywhere";
 
   // Without a place for the backup the read still gives its file.
   ASSERT_TRUE(tq_test::write_file(dir + "/blocked", "not a folder"));
