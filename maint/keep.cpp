@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <string>
 
+#include "link/transfer.h"
 #include "radio/frames.h"
 #include "screen/message.h"
+#include "screen/progress.h"
 
 namespace {
 
@@ -49,7 +51,14 @@ int maint_keep_before_write(CommPort& port, MaintWrite what) {
   frames.hooks.phase = show_reading;
   frames.hooks.say = say;
   interrupted_set = 0;
-  if (!radio_frames_begin(port, frames, "radmaint", WRITE_NAMES[what])) return 0;
+  // The backup's read is the whole memory: its progress shows, as the
+  // writes' does.
+  static ProgressBox reading;
+  reading = progress_box(TEXT_READING);
+  link_set_progress(port, progress_box_show, &reading);
+  const int begun = radio_frames_begin(port, frames, "radmaint", WRITE_NAMES[what]);
+  link_set_progress(port, nullptr, nullptr);
+  if (!begun) return 0;
   const std::string line = radio_interrupted_write("radmaint", RADIO_INTERRUPTED_WRITING, port.path,
                                                    frames.record.saved.path, nullptr);
   std::snprintf(interrupted_line, sizeof interrupted_line, "%s", line.c_str());
