@@ -3,6 +3,7 @@
 // assignment table and keeps its own serial number text unless its row
 // gives one.
 #include <getopt.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -288,6 +289,19 @@ int main(int argc, char** argv) {
   if (devices.empty())
     return cli_usage_error(PROGRAM, USAGE,
                            "no cable: give --port DEVICE, or a port column in the table");
+  // One cable under two names (a link and its device) would be opened
+  // twice, and the second open would blame another program.
+  for (size_t a = 0; a < devices.size(); a++) {
+    struct stat first;
+    if (stat(devices[a].c_str(), &first) != 0) continue;
+    for (size_t b = a + 1; b < devices.size(); b++) {
+      struct stat second;
+      if (stat(devices[b].c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+          first.st_ino == second.st_ino)
+        return cli_usage_error(PROGRAM, USAGE,
+                               (devices[a] + " and " + devices[b] + " are one cable").c_str());
+    }
+  }
 
   char directory[SETTINGS_DIRECTORY_SIZE];
   if (!settings_program_directory(directory, sizeof directory)) directory[0] = 0;

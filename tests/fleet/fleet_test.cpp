@@ -516,6 +516,18 @@ TEST_F(FleetTest, ACableThatCannotBeOpenedIsItsOwnFailure) {
   EXPECT_TRUE(holds_ko_star_id(memory_of(0).data(), 7));
 }
 
+TEST_F(FleetTest, OneCableUnderTwoNamesIsAUsageError) {
+  serve({{"SN-1"}});
+  const std::string device = radios[0]->device();
+  const std::string link = dir + "/cable";
+  ASSERT_EQ(symlink(device.c_str(), link.c_str()), 0);
+  const ProgramRun r =
+      fleet("radio_serial,ko_star_id\nSN-1,7\n", {"--port", device, "--port", link}, false);
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find(device + " and " + link + " are one cable"), std::string::npos) << r.err;
+  EXPECT_EQ(radios[0]->stats().wakes, 0);
+}
+
 TEST_F(FleetTest, WithoutPortTheTablesPortsAreTheCables) {
   serve({{"SN-1"}, {"SN-2"}});
   const std::string csv = "port,ko_star_id\n" + std::string(radios[1]->device()) + ",22\n";
