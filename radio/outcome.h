@@ -25,6 +25,7 @@ enum RadioOutcome {
   RADIO_NOT_BUILT,          // the personality cannot be built: {why}
   RADIO_DOUBT_SERIAL,       // a restore: another serial number, and the answer was no
   RADIO_DOUBT_TYPE,         // a restore: another type or range
+  RADIO_DOUBT_TRACKING,     // a restore: other tracking data than the radio's: {what differs}
   RADIO_DOUBT_CHECKSUM,     // a restore: the image's checksums fail
   RADIO_STOPPED_UNREAD,     // the stop flag, before the radio was read
   RADIO_STOPPED_READING,    // the stop flag, while it was read

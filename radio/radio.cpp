@@ -6,6 +6,7 @@
 #include "backup/history.h"
 #include "data/encoding.h"
 #include "data/radio_model.h"
+#include "data/service.h"
 #include "link/link.h"
 #include "writer/build.h"
 
@@ -20,10 +21,11 @@ constexpr const char* TEXT_VERIFY_FAILED = "Verify Failed";
 // The questions before a restore, in the order they are asked.
 constexpr const char* TEXT_DOUBT_SERIAL = "Image serial number differs - Press 'Y' to Overwrite";
 constexpr const char* TEXT_DOUBT_TYPE = "Image radio type or range differs - Press 'Y' to Overwrite";
+constexpr const char* TEXT_DOUBT_TRACKING = "Image tracking data differs - Press 'Y' to Overwrite";
 constexpr const char* TEXT_DOUBT_CHECKSUM = "Image checksums fail - Press 'Y' to Overwrite";
 
 // What a restore refused without asking says it would take.
-constexpr const char* TEXT_FORCE_WRITES = " (--force writes it)";
+constexpr const char* TEXT_FORCE_WRITES = "--force writes it";
 
 void phase(RadioRun& run, RadioPhase step) {
   if (run.hooks.phase != nullptr) run.hooks.phase(step, run.hooks.context);
@@ -250,6 +252,30 @@ int checksums_hold(const uint8_t* image) {
   return 1;
 }
 
+// 1 when the image's tracking data is not the radio's, byte for byte.
+bool tracking_differs(const uint8_t* image, const uint8_t* radio) {
+  return std::memcmp(image + IMAGE_TRACKING, radio + IMAGE_TRACKING, IMAGE_TRACKING_SIZE) != 0;
+}
+
+// How the image's tracking data differs from the radio's: "3 level points
+// differ".
+std::string tracking_detail(const uint8_t* image, const RadioImage& radio) {
+  if (!image_has_tracking(radio)) return "the radio holds no tracking data";
+  int points = 0;
+  for (const ServicePoint& point : SERVICE_POINTS)
+    if (((image[point.offset] ^ radio.bytes[point.offset]) & point.mask) != 0) points++;
+  if (points == 0) return "only its bytes without a level differ";
+  return std::to_string(points) + (points == 1 ? " level point differs" : " level points differ");
+}
+
+// The tail of a restore's refusal: " (DETAIL; --force writes it)", or
+// less of it.
+std::string refusal_detail(const std::string& detail, bool force_writes) {
+  std::string inside = detail;
+  if (force_writes) inside += (inside.empty() ? "" : "; ") + std::string(TEXT_FORCE_WRITES);
+  return inside.empty() ? "" : " (" + inside + ")";
+}
+
 }  // namespace
 
 void radio_begin(RadioRun& run, const BackupPlace& place, const char* program,
@@ -374,25 +400,32 @@ RadioOutcome radio_restore(CommPort& port, RadioRun& run, const uint8_t* image) 
     RadioQuestionKind kind;
     const char* question;
     RadioOutcome refusal;
+    std::string detail;  // what differs: the question's second line, in the refusal too
   };
   // A write that gave the radio another serial number is in the history:
   // a backup from before it is still this radio's.
   const HistoryPlace history(run.record.place.folder, run.record.place.history_url);
+  const bool other_tracking = tracking_differs(image, radio);
   const Doubt doubts[] = {
       {std::memcmp(image + IMAGE_SERIAL_NUMBER, radio + IMAGE_SERIAL_NUMBER,
                    IMAGE_SERIAL_NUMBER_SIZE) != 0 &&
            !history_same_radio(history, history_serial_text(image), history_serial_text(radio)),
-       RADIO_ASK_SERIAL, TEXT_DOUBT_SERIAL, RADIO_DOUBT_SERIAL},
+       RADIO_ASK_SERIAL, TEXT_DOUBT_SERIAL, RADIO_DOUBT_SERIAL, ""},
       {image[IMAGE_TYPE_RANGE] != radio[IMAGE_TYPE_RANGE], RADIO_ASK_TYPE_RANGE, TEXT_DOUBT_TYPE,
-       RADIO_DOUBT_TYPE},
-      {!checksums_hold(image), RADIO_ASK_CHECKSUMS, TEXT_DOUBT_CHECKSUM, RADIO_DOUBT_CHECKSUM},
+       RADIO_DOUBT_TYPE, ""},
+      // An alignment made since the backup (the service program's tracking
+      // screen) would be undone, and the channel levels built from it.
+      {other_tracking, RADIO_ASK_TRACKING, TEXT_DOUBT_TRACKING, RADIO_DOUBT_TRACKING,
+       other_tracking ? tracking_detail(image, result.before) : ""},
+      {!checksums_hold(image), RADIO_ASK_CHECKSUMS, TEXT_DOUBT_CHECKSUM, RADIO_DOUBT_CHECKSUM, ""},
   };
   for (const Doubt& doubt : doubts) {
     if (!doubt.holds) continue;
-    const RadioAnswer answer = ask(run, doubt.kind, doubt.question);
+    const RadioAnswer answer =
+        ask(run, doubt.kind, doubt.question, doubt.detail.empty() ? nullptr : doubt.detail.c_str());
     if (answer != RADIO_ANSWER_YES) {
       if (result.awake) link_end(port);
-      return end(run, doubt.refusal, answer == RADIO_ANSWER_NO_FORCE ? TEXT_FORCE_WRITES : "");
+      return end(run, doubt.refusal, refusal_detail(doubt.detail, answer == RADIO_ANSWER_NO_FORCE));
     }
   }
   // Only the frames that differ from the read, which is the backup: every

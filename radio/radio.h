@@ -38,6 +38,7 @@ enum RadioQuestionKind {
   RADIO_ASK_OTHER_RANGE,  // ... for another frequency range
   RADIO_ASK_SERIAL,       // a restore: the image's serial number is not the radio's
   RADIO_ASK_TYPE_RANGE,   // a restore: the image is of another type or range
+  RADIO_ASK_TRACKING,     // a restore: the image's tracking data is not the radio's
   RADIO_ASK_CHECKSUMS,    // a restore: the image's checksums fail
 };
 
