@@ -358,6 +358,19 @@ TEST_F(KeepTest, RestoreRefusesOrAsks) {
   std::memcpy(own, memory, SIM_MEMORY_SIZE);
   own[IMAGE_NAME_CHECKSUM] ^= 0x01;
   ASSERT_TRUE(tq_test::write_file(dir + "/own.img", as_text(own)));
+  // The radio's backup from before it was aligned again: one tracking point
+  // is not what the radio holds now.
+  uint8_t unaligned[SIM_MEMORY_SIZE];
+  std::memcpy(unaligned, memory, SIM_MEMORY_SIZE);
+  unaligned[6117] ^= 0x01;
+  image_seal_area(*reinterpret_cast<RadioImage*>(unaligned), IMAGE_AREA_NAMES);
+  ASSERT_TRUE(tq_test::write_file(dir + "/unaligned.img", as_text(unaligned)));
+  // Another personality over the radio's alignment, in a byte no checksum
+  // counts: nothing to ask.
+  uint8_t newer[SIM_MEMORY_SIZE];
+  std::memcpy(newer, memory, SIM_MEMORY_SIZE);
+  newer[100] ^= 0x5A;
+  ASSERT_TRUE(tq_test::write_file(dir + "/newer.img", as_text(newer)));
 
   struct Case {
     const char* what;
@@ -396,6 +409,21 @@ TEST_F(KeepTest, RestoreRefusesOrAsks) {
        {"--force", "--image", "other.img"},
        "written to the radio and verified",
        true},
+      {"other tracking data, no --force",
+       {"--image", "unaligned.img"},
+       "refused: the image's tracking data is not the radio's: it would replace the radio's "
+       "alignment (1 level point differs; --force writes it); nothing written",
+       false},
+      {"--force writes the tracking data from before",
+       {"--force", "--image", "unaligned.img"},
+       "written to the radio and verified",
+       true,
+       unaligned},
+      {"the radio's own tracking data, no --force",
+       {"--image", "newer.img"},
+       "written to the radio and verified",
+       true,
+       newer},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -542,6 +570,34 @@ TEST_F(KeepTest, RadhistoryRestoreShowsAsksAndPutsTheBackupBack) {
   EXPECT_EQ(held["outcome"], "the radio already holds it, verified (0 of 192 frames written)");
   EXPECT_EQ(held["radio state"], "unchanged");
   EXPECT_EQ(held["sha256 after"], held["sha256 before"]);
+}
+
+// The radio aligned again after its last good backup: radhistory restore
+// hands the backup to radwrite, which in line mode refuses to undo the
+// alignment; the radio keeps it.
+TEST_F(KeepTest, RadhistoryRestoreLeavesANewerAlignmentAlone) {
+  {
+    tq_test::SimRadio radio;
+    serve(radio, memory);
+    ASSERT_EQ(run("radread", {"--backup-dir", backups, "read.tqp"}, radio).status, 0);
+  }
+  uint8_t aligned[SIM_MEMORY_SIZE];
+  std::memcpy(aligned, memory, SIM_MEMORY_SIZE);
+  aligned[6117] = 0xC1;  // high power, low end
+  aligned[6119] = 0xC2;  // and the middle
+  image_seal_area(*reinterpret_cast<RadioImage*>(aligned), IMAGE_AREA_NAMES);
+  tq_test::SimRadio radio;
+  serve(radio, aligned);
+  const ProgramRun r = run("radhistory", {"--backup-dir", backups, "restore", SERIAL, "--yes"}, radio);
+  EXPECT_EQ(r.status, 3) << r.out << r.err;
+  EXPECT_EQ(last_line(r.err).rfind("radwrite: ", 0), 0u) << r.err;
+  EXPECT_NE(last_line(r.err).find(": refused: the image's tracking data is not the radio's: it "
+                                  "would replace the radio's alignment (2 level points differ; "
+                                  "--force writes it); nothing written"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(radio.stats().writes, 0);
+  EXPECT_TRUE(memory_of(radio) == as_text(aligned)) << "the radio keeps its alignment";
 }
 
 TEST_F(KeepTest, RadhistoryCommandLine) {

@@ -106,9 +106,11 @@ class RadioRunTest : public ::testing::Test {
     ASSERT_TRUE(personality_load(TQ_TEST_SOURCE_DIR "/examples/vhf_system.tqp", plan));
   }
 
-  // The radio of `type` on range 1 on the cable; a run without backups.
-  void serve(int type) {
+  // The radio of `type` on range 1 on the cable (its memory changed by
+  // `alter`); a run without backups.
+  void serve(int type, void (*alter)(uint8_t* memory) = nullptr) {
     ASSERT_EQ(sim_factory_memory(memory, type, 1), 1);
+    if (alter != nullptr) alter(memory);
     SimOptions options;
     sim_default_options(&options);
     options.baud = 0;
@@ -179,6 +181,94 @@ TEST_F(RadioRunTest, AnotherTypeIsAskedAboutAndAFleetRefusesIt) {
                 " (the radio: LOM Scan (4 Key), 150 - 174 MHz; the plan: RXN System (16 Key), "
                 "150 - 174 MHz)");
     }
+    comm_close(port);
+    radio.stop();
+  }
+}
+
+// A backup from before the radio was aligned again: its tracking data is
+// asked about (after the serial number), and only a yes writes it.
+TEST_F(RadioRunTest, ARestoreOfOtherTrackingDataIsAskedAbout) {
+  constexpr const char* SERIAL = "Image serial number differs - Press 'Y' to Overwrite";
+  constexpr const char* TRACKING = "Image tracking data differs - Press 'Y' to Overwrite";
+  struct Case {
+    const char* what;
+    void (*radio)(uint8_t* memory);  // how the radio differs from the factory's
+    void (*image)(uint8_t* image);   // how the image differs from the radio (sealed after)
+    RadioAnswer answer;
+    RadioOutcome ends;
+    std::vector<std::string> asked;  // each question's text, then its detail
+    const char* line;                // the outcome line
+  };
+  auto none = [](uint8_t*) {};
+  auto one_point = [](uint8_t* m) { m[6117] ^= 0x01; };  // high power, low end
+  const Case cases[] = {
+      {"one level point, no", none, one_point, RADIO_ANSWER_NO, RADIO_DOUBT_TRACKING,
+       {TRACKING, "1 level point differs"},
+       "refused: the image's tracking data is not the radio's: it would replace the radio's "
+       "alignment (1 level point differs); nothing written"},
+      {"line mode without --force", none, one_point, RADIO_ANSWER_NO_FORCE, RADIO_DOUBT_TRACKING,
+       {TRACKING, "1 level point differs"},
+       "refused: the image's tracking data is not the radio's: it would replace the radio's "
+       "alignment (1 level point differs; --force writes it); nothing written"},
+      {"one level point, yes", none, one_point, RADIO_ANSWER_YES, RADIO_VERIFIED,
+       {TRACKING, "1 level point differs"}, "written to the radio and verified"},
+      // Low power, modulation (its level bits) and a talkaround point; the
+      // bits of a modulation byte above its level and a byte without one
+      // count as no point.
+      {"three points and bytes without a level", none,
+       [](uint8_t* m) {
+         m[6127] ^= 0x10;
+         m[6122] = uint8_t(m[6122] ^ 0x81);
+         m[6130] ^= 0x01;
+         m[6111] ^= 0x01;
+       },
+       RADIO_ANSWER_NO, RADIO_DOUBT_TRACKING, {TRACKING, "3 level points differ"}, nullptr},
+      {"only bytes without a level", none,
+       [](uint8_t* m) {
+         m[6124] ^= 0x80;
+         m[6141] ^= 0x01;
+       },
+       RADIO_ANSWER_NO, RADIO_DOUBT_TRACKING, {TRACKING, "only its bytes without a level differ"},
+       nullptr},
+      {"a radio that lost its tracking data",
+       [](uint8_t* m) { std::memset(m + IMAGE_TRACKING, 0, IMAGE_TRACKING_SIZE); },
+       [](uint8_t* m) { m[6117] = 0xC1; }, RADIO_ANSWER_NO, RADIO_DOUBT_TRACKING,
+       {TRACKING, "the radio holds no tracking data"}, nullptr},
+      {"another radio's image: the serial number first", none,
+       [](uint8_t* m) {
+         m[IMAGE_SERIAL_NUMBER] ^= 0x01;
+         m[6117] ^= 0x01;
+       },
+       RADIO_ANSWER_YES, RADIO_VERIFIED, {SERIAL, "", TRACKING, "1 level point differs"},
+       nullptr},
+      // Another personality over the same alignment: nothing to ask. The
+      // byte lies where no checksum counts it.
+      {"the same tracking data", none, [](uint8_t* m) { m[100] ^= 0x5A; }, RADIO_ANSWER_NO,
+       RADIO_VERIFIED, {}, "written to the radio and verified"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    serve(3, c.radio);
+    uint8_t image[SIM_MEMORY_SIZE];
+    std::memcpy(image, memory, SIM_MEMORY_SIZE);
+    c.image(image);
+    // Its name block adds up, as a backup's does.
+    image_seal_area(*reinterpret_cast<RadioImage*>(image), IMAGE_AREA_NAMES);
+    Seen seen;
+    seen.answer = c.answer;
+    run.hooks = RadioHooks{nullptr, seen_question, nullptr, &seen};
+    EXPECT_EQ(radio_restore(port, run, image), c.ends);
+    EXPECT_EQ(seen.questions, c.asked);
+    if (c.line != nullptr) {
+      EXPECT_EQ(radio_line(run), c.line);
+    }
+    uint8_t now[SIM_MEMORY_SIZE];
+    const SimStats stats = radio.stats(now);
+    const bool written = c.ends == RADIO_VERIFIED;
+    EXPECT_EQ(stats.writes > 0, written);
+    EXPECT_EQ(std::memcmp(now, written ? image : memory, SIM_MEMORY_SIZE), 0)
+        << (written ? "the radio holds the image" : "the radio holds its own alignment");
     comm_close(port);
     radio.stop();
   }
