@@ -2,9 +2,6 @@
 // by the radio layer's frames half; the boxes are radmaint's.
 #include "maint/keep.h"
 
-#include <climits>
-#include <csignal>
-#include <cstdio>
 #include <string>
 
 #include "link/transfer.h"
@@ -24,8 +21,7 @@ RadioFrames frames;
 
 // What radmaint says when a signal ends it during a write, made before the
 // frames go (a handler only writes it).
-char interrupted_line[3 * PATH_MAX];
-volatile sig_atomic_t interrupted_set = 0;
+RadioInterruptedLine interrupted_line;
 
 void show_reading(RadioPhase, void*) {
   message_box(MSG_ATTRIBUTE, TEXT_READING, MSG_STANDBY, nullptr);
@@ -50,7 +46,7 @@ void maint_keep_forget() { radio_frames_forget(frames); }
 int maint_keep_before_write(CommPort& port, MaintWrite what) {
   frames.hooks.phase = show_reading;
   frames.hooks.say = say;
-  interrupted_set = 0;
+  radio_interrupted_clear(interrupted_line);
   // The backup's read is the whole memory: its progress shows, as the
   // writes' does.
   static ProgressBox reading;
@@ -59,14 +55,12 @@ int maint_keep_before_write(CommPort& port, MaintWrite what) {
   const int begun = radio_frames_begin(port, frames, "radmaint", WRITE_NAMES[what]);
   link_set_progress(port, nullptr, nullptr);
   if (!begun) return 0;
-  const std::string line = radio_interrupted_write("radmaint", RADIO_INTERRUPTED_WRITING, port.path,
-                                                   frames.record.saved.path, nullptr);
-  std::snprintf(interrupted_line, sizeof interrupted_line, "%s", line.c_str());
-  interrupted_set = 1;
+  radio_interrupted_keep(interrupted_line, "radmaint", RADIO_INTERRUPTED_WRITING, port.path,
+                         frames.record.saved.path, nullptr);
   return 1;
 }
 
-const char* maint_keep_interrupted() { return interrupted_set ? interrupted_line : nullptr; }
+const char* maint_keep_interrupted() { return radio_interrupted_kept(interrupted_line); }
 
 const uint8_t* maint_keep_memory() { return radio_frames_memory(frames); }
 
@@ -83,7 +77,7 @@ void maint_keep_written(const uint8_t* data, int count, int address) {
 }
 
 void maint_keep_finish(int complete) {
-  interrupted_set = 0;
+  radio_interrupted_clear(interrupted_line);
   radio_frames_end(frames, complete);
 }
 

@@ -97,14 +97,14 @@ const char USAGE[] =
 volatile sig_atomic_t interrupted_as = RADIO_INTERRUPTED_UNWRITTEN;
 // Once the frames go out, what the clean-up says instead, made beforehand
 // with the command that restores the radio (a handler only writes it).
-char interrupted_line[3 * PATH_MAX];
-volatile sig_atomic_t interrupted_line_set = 0;
+RadioInterruptedLine interrupted_line;
 
 // Clean-up entry: the outcome line when a signal ends the program.
 void say_interrupted(void*) {
   if (cleanup_signal() == 0) return;
-  const char* text = interrupted_line_set
-                         ? interrupted_line
+  const char* kept = radio_interrupted_kept(interrupted_line);
+  const char* text = kept != nullptr
+                         ? kept
                          : radio_interrupted_text(static_cast<RadioInterrupted>(interrupted_as));
   ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
   (void)ignored;
@@ -121,13 +121,10 @@ struct Shown {
 
 // What the clean-up says from now on (`when` the frames are going or gone).
 void interrupted_write(const Shown& shown, RadioInterrupted when) {
-  interrupted_line_set = 0;
-  const std::string line = radio_interrupted_write(
-      PROGRAM, when, shown.port->path, shown.run != nullptr ? shown.run->record.saved.path : "",
-      "write the file again");
-  std::snprintf(interrupted_line, sizeof interrupted_line, "%s", line.c_str());
+  radio_interrupted_keep(interrupted_line, PROGRAM, when, shown.port->path,
+                         shown.run != nullptr ? shown.run->record.saved.path : "",
+                         "write the file again");
   interrupted_as = when;
-  interrupted_line_set = 1;
 }
 
 void status(const char* text) { message_box(MSG_ATTRIBUTE, text, MSG_STANDBY, nullptr); }

@@ -1,6 +1,8 @@
 // The one table of what the programs say about a radio and their files.
 #include "radio/outcome.h"
 
+#include <cstdio>
+
 #include "platform/cli.h"
 
 namespace {
@@ -213,4 +215,19 @@ std::string radio_interrupted_write(const char* program, RadioInterrupted when,
   else if (backed_up) line += ": ";
   line += backed_up ? radio_restore_command(device, backup) : " (no backup taken)";
   return line + "\n";
+}
+
+void radio_interrupted_keep(RadioInterruptedLine& line, const char* program,
+                            RadioInterrupted when, const char* device, const char* backup,
+                            const char* again) {
+  line.set = 0;
+  const std::string text = radio_interrupted_write(program, when, device, backup, again);
+  std::snprintf(line.text, sizeof line.text, "%s", text.c_str());
+  line.set = 1;
+}
+
+void radio_interrupted_clear(RadioInterruptedLine& line) { line.set = 0; }
+
+const char* radio_interrupted_kept(const RadioInterruptedLine& line) {
+  return line.set ? line.text : nullptr;
 }

@@ -4,6 +4,8 @@
 // radio; nothing written"), what the radio holds now (for the history), the
 // exit status that --status gives, and how a fleet counts it.
 
+#include <climits>
+#include <csignal>
 #include <string>
 
 #include "backup/record.h"
@@ -151,3 +153,17 @@ const char* radio_interrupted_text(RadioInterrupted when);
 std::string radio_interrupted_write(const char* program, RadioInterrupted when,
                                     const char* device, const char* backup,
                                     const char* again);
+
+// That line kept for a handler, which only reads it: made by
+// radio_interrupted_keep before the frames go, taken back when the write
+// has ended.
+struct RadioInterruptedLine {
+  char text[3 * PATH_MAX];
+  volatile sig_atomic_t set;
+};
+void radio_interrupted_keep(RadioInterruptedLine& line, const char* program,
+                            RadioInterrupted when, const char* device, const char* backup,
+                            const char* again);
+void radio_interrupted_clear(RadioInterruptedLine& line);
+// The line kept, or nullptr.
+const char* radio_interrupted_kept(const RadioInterruptedLine& line);
